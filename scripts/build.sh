@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project into build/. Extra arguments go to cmake.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+fi
+cmake --build build -j "$(nproc)"

@@ -1,0 +1,16 @@
+// Environment variables and the expansion of %NAME% references.
+#pragma once
+
+namespace platform {
+
+// Copies the variable into `buffer` (NUL-terminated). False when unset or when the value
+// and its NUL do not fit `size`.
+bool GetEnvironmentText(const char* name, char* buffer, unsigned size);
+
+// Expands %NAME% references of `text` into `buffer` as ExpandEnvironmentStrings does:
+// an unknown name stays as written, "%%"-free text is copied. ProgramFiles, when the
+// environment has none, is <root>/opt. False when the result with its NUL is longer than
+// `size` (then `buffer` holds nothing usable).
+bool ExpandEnvironmentText(const char* text, char* buffer, unsigned size);
+
+}  // namespace platform

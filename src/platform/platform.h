@@ -1,0 +1,15 @@
+// The platform layer: the only place that calls the operating system for files,
+// registry, environment, mutexes, libraries, sockets, clocks and message boxes.
+// Everything outside src/platform/ includes this header and nothing of the OS.
+#pragma once
+
+#include "platform/machine_root.h"
+#include "platform/registry.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/dynamic_library.h"
+#include "platform/named_mutex.h"
+#include "platform/message_box.h"
+#include "platform/clock.h"
+#include "platform/system_info.h"
+#include "platform/socket.h"

@@ -1,0 +1,56 @@
+// The process-wide trace log: time-stamped lines appended to one file per program name,
+// serialised across threads and processes by a named mutex, rotated to ".old" above the
+// size limit, with an optional hook library that may choose the file and the limit.
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+
+#include "platform/dynamic_library.h"
+#include "platform/named_mutex.h"
+
+inline constexpr unsigned LOG_TIMESTAMP = 0x01;
+inline constexpr unsigned LOG_NEWLINE = 0x02;
+
+// Always 1; callers may test it before formatting.
+extern int g_traceEnabled;
+
+class TraceLog {
+ public:
+  // Finds the folder, base name, mutex and hook library for the running executable.
+  TraceLog();
+  // The same, for an executable at `executablePath` (tests build logs of their own).
+  explicit TraceLog(const char* executablePath);
+  ~TraceLog();
+  TraceLog(const TraceLog&) = delete;
+  TraceLog& operator=(const TraceLog&) = delete;
+
+  // Writes a line to the process-wide log; every part of the program calls this.
+  static void Printf(unsigned flags, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  // The process-wide log, constructed on first use.
+  static TraceLog& Process();
+
+  void Write(unsigned flags, const char* format, va_list arguments)
+      __attribute__((format(printf, 3, 0)));
+  const char* GetPath() const;
+  int GetMaxSize() const;
+  void SetPath(const char* newPath);
+  void Rotate();
+
+ private:
+  void Construct(const char* executablePath);
+
+  int maxSize_ = 0;
+  char path_[260] = {};
+  std::unique_ptr<platform::DynamicLibrary> hookModule_;
+  int useHooks_ = 0;
+  void (*setPathHook_)(const char*, unsigned char) = nullptr;
+  const char* (*getPathHook_)() = nullptr;
+  int (*getMaxSizeHook_)() = nullptr;
+  std::unique_ptr<platform::NamedMutex> mutex_;
+};
+
+// Copies the access rights of one file to another (permission bits, and the owner where
+// the process may).
+void CopyFileDacl(const char* from, const char* to);
