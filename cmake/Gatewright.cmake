@@ -1,0 +1,34 @@
+# gatewright_library(<sub> [deps...]): the static library gw_<sub> from every .cpp below
+# src/<sub>/ (main.cpp files are programs, not library code).
+function(gatewright_library sub)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(gw_${sub} STATIC ${sources})
+    target_link_libraries(gw_${sub} PUBLIC ${ARGN})
+  else()  # a subsystem still without code
+    add_library(gw_${sub} INTERFACE)
+    target_link_libraries(gw_${sub} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# gatewright_tests(<sub> [deps...]): one test program per tests/<sub>/*_test.cpp; the other
+# .cpp files of the folder are fixtures shared by those programs.
+function(gatewright_tests sub)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM fixtures ${tests})
+  if(fixtures)
+    add_library(${sub}_test_fixtures STATIC ${fixtures})
+    target_link_libraries(${sub}_test_fixtures PUBLIC gw_${sub} gw_test_support GTest::gtest GTest::gmock ${ARGN})
+    set(fixture_lib ${sub}_test_fixtures)
+  endif()
+  foreach(test IN LISTS tests)
+    get_filename_component(name ${test} NAME_WE)
+    add_executable(${name} ${test})
+    target_link_libraries(${name} PRIVATE ${fixture_lib} gw_${sub} gw_test_support ${ARGN}
+                          GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()
