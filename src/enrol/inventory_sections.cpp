@@ -1,0 +1,90 @@
+#include "enrol/inventory_sections.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "enrol/key_maker.h"
+#include "gateway/agent_paths.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+constexpr const char* kCAFilePattern = "*.0";
+constexpr unsigned kNameSize = 260;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+bool HasLineBreak(const std::string& value) {
+  return value.find_first_of("\r\n") != std::string::npos;
+}
+
+void AppendLine(std::string& text, const std::string& line) {
+  text += line;
+  text += kSectionLineEnd;
+}
+
+}  // namespace
+
+bool FormatInventorySection(const InventoryValues& values, std::string& text) {
+  const std::pair<const char*, const std::string*> lines[] = {
+      {"Key=", &values.keyName},       {"Organization=", &values.organization},
+      {"Computer=", &values.computer}, {"Hash=", &values.subjectHash},
+      {"Created=", &values.created},   {"Timestamp=", &values.timestamp},
+  };
+  std::string section;
+  AppendLine(section, kInventorySectionHeader);
+  for (const auto& [key, value] : lines) {
+    if (HasLineBreak(*value)) {
+      TraceLog::Printf(3, "FormatInventorySection() The value of %s holds a line break", key);
+      return false;
+    }
+    AppendLine(section, key + *value);
+  }
+  text = std::move(section);
+  return true;
+}
+
+std::string FormatCAList(const char* caFolder) {
+  std::string text;
+  AppendLine(text, kCAListHeader);
+  FileFinder finder;
+  finder.SetNamesOnly(true);
+  char name[kNameSize] = {};
+  if (finder.FindFirst(caFolder, kCAFilePattern, name) != 0) return text;
+  do {
+    // A file name may hold a line break on this system; it cannot be listed as one line.
+    if (HasLineBreak(name)) {
+      TraceLog::Printf(3, "FormatCAList() Skipped a file name with a line break");
+      continue;
+    }
+    AppendLine(text, std::string(name) + "=1");
+  } while (finder.FindNext(name) == 0);
+  finder.Close();
+  return text;
+}
+
+int AppendSectionText(const char* path, const std::string& text) {
+  if (path == nullptr) return 1;
+  FileHandle file(std::fopen(path, "ab"));
+  if (!file) return 1;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  // Closing flushes the buffered text, so its result belongs to the write.
+  return written && std::fclose(file.release()) == 0 ? 0 : 1;
+}
+
+int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,
+                                     const char* timestamp) {
+  const InventoryValues values{keyName, organization, computer, subjectHash, created, timestamp};
+  std::string text;
+  if (!FormatInventorySection(values, text)) return 1;
+  return AppendSectionText(path, text);
+}
+
+int CMakeKey::AppendCAList(const char* path) {
+  return AppendSectionText(path, FormatCAList(caFolder.c_str()));
+}

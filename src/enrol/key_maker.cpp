@@ -1,0 +1,307 @@
+#include "enrol/key_maker.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "enrol/device_identity.h"
+#include "gateway/agent_paths.h"
+#include "platform/platform.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+constexpr int kKeyBits = 1024;
+constexpr unsigned long kPublicExponent = 65537;
+constexpr unsigned kPathSize = 260;
+constexpr unsigned kInventoryIdSize = 256;
+constexpr const char* kCountry = "NA";
+constexpr const char* kLocality = "CVFW Client";
+
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free_all(bio); }
+};
+struct BignumFree {
+  void operator()(BIGNUM* number) const { BN_free(number); }
+};
+struct KeyContextFree {
+  void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+};
+struct NameFree {
+  void operator()(X509_NAME* name) const { X509_NAME_free(name); }
+};
+using Bio = std::unique_ptr<BIO, BioFree>;
+
+std::int64_t SecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// RSA, 1024 bits, public exponent 65537; null on failure.
+EVP_PKEY* GenerateRsaKey() {
+  std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
+      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  std::unique_ptr<BIGNUM, BignumFree> exponent(BN_new());
+  EVP_PKEY* key = nullptr;
+  const bool made = context && exponent && BN_set_word(exponent.get(), kPublicExponent) == 1 &&
+                    EVP_PKEY_keygen_init(context.get()) > 0 &&
+                    EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kKeyBits) > 0 &&
+                    EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context.get(), exponent.get()) > 0 &&
+                    EVP_PKEY_generate(context.get(), &key) > 0;
+  return made ? key : nullptr;
+}
+
+bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
+  return X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
+                                    reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
+                                    0) > 0;
+}
+
+// The private key file: created new ("x" refuses a file or link already at the path) and
+// made owner-only before any byte of the key is written.
+std::FILE* CreateOwnerOnlyFile(const char* path) {
+  std::FILE* file = std::fopen(path, "wbx");
+  if (file == nullptr) return nullptr;
+  if (!platform::MakeOwnerOnly(path)) {
+    std::fclose(file);
+    platform::DeleteFileAt(path);
+    return nullptr;
+  }
+  return file;
+}
+
+// Opens `path` for writing, hands the file to the file BIO and writes the PEM text. A
+// file this call made but could not fill is removed: half a key or request is no file.
+bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
+                  const std::function<int(BIO*)>& writePem) {
+  std::FILE* file = ownerOnly ? CreateOwnerOnlyFile(path) : std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  BIO_set_fp(bio.get(), file, BIO_CLOSE);
+  const bool written = writePem(bio.get()) > 0 && BIO_flush(bio.get()) > 0;
+  bio.reset();
+  if (!written) platform::DeleteFileAt(path);
+  return written;
+}
+
+std::string CombinedPath(const char* folder, const std::string& name) {
+  char path[kPathSize] = {};
+  CombinePath(path, sizeof path, folder, name.c_str(), '/');
+  return path;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+void CMakeKey::OpenSslFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+void CMakeKey::OpenSslFree::operator()(X509_REQ* request) const { X509_REQ_free(request); }
+
+CMakeKey::CMakeKey() : creationTime(SecondsSince1970()) {}
+
+CMakeKey::~CMakeKey() = default;
+
+int CMakeKey::Fail(const std::string& wording) {
+  lastError = wording;
+  return 1;
+}
+
+void CMakeKey::SetCAFolder(const char* folder) {
+  caFolder = folder != nullptr ? folder : "";
+  if (!caFolder.empty() && !IsSeparator(caFolder.back())) caFolder += '/';
+}
+
+int CMakeKey::GetComputerNameUtf8(std::string& out) {
+  if (!platform::ComputerName(out)) return Fail("failed to get the computer name");
+  return 0;
+}
+
+int CMakeKey::GetFullyQualifiedName(std::string& out) {
+  out.clear();
+  std::string hostName;
+  if (!platform::ComputerName(hostName)) return Fail("failed to get host name (FQDN)");
+  if (!platform::FullyQualifiedName(out)) {
+    out.clear();
+    return Fail("failed to get host by name (FQDN)");
+  }
+  return 0;
+}
+
+int CMakeKey::MakeRequest(const char* newKeyName) {
+  if (BuildRequest(newKeyName) == 0) return 0;
+  // A half-made request (unsigned, or without its subject) must never reach a file.
+  request.reset();
+  privateKey.reset();
+  return 1;
+}
+
+int CMakeKey::BuildRequest(const char* newKeyName) {
+  lastError.clear();
+  creationTime = SecondsSince1970();
+  char state[kPathSize];
+  std::snprintf(state, sizeof state, "%hX", static_cast<unsigned short>(creationTime & 0xFFFF));
+
+  EVP_PKEY* key = GenerateRsaKey();
+  if (key == nullptr)
+    return Fail("Failed to generate the RSA key, certificate request generation failed");
+  privateKey.reset(key);
+
+  request.reset(X509_REQ_new());
+  if (!request) return Fail("Failed allocate memory for the X509 certificate request");
+  if (X509_REQ_set_version(request.get(), X509_REQ_VERSION_1) != 1)
+    return Fail("Failed to set request version");
+  X509_REQ_set_pubkey(request.get(), privateKey.get());
+
+  std::unique_ptr<X509_NAME, NameFree> name(X509_NAME_new());
+  if (!name) return Fail("Error setting the X509 subject name");
+  if (!AddNameEntry(name.get(), NID_countryName, kCountry))
+    return Fail("Error setting the country name portion of the X509 subject name");
+  if (!AddNameEntry(name.get(), NID_stateOrProvinceName, state))
+    return Fail("Error setting the state or province name portion of the X509 subject name");
+  if (!AddNameEntry(name.get(), NID_localityName, kLocality))
+    return Fail("Error setting the locality name portion of the X509 subject name");
+
+  if (organization.empty()) {
+    char inventoryId[kInventoryIdSize] = {};
+    if (GetInventoryId(inventoryId, sizeof inventoryId) != 0)
+      return Fail("Failed to obtain the inventory id");
+    organization = inventoryId;
+  }
+  if (!AddNameEntry(name.get(), NID_organizationName, organization))
+    return Fail("Error setting the organization name portion of the X509 subject name");
+
+  std::string computer;
+  if (GetComputerNameUtf8(computer) != 0) return Fail("Failed to get the computer name");
+  if (!AddNameEntry(name.get(), NID_organizationalUnitName, computer))
+    return Fail("Error setting the organization unit name portion of the X509 subject name");
+
+  // A failed lookup leaves its wording in lastError; the computer name stands in.
+  std::string commonName;
+  GetFullyQualifiedName(commonName);
+  if (commonName.empty()) commonName = computer;
+  if (!AddNameEntry(name.get(), NID_commonName, commonName))
+    return Fail("Error setting the common name portion of the X509 subject name");
+
+  if (X509_REQ_set_subject_name(request.get(), name.get()) != 1)
+    return Fail("Error setting the request subject name");
+  if (X509_REQ_sign(request.get(), privateKey.get(), EVP_sha1()) <= 0)
+    return Fail("Error signing the X509 certificate request");
+
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08lx",
+                X509_NAME_hash_old(X509_REQ_get_subject_name(request.get())));
+  subjectHash = hash;
+  keyName = newKeyName != nullptr ? newKeyName : "";
+  return 0;
+}
+
+int CMakeKey::WriteRequestFiles(const char* folder) {
+  lastError.clear();
+  std::string computer;
+  if (GetComputerNameUtf8(computer) != 0) return 1;
+  std::string created;
+  std::string timestamp;
+  FormatCreationTime(creationTime, created, timestamp);
+
+  const std::string requestPath = CombinedPath(folder, keyName + ".csr");
+  if (!request || !privateKey)
+    return Fail("failed writing the certificate request file " + requestPath);
+  Bio requestBio(BIO_new(BIO_s_file()));
+  if (!requestBio)
+    return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
+  BackUpExistingFile(requestPath.c_str());
+  const bool requestWritten =
+      WritePemFile(std::move(requestBio), requestPath.c_str(), false,
+                   [this](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request.get()); });
+  if (!requestWritten) return Fail("failed writing the certificate request file " + requestPath);
+  if (AppendInventorySection(requestPath.c_str(), computer.c_str(), created.c_str(),
+                             timestamp.c_str()) != 0)
+    return Fail("failed adding inventory data to the request file " + requestPath);
+  if (AppendCAList(requestPath.c_str()) != 0)
+    return Fail("failed adding CA list to the request file " + requestPath);
+
+  const std::string certificatePath = CombinedPath(folder, keyName + ".crt");
+  const std::string keyPath = CombinedPath(folder, keyName + ".key");
+  Bio keyBio(BIO_new(BIO_s_file()));
+  if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
+  BackUpExistingFile(keyPath.c_str());
+  BackUpExistingFile(certificatePath.c_str());
+  const bool keyWritten = WritePemFile(std::move(keyBio), keyPath.c_str(), true, [this](BIO* bio) {
+    return PEM_write_bio_PKCS8PrivateKey(bio, privateKey.get(), EVP_aes_256_cbc(),
+                                         organization.data(), static_cast<int>(organization.size()),
+                                         nullptr, nullptr);
+  });
+  if (!keyWritten) return Fail("failed writing the private key file " + keyPath);
+  if (AppendInventorySection(keyPath.c_str(), computer.c_str(), created.c_str(),
+                             timestamp.c_str()) != 0)
+    return Fail("failed adding inventory data to the key file " + keyPath);
+  return 0;
+}
+
+bool CreateBrokerRequest() {
+  char agentFolder[kPathSize] = {};
+  GetAgentFolder(agentFolder, sizeof agentFolder);
+  const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
+  const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
+  CMakeKey maker;
+  maker.SetCAFolder(caFolder.c_str());
+  if (maker.MakeRequest(kBrokerKeyName) != 0 ||
+      maker.WriteRequestFiles(workingFolder.c_str()) != 0) {
+    TraceLog::Printf(3, "CreateBrokerRequest() %s", maker.LastError().c_str());
+    return false;
+  }
+  return true;
+}
+
+void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp) {
+  using namespace std::chrono;
+  const sys_seconds instant{seconds{time}};
+  const sys_days day = floor<days>(instant);
+  const year_month_day date{day};
+  const hh_mm_ss clock{instant - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  created = text;
+  std::snprintf(text, sizeof text, "%lu",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(time)));
+  timestamp = text;
+}
+
+int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
+                char separator) {
+  std::string_view folderText = folder != nullptr ? folder : "";
+  std::string_view nameText = name != nullptr ? name : "";
+  if (!nameText.empty() && IsSeparator(nameText.front())) nameText.remove_prefix(1);
+  if (!folderText.empty() && IsSeparator(folderText.back())) folderText.remove_suffix(1);
+  if (buffer == nullptr || folderText.size() + nameText.size() + 2 > bufferSize) return 1;
+  std::string combined(folderText);
+  combined += separator != 0 ? separator : '/';
+  combined += nameText;
+  combined.copy(buffer, combined.size());
+  buffer[combined.size()] = 0;
+  return 0;
+}
+
+void BackUpExistingFile(const char* path) {
+  if (path == nullptr || *path == 0 || !platform::PathExists(path)) return;
+  for (unsigned number = 1;; ++number) {
+    const std::string backup = std::string(path) + "." + std::to_string(number);
+    if (!platform::PathExists(backup.c_str())) {
+      platform::MoveFileReplacing(path, backup.c_str());
+      return;
+    }
+  }
+}

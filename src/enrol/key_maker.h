@@ -1,0 +1,86 @@
+// The agent's new key pair and certificate request: an RSA key, a PKCS#10 request whose
+// subject names the device by its inventory id, and the two files "<key name>.csr" and
+// "<key name>.key" with the inventory sections appended after their PEM text.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+inline constexpr const char* kBrokerKeyName = "broker";
+
+class CMakeKey {
+ public:
+  CMakeKey();
+  virtual ~CMakeKey();
+  CMakeKey(const CMakeKey&) = delete;
+  CMakeKey& operator=(const CMakeKey&) = delete;
+
+  // Folder whose "*.0" files make the CA list of the request file; a '/' is appended
+  // when it is non-empty and ends in neither '/' nor '\'.
+  void SetCAFolder(const char* folder);
+
+  // Generates the key pair and the signed request. 0, or 1 with LastError() set.
+  int MakeRequest(const char* keyName);
+
+  // Writes "<keyName>.csr" and "<keyName>.key" (owner-only, encrypted with the inventory
+  // id) into `folder`, moving earlier request, key and certificate files aside first.
+  // Requires a successful MakeRequest. 0, or 1 with LastError() set.
+  int WriteRequestFiles(const char* folder);
+
+  // The computer name as UTF-8. 0, or 1 with LastError() set.
+  int GetComputerNameUtf8(std::string& out);
+  // The fully qualified host name; `out` is emptied first. 0, or 1 with LastError() set.
+  int GetFullyQualifiedName(std::string& out);
+
+  // The inventory section and the CA list appended to a file. 0, or 1 when the file
+  // cannot be opened or written.
+  int AppendInventorySection(const char* path, const char* computer, const char* created,
+                             const char* timestamp);
+  int AppendCAList(const char* path);
+
+  const std::string& KeyName() const { return keyName; }
+  const std::string& Organization() const { return organization; }
+  const std::string& SubjectHash() const { return subjectHash; }
+  const std::string& LastError() const { return lastError; }
+  const std::string& CAFolder() const { return caFolder; }
+  std::int64_t CreationTime() const { return creationTime; }
+
+ private:
+  struct OpenSslFree {
+    void operator()(EVP_PKEY* key) const;
+    void operator()(X509_REQ* request) const;
+  };
+
+  int BuildRequest(const char* newKeyName);
+  int Fail(const std::string& wording);
+
+  std::string keyName;
+  std::string organization;
+  std::string subjectHash;
+  std::unique_ptr<EVP_PKEY, OpenSslFree> privateKey;
+  std::unique_ptr<X509_REQ, OpenSslFree> request;
+  std::int64_t creationTime;
+  std::string lastError;
+  std::string caFolder;
+};
+
+// Makes "broker.csr" and "broker.key" in the agent's gateway working folder, with the
+// trusted certificates of the agent as CA list. False (and a trace line) on failure.
+bool CreateBrokerRequest();
+
+// `time` (seconds since 1970) as "%Y-%m-%d %H:%M:%S" in UTC, and its low 32 bits in
+// decimal.
+void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp);
+
+// folder + separator + name into `buffer`, dropping one trailing separator ('/' or '\')
+// of folder and one leading one of name; separator 0 means '/'. 1 with `buffer`
+// untouched when the result and its terminator do not fit `bufferSize`, else 0.
+int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
+                char separator);
+
+// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
+void BackUpExistingFile(const char* path);

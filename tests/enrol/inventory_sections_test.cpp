@@ -1,0 +1,146 @@
+#include "enrol/inventory_sections.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "enrol/key_maker.h"
+#include "platform/files.h"
+#include "support/fake_machine.h"
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+InventoryValues ExampleValues() {
+  return {"broker",
+          "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}",
+          "PC-0042",
+          "5d8e3a1f",
+          "2013-05-07 14:03:09",
+          "1367935389"};
+}
+
+TEST(InventorySectionTest, SevenLinesEndingInCrLf) {
+  std::string text;
+  ASSERT_TRUE(FormatInventorySection(ExampleValues(), text));
+  EXPECT_EQ(text,
+            "[CVFW]\r\n"
+            "Key=broker\r\n"
+            "Organization={6F9619FF-8B86-D011-B42D-00CF4FC964FF}\r\n"
+            "Computer=PC-0042\r\n"
+            "Hash=5d8e3a1f\r\n"
+            "Created=2013-05-07 14:03:09\r\n"
+            "Timestamp=1367935389\r\n");
+}
+
+TEST(InventorySectionTest, NonAsciiComputerNameKeepsItsUtf8Bytes) {
+  InventoryValues values = ExampleValues();
+  values.computer =
+      "B\xC3\xBC"
+      "ro-\xE5\x8F\xB0";
+  std::string text;
+  ASSERT_TRUE(FormatInventorySection(values, text));
+  EXPECT_NE(text.find("\r\nComputer=B\xC3\xBCro-\xE5\x8F\xB0\r\nHash="), std::string::npos) << text;
+}
+
+TEST(InventorySectionTest, ValueWithALineBreakIsRefused) {
+  std::string InventoryValues::*const fields[] = {
+      &InventoryValues::keyName,     &InventoryValues::organization, &InventoryValues::computer,
+      &InventoryValues::subjectHash, &InventoryValues::created,      &InventoryValues::timestamp};
+  for (const char* lineBreak : {"\r", "\n", "\r\n"}) {
+    for (auto field : fields) {
+      InventoryValues values = ExampleValues();
+      values.*field += std::string(lineBreak) + "BrokerIP=10.0.0.1";
+      std::string text = "before";
+      EXPECT_FALSE(FormatInventorySection(values, text)) << values.*field;
+      EXPECT_EQ(text, "before");
+    }
+  }
+}
+
+struct TimeCase {
+  std::int64_t time;
+  const char* created;
+  const char* timestamp;
+};
+
+TEST(FormatCreationTimeTest, UtcDateAndLow32BitsOfTheSeconds) {
+  const TimeCase cases[] = {
+      {1367935389, "2013-05-07 14:03:09", "1367935389"},
+      {0, "1970-01-01 00:00:00", "0"},
+      {951782400, "2000-02-29 00:00:00", "951782400"},
+      {1704067199, "2023-12-31 23:59:59", "1704067199"},
+      {(std::int64_t{1} << 32) + 5, "2106-02-07 06:28:21", "5"},
+  };
+  for (const TimeCase& c : cases) {
+    std::string created;
+    std::string timestamp;
+    FormatCreationTime(c.time, created, timestamp);
+    EXPECT_EQ(created, c.created) << c.time;
+    EXPECT_EQ(timestamp, c.timestamp) << c.time;
+  }
+}
+
+TEST(CAListTest, HashedCertificatesOldestFirst) {
+  test_support::FakeMachine machine;
+  const std::pair<const char*, std::int64_t> files[] = {
+      {"certs/a.0", 3000}, {"certs/b.0", 1000}, {"certs/c.1", 2000}, {"certs/d.0", 2000}};
+  for (const auto& [file, seconds] : files) {
+    machine.WriteFile(file, "certificate");
+    ASSERT_TRUE(
+        platform::SetLastWriteTime(machine.Path(file).c_str(), seconds * kNanosecondsPerSecond));
+  }
+  EXPECT_EQ(FormatCAList(machine.Path("certs/").c_str()), "[CA]\r\nb.0=1\r\nd.0=1\r\na.0=1\r\n");
+  EXPECT_EQ(FormatCAList(machine.Path("certs").c_str()), "[CA]\r\nb.0=1\r\nd.0=1\r\na.0=1\r\n");
+}
+
+TEST(CAListTest, MissingOrEmptyFolderGivesTheHeaderAlone) {
+  test_support::FakeMachine machine;
+  machine.MakeFolder("empty");
+  machine.WriteFile("other/ca.pem", "certificate");
+  for (const char* folder : {"missing/", "empty/", "other/"})
+    EXPECT_EQ(FormatCAList(machine.Path(folder).c_str()), "[CA]\r\n") << folder;
+}
+
+TEST(AppendSectionTextTest, AppendsAfterTheExistingBytes) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("broker.csr", "-----END CERTIFICATE REQUEST-----\n");
+  ASSERT_EQ(AppendSectionText(machine.Path("broker.csr").c_str(), "[CA]\r\n"), 0);
+  ASSERT_EQ(AppendSectionText(machine.Path("broker.csr").c_str(), "x.0=1\r\n"), 0);
+  EXPECT_EQ(machine.ReadFile("broker.csr"), "-----END CERTIFICATE REQUEST-----\n[CA]\r\nx.0=1\r\n");
+
+  ASSERT_EQ(AppendSectionText(machine.Path("new.txt").c_str(), "[CA]\r\n"), 0);
+  EXPECT_EQ(machine.ReadFile("new.txt"), "[CA]\r\n");
+}
+
+TEST(AppendSectionTextTest, FailsWhenTheFileCannotBeOpenedOrWritten) {
+  test_support::FakeMachine machine;
+  EXPECT_EQ(AppendSectionText(machine.Path("missing/broker.csr").c_str(), "[CA]\r\n"), 1);
+  EXPECT_FALSE(machine.Exists("missing/broker.csr"));
+  EXPECT_EQ(AppendSectionText("", "[CA]\r\n"), 1);
+}
+
+TEST(AppendSectionTextTest, FailsWhenTheBytesCannotBeWritten) {
+  // A device that is always full takes the open and refuses the bytes.
+  if (!platform::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  EXPECT_EQ(AppendSectionText("/dev/full", "[CA]\r\n"), 1);
+}
+
+TEST(CMakeKeySectionsTest, EmptyObjectWritesEmptyValuesAndItsCAList) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("certs/x.0", "certificate");
+  CMakeKey maker;
+  maker.SetCAFolder(machine.Path("certs").c_str());
+  const std::string path = machine.Path("out.csr");
+  ASSERT_EQ(maker.AppendInventorySection(path.c_str(), "PC", "2013-05-07 14:03:09", "1"), 0);
+  ASSERT_EQ(maker.AppendCAList(path.c_str()), 0);
+  EXPECT_EQ(machine.ReadFile("out.csr"),
+            "[CVFW]\r\nKey=\r\nOrganization=\r\nComputer=PC\r\nHash=\r\n"
+            "Created=2013-05-07 14:03:09\r\nTimestamp=1\r\n[CA]\r\nx.0=1\r\n");
+  EXPECT_EQ(maker.AppendInventorySection(machine.Path("no/such").c_str(), "PC", "", ""), 1);
+  EXPECT_EQ(maker.AppendCAList(machine.Path("no/such").c_str()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+#include "enrol/key_maker.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "enrol/inventory_sections.h"
+#include "platform/files.h"
+#include "platform/system_info.h"
+#include "platform/unix/system_calls.h"
+#include "support/fake_machine.h"
+
+namespace {
+
+using platform::g_systemCalls;
+using platform::SystemCallOverride;
+
+constexpr const char* kInventoryId = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
+constexpr const char* kRequestEnd = "-----END CERTIFICATE REQUEST-----\n";
+constexpr const char* kKeyEnd = "-----END ENCRYPTED PRIVATE KEY-----\n";
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+struct CommandResult {
+  int status;
+  std::string output;
+};
+
+// Runs a command line of the test's own making (paths below the fake machine root),
+// with its standard output and error collected in a file of the machine.
+CommandResult RunCommand(const test_support::FakeMachine& machine, const std::string& command) {
+  const std::string output = machine.Path("command-output.txt");
+  const int status = std::system((command + " >'" + output + "' 2>&1").c_str());
+  return {status, machine.ReadFile("command-output.txt")};
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string ExpectedSection(const CMakeKey& maker) {
+  std::string computer;
+  EXPECT_TRUE(platform::ComputerName(computer));
+  InventoryValues values{
+      maker.KeyName(), maker.Organization(), computer, maker.SubjectHash(), "", ""};
+  FormatCreationTime(maker.CreationTime(), values.created, values.timestamp);
+  std::string text;
+  EXPECT_TRUE(FormatInventorySection(values, text));
+  return text;
+}
+
+// What follows the PEM block that ends with `pemEnd`; the block itself must open the
+// file and hold no carriage return.
+std::string TextAfterPem(const std::string& file, const char* pemBegin, const char* pemEnd) {
+  EXPECT_EQ(file.rfind(pemBegin, 0), 0u) << file;
+  const size_t end = file.find(pemEnd);
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no " << pemEnd << " in " << file;
+    return {};
+  }
+  const size_t after = end + std::strlen(pemEnd);
+  EXPECT_EQ(file.find('\r'), file.find('\r', after)) << "the PEM text ends its lines in LF";
+  return file.substr(after);
+}
+
+// ---- A request written once, checked by the library and the openssl tool ----
+
+class WrittenRequestTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    machine_ = std::make_unique<test_support::FakeMachine>();
+    machine_->WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+    const std::pair<const char*, std::int64_t> certificates[] = {
+        {"certs/a.0", 2000}, {"certs/b.0", 1000}, {"certs/c.1", 500}};
+    for (const auto& [file, seconds] : certificates) {
+      machine_->WriteFile(file, "certificate");
+      platform::SetLastWriteTime(machine_->Path(file).c_str(), seconds * kNanosecondsPerSecond);
+    }
+    machine_->MakeFolder("broker");
+    machine_->WriteFile("passphrase.txt", kInventoryId);
+    maker_ = std::make_unique<CMakeKey>();
+    maker_->SetCAFolder(machine_->Path("certs").c_str());
+    makeResult_ = maker_->MakeRequest("broker");
+    if (makeResult_ == 0)
+      writeResult_ = maker_->WriteRequestFiles(machine_->Path("broker").c_str());
+  }
+  static void TearDownTestSuite() {
+    maker_.reset();
+    machine_.reset();
+  }
+  void SetUp() override {
+    ASSERT_EQ(makeResult_, 0) << maker_->LastError();
+    ASSERT_EQ(writeResult_, 0) << maker_->LastError();
+  }
+
+  static std::string RequestPath() { return machine_->Path("broker/broker.csr"); }
+  static std::string KeyPath() { return machine_->Path("broker/broker.key"); }
+
+  static inline std::unique_ptr<test_support::FakeMachine> machine_;
+  static inline std::unique_ptr<CMakeKey> maker_;
+  static inline int makeResult_ = -1;
+  static inline int writeResult_ = -1;
+};
+
+TEST_F(WrittenRequestTest, RequestFileCarriesTheSectionAndTheCAListAfterThePem) {
+  EXPECT_EQ(maker_->KeyName(), "broker");
+  EXPECT_EQ(maker_->Organization(), kInventoryId);
+  const std::string request = machine_->ReadFile("broker/broker.csr");
+  EXPECT_EQ(TextAfterPem(request, "-----BEGIN CERTIFICATE REQUEST-----\n", kRequestEnd),
+            ExpectedSection(*maker_) + "[CA]\r\nb.0=1\r\na.0=1\r\n");
+}
+
+TEST_F(WrittenRequestTest, KeyFileCarriesTheSameSectionAndNoCAList) {
+  const std::string key = machine_->ReadFile("broker/broker.key");
+  EXPECT_EQ(TextAfterPem(key, "-----BEGIN ENCRYPTED PRIVATE KEY-----\n", kKeyEnd),
+            ExpectedSection(*maker_));
+}
+
+TEST_F(WrittenRequestTest, KeyFileIsOwnerOnly) {
+  const auto permissions = std::filesystem::status(KeyPath()).permissions();
+  EXPECT_EQ(permissions, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(WrittenRequestTest, ToolVerifiesTheRequestAndShowsTheSubjectInOrder) {
+  const CommandResult result = RunCommand(
+      *machine_, "openssl req -in " + Quoted(RequestPath()) + " -noout -verify -subject");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("verify OK"), std::string::npos) << result.output;
+
+  std::string computer;
+  ASSERT_TRUE(platform::ComputerName(computer));
+  std::string commonName;
+  if (!platform::FullyQualifiedName(commonName)) commonName = computer;
+  char state[8];
+  std::snprintf(state, sizeof state, "%X", static_cast<unsigned>(maker_->CreationTime() & 0xFFFF));
+  const std::string subject = std::string("subject=C = NA, ST = ") + state +
+                              ", L = CVFW Client, O = " + kInventoryId + ", OU = " + computer +
+                              ", CN = " + commonName + "\n";
+  EXPECT_NE(result.output.find(subject), std::string::npos)
+      << "expected " << subject << "in " << result.output;
+}
+
+TEST_F(WrittenRequestTest, RequestIsVersionOneSha1RsaWithoutAttributes) {
+  const CommandResult result =
+      RunCommand(*machine_, "openssl req -in " + Quoted(RequestPath()) + " -noout -text");
+  ASSERT_EQ(result.status, 0) << result.output;
+  for (const char* expected :
+       {"Version: 1 (0x0)", "Public-Key: (1024 bit)", "Exponent: 65537 (0x10001)",
+        "Signature Algorithm: sha1WithRSAEncryption", "Attributes:\n            (none)"}) {
+    EXPECT_NE(result.output.find(expected), std::string::npos)
+        << expected << " missing in " << result.output;
+  }
+}
+
+TEST_F(WrittenRequestTest, KeyOpensOnlyWithTheInventoryIdAndMatchesTheRequest) {
+  const CommandResult opened = RunCommand(
+      *machine_, "openssl pkey -in " + Quoted(KeyPath()) +
+                     " -passin file:" + Quoted(machine_->Path("passphrase.txt")) + " -pubout");
+  ASSERT_EQ(opened.status, 0) << opened.output;
+  const CommandResult requestKey =
+      RunCommand(*machine_, "openssl req -in " + Quoted(RequestPath()) + " -noout -pubkey");
+  ASSERT_EQ(requestKey.status, 0) << requestKey.output;
+  EXPECT_EQ(opened.output, requestKey.output);
+  EXPECT_NE(opened.output.find("-----BEGIN PUBLIC KEY-----"), std::string::npos);
+
+  for (const char* wrong : {"pass:wrong", "pass:6F9619FF-8B86-D011-B42D-00CF4FC964FF", "pass:"}) {
+    const CommandResult refused = RunCommand(
+        *machine_, "openssl pkey -in " + Quoted(KeyPath()) + " -passin " + wrong + " -noout");
+    EXPECT_NE(refused.status, 0) << wrong << ": " << refused.output;
+  }
+}
+
+TEST_F(WrittenRequestTest, KeyIsEncryptedWithAes256) {
+  const CommandResult result = RunCommand(*machine_, "openssl asn1parse -in " + Quoted(KeyPath()));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("PBES2"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("aes-256-cbc"), std::string::npos) << result.output;
+}
+
+// The old-style subject hash: the first four bytes of the MD5 digest of the subject's
+// DER encoding, least significant first.
+TEST_F(WrittenRequestTest, HashIsTheOldStyleSubjectHashOfTheWrittenRequest) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(RequestPath().c_str(), "rb"),
+                                                 &BIO_free);
+  ASSERT_TRUE(file);
+  std::unique_ptr<X509_REQ, decltype(&X509_REQ_free)> request(
+      PEM_read_bio_X509_REQ(file.get(), nullptr, nullptr, nullptr), &X509_REQ_free);
+  ASSERT_TRUE(request);
+  const X509_NAME* subject = X509_REQ_get_subject_name(request.get());
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_NAME(subject, &der);
+  ASSERT_GT(length, 0);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned digestLength = 0;
+  const bool digested =
+      EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_md5(), nullptr) == 1;
+  OPENSSL_free(der);
+  ASSERT_TRUE(digested);
+  const unsigned long hash =
+      static_cast<unsigned long>(digest[0]) | static_cast<unsigned long>(digest[1]) << 8 |
+      static_cast<unsigned long>(digest[2]) << 16 | static_cast<unsigned long>(digest[3]) << 24;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%08lx", hash);
+  EXPECT_EQ(maker_->SubjectHash(), expected);
+  EXPECT_NE(
+      machine_->ReadFile("broker/broker.csr").find(std::string("\r\nHash=") + expected + "\r\n"),
+      std::string::npos);
+}
+
+TEST_F(WrittenRequestTest, EarlierFilesAreMovedAsideWithTheNextFreeNumber) {
+  const std::pair<const char*, const char*> earlier[] = {
+      {"again/broker.csr", "old request"},
+      {"again/broker.csr.1", "older request"},
+      {"again/broker.key", "old key"},
+      {"again/broker.crt", "old certificate"},
+  };
+  for (const auto& [file, text] : earlier) machine_->WriteFile(file, text);
+  ASSERT_EQ(maker_->WriteRequestFiles(machine_->Path("again/").c_str()), 0) << maker_->LastError();
+  const std::pair<const char*, const char*> after[] = {
+      {"again/broker.csr.1", "older request"},
+      {"again/broker.csr.2", "old request"},
+      {"again/broker.key.1", "old key"},
+      {"again/broker.crt.1", "old certificate"},
+  };
+  for (const auto& [file, text] : after) EXPECT_EQ(machine_->ReadFile(file), text) << file;
+  EXPECT_FALSE(machine_->Exists("again/broker.crt"));
+  EXPECT_FALSE(machine_->Exists("again/broker.key.2"));
+  EXPECT_EQ(machine_->ReadFile("again/broker.csr").rfind("-----BEGIN CERTIFICATE REQUEST-----", 0),
+            0u);
+  EXPECT_EQ(
+      machine_->ReadFile("again/broker.key").rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u);
+}
+
+TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
+  const std::string longFolder = machine_->Path(std::string(260, 'f'));
+  struct Case {
+    std::string folder;
+    std::string wording;
+  } cases[] = {
+      {machine_->Path("missing"),
+       "failed writing the certificate request file " + machine_->Path("missing/broker.csr")},
+      {longFolder, "failed writing the certificate request file "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(maker_->WriteRequestFiles(c.folder.c_str()), 1) << c.folder;
+    EXPECT_EQ(maker_->LastError(), c.wording);
+  }
+  EXPECT_FALSE(machine_->Exists("missing"));
+}
+
+TEST_F(WrittenRequestTest, KeyFileThatCannotBeMadeOwnerOnlyIsNotWritten) {
+  machine_->MakeFolder("locked");
+  {
+    SystemCallOverride refuseChmod(g_systemCalls.chmod, [](const char*, mode_t) {
+      errno = EPERM;
+      return -1;
+    });
+    EXPECT_EQ(maker_->WriteRequestFiles(machine_->Path("locked").c_str()), 1);
+  }
+  EXPECT_EQ(maker_->LastError(),
+            "failed writing the private key file " + machine_->Path("locked/broker.key"));
+  EXPECT_FALSE(machine_->Exists("locked/broker.key"));
+  // The request file stays, with its sections.
+  const std::string request = machine_->ReadFile("locked/broker.csr");
+  EXPECT_NE(request.find("\r\n[CA]\r\nb.0=1\r\na.0=1\r\n"), std::string::npos) << request;
+}
+
+// ---- Failures of MakeRequest and of the name look-ups ----
+
+TEST(MakeRequestTest, NoInventoryIdAnywhere) {
+  test_support::FakeMachine machine;
+  CMakeKey maker;
+  EXPECT_EQ(maker.MakeRequest("broker"), 1);
+  EXPECT_EQ(maker.LastError(), "Failed to obtain the inventory id");
+  EXPECT_EQ(maker.KeyName(), "");
+  EXPECT_EQ(maker.WriteRequestFiles(machine.Path("").c_str()), 1);
+  EXPECT_EQ(maker.LastError(),
+            "failed writing the certificate request file " + machine.Path(".csr"));
+  EXPECT_FALSE(machine.Exists(".csr"));
+}
+
+TEST(MakeRequestTest, HostThatDoesNotResolveGetsTheComputerNameAsCommonName) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+  machine.MakeFolder("broker");
+  std::string computer;
+  ASSERT_TRUE(platform::ComputerName(computer));
+  CMakeKey maker;
+  {
+    SystemCallOverride noAddress(g_systemCalls.getaddrinfo,
+                                 [](const char*, const char*, const struct addrinfo*,
+                                    struct addrinfo**) { return EAI_NONAME; });
+    ASSERT_EQ(maker.MakeRequest("broker"), 0);
+    EXPECT_EQ(maker.LastError(), "failed to get host by name (FQDN)");
+    ASSERT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 0) << maker.LastError();
+  }
+  const CommandResult result = RunCommand(
+      machine, "openssl req -in " + Quoted(machine.Path("broker/broker.csr")) + " -noout -subject");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string tail = ", OU = " + computer + ", CN = " + computer + "\n";
+  EXPECT_NE(result.output.find(tail), std::string::npos) << result.output;
+}
+
+TEST(MakeRequestTest, NoHostNameFailsEachOperationWithItsWording) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+  SystemCallOverride noHostName(g_systemCalls.gethostname, [](char*, size_t) {
+    errno = EFAULT;
+    return -1;
+  });
+  CMakeKey maker;
+  std::string name = "previous";
+  EXPECT_EQ(maker.GetFullyQualifiedName(name), 1);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(maker.LastError(), "failed to get host name (FQDN)");
+  EXPECT_EQ(maker.GetComputerNameUtf8(name), 1);
+  EXPECT_EQ(maker.LastError(), "failed to get the computer name");
+  EXPECT_EQ(maker.MakeRequest("broker"), 1);
+  EXPECT_EQ(maker.LastError(), "Failed to get the computer name");
+}
+
+// ---- The whole procedure on a fake agent installation ----
+
+TEST(CreateBrokerRequestTest, WritesTheFilesIntoTheAgentsWorkingFolder) {
+  test_support::FakeMachine machine;
+  const std::string agent = machine.Path("agent/");
+  machine.WriteRegistry(
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\TBX8]\r\n"
+      "\"ImagePath\"=\"\\\"" +
+      agent + "agentsvc\\\" --service\"\r\n");
+  machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+  machine.WriteFile("agent/tbxroot/certs/x.0", "certificate");
+  machine.WriteFile("agent/tbxroot/broker/broker.crt", "old certificate");
+
+  // Without the working folder nothing can be written.
+  ASSERT_TRUE(std::filesystem::remove_all(machine.Path("agent/tbxroot/broker")) > 0);
+  EXPECT_FALSE(CreateBrokerRequest());
+
+  machine.WriteFile("agent/tbxroot/broker/broker.crt", "old certificate");
+  ASSERT_TRUE(CreateBrokerRequest());
+  const std::string request = machine.ReadFile("agent/tbxroot/broker/broker.csr");
+  EXPECT_EQ(request.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
+  EXPECT_NE(request.find("\r\nKey=broker\r\nOrganization=" + std::string(kInventoryId)),
+            std::string::npos);
+  EXPECT_EQ(request.substr(request.size() - 13), "[CA]\r\nx.0=1\r\n");
+  EXPECT_TRUE(machine.Exists("agent/tbxroot/broker/broker.key"));
+  EXPECT_EQ(machine.ReadFile("agent/tbxroot/broker/broker.crt.1"), "old certificate");
+  EXPECT_FALSE(machine.Exists("agent/tbxroot/broker/broker.crt"));
+}
+
+// ---- Helpers ----
+
+struct CombineCase {
+  const char* folder;
+  const char* name;
+  char separator;
+  unsigned size;
+  int result;
+  const char* path;  // the buffer afterwards
+};
+
+TEST(CombinePathTest, Table) {
+  const CombineCase cases[] = {
+      {"/a/b", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
+      {"/a/b/", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
+      {"/a/b\\", "\\broker.csr", '/', 260, 0, "/a/b/broker.csr"},
+      {"/a/b//", "//broker.csr", '/', 260, 0, "/a/b///broker.csr"},
+      {"dir", "name", '\\', 260, 0, "dir\\name"},
+      {"dir", "name", 0, 260, 0, "dir/name"},
+      {"", "name", '/', 260, 0, "/name"},
+      {nullptr, "name", '/', 260, 0, "/name"},
+      {"dir", nullptr, '/', 260, 0, "dir/"},
+      {"dir/", "name", '/', 9, 0, "dir/name"},
+      {"dir/", "name", '/', 8, 1, "untouched"},
+      {"dir", "/name", '/', 8, 1, "untouched"},
+  };
+  for (const CombineCase& c : cases) {
+    char buffer[260] = "untouched";
+    EXPECT_EQ(CombinePath(buffer, c.size, c.folder, c.name, c.separator), c.result)
+        << (c.folder ? c.folder : "(null)") << " + " << (c.name ? c.name : "(null)");
+    EXPECT_STREQ(buffer, c.path);
+  }
+}
+
+TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/agent/tbxroot/certs", "/agent/tbxroot/certs/"},
+      {"/agent/tbxroot/certs/", "/agent/tbxroot/certs/"},
+      {"C:\\certs\\", "C:\\certs\\"},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const auto& [folder, expected] : cases) {
+    CMakeKey maker;
+    maker.SetCAFolder(folder);
+    EXPECT_EQ(maker.CAFolder(), expected) << (folder ? folder : "(null)");
+  }
+}
+
+TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("f.csr", "current");
+  machine.WriteFile("f.csr.1", "first");
+  machine.WriteFile("f.csr.3", "third");
+  machine.MakeFolder("folder.key/inside");
+  BackUpExistingFile(machine.Path("f.csr").c_str());
+  BackUpExistingFile(machine.Path("folder.key").c_str());
+  BackUpExistingFile(machine.Path("missing").c_str());
+  BackUpExistingFile("");
+  BackUpExistingFile(nullptr);
+  EXPECT_FALSE(machine.Exists("f.csr"));
+  EXPECT_EQ(machine.ReadFile("f.csr.1"), "first");
+  EXPECT_EQ(machine.ReadFile("f.csr.2"), "current");
+  EXPECT_EQ(machine.ReadFile("f.csr.3"), "third");
+  EXPECT_TRUE(machine.Exists("folder.key.1/inside"));
+  EXPECT_FALSE(machine.Exists("missing.1"));
+}
+
+}  // namespace
