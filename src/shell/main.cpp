@@ -1,0 +1,12 @@
+// The gatewright program: the entry wired to the real modes.
+#include "conntest/ping_runner.h"
+#include "enrol/get_certificate.h"
+#include "platform/message_box.h"
+#include "shell/entry.h"
+#include "ui/main_window.h"
+
+int main(int argc, char** argv) {
+  const Modes modes{GetCertificate,   RunPingTest,       RunPingTestAs,
+                    CreateMainWindow, RunMainWindowLoop, platform::ShowMessageBox};
+  return GatewrightMain(argc, argv, modes);
+}

@@ -1,0 +1,194 @@
+#include "shell/trace_log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/system_info.h"
+#include "shell/registry_text.h"
+
+int g_traceEnabled = 1;
+
+namespace {
+
+constexpr unsigned kPathSize = 260;
+constexpr int kDefaultMaxSize = 102400;
+constexpr unsigned kMutexWaitMs = 2500;
+constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
+constexpr const char* kMutexPrefix = "corvane_spindle_";
+constexpr const char* kHookLibrary = "libspindle.so";
+
+// Releases the log mutex on every way out of a write.
+class MutexHold {
+ public:
+  explicit MutexHold(platform::NamedMutex& mutex) : mutex_(mutex) {}
+  ~MutexHold() { mutex_.Unlock(); }
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+
+ private:
+  platform::NamedMutex& mutex_;
+};
+
+void WriteTimestamp(FILE* file) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const platform::LocalTime now = platform::CurrentLocalTime();
+  const char* day = (now.dayOfWeek >= 0 && now.dayOfWeek <= 6) ? kDays[now.dayOfWeek] : "";
+  const char* month = (now.month >= 1 && now.month <= 12) ? kMonths[now.month] : "";
+  std::fprintf(file, "%-3.3s, %02d %-3.3s %04d %02d:%02d:%02d ", day, now.day, month, now.year,
+               now.hour, now.minute, now.second);
+}
+
+}  // namespace
+
+TraceLog::TraceLog() {
+  char executable[kPathSize];
+  if (platform::ExecutablePath(executable, sizeof executable)) {
+    Construct(executable);
+  } else {
+    Construct(nullptr);
+  }
+}
+
+TraceLog::TraceLog(const char* executablePath) { Construct(executablePath); }
+
+TraceLog::~TraceLog() {
+  // The hook may have handed out texts of its own that callers still hold.
+  if (hookModule_) hookModule_->KeepLoaded();
+}
+
+void TraceLog::Construct(const char* executablePath) {
+  useHooks_ = 1;
+  g_traceEnabled = 1;
+
+  char logFolder[kPathSize];
+  const bool logPathSet = ReadRegistryText(platform::RegistryHive::LocalMachine, kLogPathKey,
+                                           "LogPath", logFolder, sizeof logFolder);
+  if (executablePath == nullptr || executablePath[0] == '\0' ||
+      std::strlen(executablePath) >= kPathSize) {
+    return;  // inert: every line is dropped
+  }
+
+  try {
+    const std::string executable = executablePath;
+    const size_t slash = executable.rfind('/');
+    // A bare program name lies in the current folder.
+    const std::string exeFolder = slash == std::string::npos ? "." : executable.substr(0, slash);
+    std::string baseName = slash == std::string::npos ? executable : executable.substr(slash + 1);
+    const size_t dot = baseName.rfind('.');
+    if (dot != std::string::npos) baseName.resize(dot);
+    const std::string folder = logPathSet ? std::string(logFolder) : exeFolder;
+
+    maxSize_ = kDefaultMaxSize;
+
+    std::string mutexName = kMutexPrefix + baseName;
+    for (char& c : mutexName) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    mutex_ = platform::NamedMutex::Open(mutexName.c_str());
+    if (!mutex_) return;
+
+    hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/" + kHookLibrary).c_str());
+    if (!hookModule_) {
+      hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/../" + kHookLibrary).c_str());
+    }
+    if (hookModule_) {
+      getPathHook_ = reinterpret_cast<const char* (*)()>(hookModule_->Symbol("GetSpindlePath"));
+      setPathHook_ = reinterpret_cast<void (*)(const char*, unsigned char)>(
+          hookModule_->Symbol("SetSpindlePath"));
+      getMaxSizeHook_ = reinterpret_cast<int (*)()>(hookModule_->Symbol("GetMaxSize"));
+    }
+
+    char logPath[kPathSize];
+    const int length =
+        std::snprintf(logPath, sizeof logPath, "%s/%s.%s", folder.c_str(), baseName.c_str(), "log");
+    // A path cut at the buffer would name some other file; such a log stays without a file.
+    if (length < 0 || static_cast<unsigned>(length) >= sizeof logPath) return;
+    SetPath(logPath);
+  } catch (...) {
+    // Usable as far as it got: logging must never stop the program.
+  }
+}
+
+TraceLog& TraceLog::Process() {
+  // Never destroyed: destructors of other process-wide objects may still write lines.
+  static TraceLog& log = *new TraceLog();
+  return log;
+}
+
+void TraceLog::Printf(unsigned flags, const char* format, ...) {
+  if (g_traceEnabled == 0) return;
+  va_list arguments;
+  va_start(arguments, format);
+  Process().Write(flags | LOG_NEWLINE, format, arguments);
+  va_end(arguments);
+}
+
+void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
+  if (g_traceEnabled == 0 || format == nullptr || !mutex_) return;
+  const platform::MutexWait wait = mutex_->Lock(kMutexWaitMs);
+  if (wait == platform::MutexWait::TimedOut || wait == platform::MutexWait::Failed) return;
+  MutexHold hold(*mutex_);
+
+  const char* path = GetPath();
+  if (path == nullptr || path[0] == '\0') return;
+  FILE* file = std::fopen(path, "a");
+  if (file == nullptr) return;
+  if (flags & LOG_TIMESTAMP) WriteTimestamp(file);
+  std::vfprintf(file, format, arguments);
+  if (flags & LOG_NEWLINE) std::fputc('\n', file);
+  const long size = std::ftell(file);
+  std::fclose(file);
+
+  if (size > GetMaxSize()) Rotate();
+}
+
+const char* TraceLog::GetPath() const {
+  if (useHooks_ && getPathHook_) return getPathHook_();
+  return path_;
+}
+
+int TraceLog::GetMaxSize() const {
+  if (useHooks_ && getMaxSizeHook_) return getMaxSizeHook_();
+  return maxSize_;
+}
+
+void TraceLog::SetPath(const char* newPath) {
+  if (newPath == nullptr) return;
+  if (useHooks_ && setPathHook_) {
+    setPathHook_(newPath, 1);
+    return;
+  }
+  std::snprintf(path_, sizeof path_, "%s", newPath);
+}
+
+void TraceLog::Rotate() {
+  const char* path = GetPath();
+  if (path == nullptr || path[0] == '\0') return;
+  const std::string log = path;
+  const size_t slash = log.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = log.rfind('.');
+  const std::string stem = (dot == std::string::npos || dot < nameStart) ? log : log.substr(0, dot);
+
+  char copy[kPathSize];
+  const int length = std::snprintf(copy, sizeof copy, "%s.%s", stem.c_str(), "old");
+  // A cut name could be the log itself, which the delete below would remove.
+  if (length < 0 || static_cast<unsigned>(length) >= sizeof copy) return;
+
+  platform::DeleteFileAt(copy);
+  // Emptying the log when its copy failed would lose its lines; it then grows past the
+  // limit and the next line tries again.
+  if (!platform::CopyFileReplacing(log.c_str(), copy)) return;
+  CopyFileDacl(log.c_str(), copy);
+  platform::TruncateExistingFile(log.c_str());
+}
+
+void CopyFileDacl(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return;
+  platform::CopyFilePermissions(from, to);
+}

@@ -1,0 +1,197 @@
+#include "shell/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+#include "shell/trace_log.h"
+#include "support/fake_machine.h"
+
+namespace {
+
+constexpr std::uint32_t kNotReceived = 0x8010002D;
+
+const char* const kUsage =
+    "Gatewright.exe [/r] [/h] [/d]\n"
+    "Gatewright.exe /t maxSizeIn maxReturnSize numThreads [userName] [password]";
+const char* const kPingUsage =
+    "Gatewright.exe /t maxSizeIn maxReturnSize numThreads [userName] [password]";
+
+struct EntryCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after the program name
+  std::vector<std::string> calls;      // the modes called, in order
+  int exitCode;
+  const char* firstParam;  // as the start line shows it
+  int windowCreated = 0;   // what createMainWindow answers
+};
+
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+
+// The modes as fakes that record each call with the debug flag at that moment.
+Modes RecordingModes(std::vector<std::string>& calls, int windowCreated) {
+  auto debug = [] { return " debug=" + std::to_string(g_debugFlag); };
+  auto text = [](const char* s) { return s == nullptr ? std::string("null") : std::string(s); };
+  Modes modes;
+  modes.getCertificate = [&calls, debug, text](const char* user, const char* password) {
+    calls.push_back("GetCertificate(" + text(user) + ", " + text(password) + ")" + debug());
+    return kNotReceived;
+  };
+  modes.runPingTest = [&calls, debug](int in, int out, int threads) {
+    calls.push_back("RunPingTest(" + std::to_string(in) + ", " + std::to_string(out) + ", " +
+                    std::to_string(threads) + ")" + debug());
+  };
+  modes.runPingTestAs = [&calls, debug](const char* user, const char* password, int in, int out,
+                                        int threads) {
+    calls.push_back("RunPingTestAs(" + std::string(user) + ", " + password + ", " +
+                    std::to_string(in) + ", " + std::to_string(out) + ", " +
+                    std::to_string(threads) + ")" + debug());
+  };
+  modes.createMainWindow = [&calls, windowCreated](int showCommand) {
+    calls.push_back("CreateMainWindow(" + std::to_string(showCommand) + ")");
+    return windowCreated;
+  };
+  modes.runMainWindowLoop = [&calls] {
+    calls.push_back("RunMainWindowLoop()");
+    return 7;
+  };
+  modes.showMessageBox = [&calls](const char* caption, const char* text) {
+    calls.push_back("MessageBox(" + std::string(caption) + ", " + text + ")");
+  };
+  return modes;
+}
+
+std::string LastLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  return last;
+}
+
+class EntryTest : public ::testing::TestWithParam<EntryCase> {
+ protected:
+  // The process-wide log goes to this test's own machine, so parallel runs never share it.
+  static void SetUpTestSuite() {
+    machine_ = std::make_unique<test_support::FakeMachine>();
+    machine_->MakeFolder("log");
+    machine_->WriteRegistry(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Fleetwise\\Setup]\n"
+        "\"LogPath\"=\"" +
+        machine_->Path("log") + "\"\n");
+    TraceLog::Process();
+  }
+  static void TearDownTestSuite() { machine_.reset(); }
+
+  static std::unique_ptr<test_support::FakeMachine> machine_;
+};
+
+std::unique_ptr<test_support::FakeMachine> EntryTest::machine_;
+
+TEST_P(EntryTest, DispatchesFirstModeLetter) {
+  const EntryCase& c = GetParam();
+  std::vector<std::string> storage = {"gatewright"};
+  storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  g_optionParser = OptionParser{};
+  g_debugFlag = 0;
+
+  std::vector<std::string> calls;
+  const int exitCode = GatewrightMain(static_cast<int>(storage.size()), argv.data(),
+                                      RecordingModes(calls, c.windowCreated));
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(exitCode, c.exitCode);
+  const std::string startLine = LastLine(TraceLog::Process().GetPath());
+  const std::string expected = std::string("Gatewright Started with 1st param:  ") + c.firstParam;
+  EXPECT_TRUE(startLine.ends_with(expected)) << TraceLog::Process().GetPath() << ": " << startLine;
+}
+
+const char* const kWindow = "CreateMainWindow(1)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryTest,
+    ::testing::Values(
+        EntryCase{"NoArguments", {}, {kWindow}, 0, "no params"},
+        EntryCase{
+            "WindowRunsUntilItCloses", {}, {kWindow, "RunMainWindowLoop()"}, 7, "no params", 1},
+        EntryCase{"BareWord", {"word", "/r"}, {kWindow}, 0, "word"},
+        EntryCase{"SingleDash", {"-", "/r"}, {kWindow}, 0, "-"},
+        EntryCase{"DoubleDash", {"--", "/r"}, {kWindow}, 0, "--"},
+        EntryCase{"UpperCaseLetterIgnored", {"/R"}, {kWindow}, 0, "/R"},
+        EntryCase{"UnknownLetterSkipsCluster", {"/xr"}, {kWindow}, 0, "/xr"},
+        EntryCase{"Certificate",
+                  {"/r"},
+                  {"GetCertificate(null, null) debug=0"},
+                  static_cast<int>(kNotReceived),
+                  "/r"},
+        EntryCase{"DebugClusteredBeforeCertificate",
+                  {"/dr"},
+                  {"GetCertificate(null, null) debug=1"},
+                  static_cast<int>(kNotReceived),
+                  "/dr"},
+        EntryCase{"DebugBeforeCertificate",
+                  {"-d", "-r"},
+                  {"GetCertificate(null, null) debug=1"},
+                  static_cast<int>(kNotReceived),
+                  "-d"},
+        EntryCase{"DebugAfterCertificateCountsNot",
+                  {"/r", "/d"},
+                  {"GetCertificate(null, null) debug=0"},
+                  static_cast<int>(kNotReceived),
+                  "/r"},
+        EntryCase{"FirstModeWins",
+                  {"/r", "/h"},
+                  {"GetCertificate(null, null) debug=0"},
+                  static_cast<int>(kNotReceived),
+                  "/r"},
+        EntryCase{
+            "Usage", {"/h"}, {std::string("MessageBox(Gatewright, ") + kUsage + ")"}, 0, "/h"},
+        EntryCase{
+            "PingTest", {"/t", "100", "200", "3"}, {"RunPingTest(100, 200, 3) debug=0"}, 0, "/t"},
+        EntryCase{"PingTestAsUser",
+                  {"/t", "100", "200", "3", "alice", "s3cret"},
+                  {"RunPingTestAs(alice, s3cret, 100, 200, 3) debug=0"},
+                  0,
+                  "/t"},
+        EntryCase{"PingTestUserWithoutPassword",
+                  {"/t", "100", "200", "3", "alice"},
+                  {std::string("MessageBox(Gatewright, ") + kPingUsage + ")"},
+                  0,
+                  "/t"},
+        EntryCase{"PingTestWithDebugShiftsArguments",
+                  {"/d", "/t", "100", "200", "3"},
+                  {std::string("MessageBox(Gatewright, ") + kPingUsage + ")"},
+                  0,
+                  "/d"},
+        EntryCase{"PingTestTooFewArguments",
+                  {"/t", "100"},
+                  {std::string("MessageBox(Gatewright, ") + kPingUsage + ")"},
+                  0,
+                  "/t"},
+        EntryCase{"PingTestClusteredWithDebug",
+                  {"/dt", "100", "200", "3"},
+                  {"RunPingTest(100, 200, 3) debug=1"},
+                  0,
+                  "/dt"},
+        EntryCase{"PingTestNotANumber",
+                  {"/t", "abc", "200", "3"},
+                  {"RunPingTest(0, 200, 3) debug=0"},
+                  0,
+                  "/t"},
+        EntryCase{"PingTestNumberRules",
+                  {"/t", "  -12x", "99999999999", "+7"},
+                  {"RunPingTest(-12, " + std::to_string(INT_MAX) + ", 7) debug=0"},
+                  0,
+                  "/t"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,465 @@
+#include "shell/trace_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/named_mutex.h"
+#include "support/fake_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell_test::ChildProcess;
+using shell_test::ProcessSignal;
+using test_support::FakeMachine;
+
+constexpr int kLimit = 102400;
+const char* const kTimestamp = R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} )";
+
+void WriteLine(TraceLog& log, unsigned flags, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  log.Write(flags, format, arguments);
+  va_end(arguments);
+}
+
+// Program names carry the process id, so logs and mutexes of test runs that happen at the
+// same time never meet.
+std::string Unique(const std::string& stem) { return stem + std::to_string(getpid()); }
+
+// The named mutexes of the programs these tests invent outlive the processes; they are
+// removed when the test program ends.
+std::set<std::string>& MutexNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+class MutexCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const std::string& name : MutexNames()) platform::NamedMutex::Remove(name.c_str());
+  }
+};
+
+const ::testing::Environment* const kMutexCleanup =
+    ::testing::AddGlobalTestEnvironment(new MutexCleanup);
+
+// `path` as the path of a program whose log a test builds, noting its mutex.
+std::string Program(const std::string& path) {
+  std::string base = path.substr(path.rfind('/') + 1);
+  base = base.substr(0, base.rfind('.'));
+  std::string name = "corvane_spindle_" + base;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  MutexNames().insert(name);
+  return path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteLogPath(const FakeMachine& machine, const std::string& folder) {
+  machine.WriteRegistry(
+      "Windows Registry Editor Version 5.00\n\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Fleetwise\\Setup]\n"
+      "\"LogPath\"=\"" +
+      folder + "\"\n");
+}
+
+struct PathCase {
+  const char* name;
+  const char* logPathFolder;  // registry LogPath below the root; null: unset
+  const char* program;        // below the root; "@" is replaced by the process id
+  const char* expectedLog;    // below the root
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceLogPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(TraceLogPathTest, FileFollowsProgramNameAndLogPath) {
+  const PathCase& c = GetParam();
+  FakeMachine machine;
+  const std::string id = std::to_string(getpid());
+  auto withId = [&](std::string text) {
+    text.replace(text.find('@'), 1, id);
+    return text;
+  };
+  if (c.logPathFolder != nullptr) {
+    machine.MakeFolder(c.logPathFolder);
+    WriteLogPath(machine, machine.Path(c.logPathFolder));
+  }
+  machine.MakeFolder("bin.d");
+
+  TraceLog log(Program(machine.Path(withId(c.program))).c_str());
+  EXPECT_EQ(log.GetPath(), machine.Path(withId(c.expectedLog)));
+  EXPECT_EQ(log.GetMaxSize(), kLimit);
+
+  WriteLine(log, LOG_TIMESTAMP | LOG_NEWLINE, "Probe() value %d of %s", 42, "test");
+  const std::string text = machine.ReadFile(withId(c.expectedLog));
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex(std::string(kTimestamp) + "Probe\\(\\) value 42 of test\n")))
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceLogPathTest,
+    ::testing::Values(PathCase{"BesideProgram", nullptr, "bin.d/gwpath@.bin", "bin.d/gwpath@.log"},
+                      PathCase{"NoExtension", nullptr, "bin.d/gwpath@", "bin.d/gwpath@.log"},
+                      PathCase{"RenamedProgram", nullptr, "bin.d/Other@.x.y", "bin.d/Other@.x.log"},
+                      PathCase{"LogPathFromRegistry", "logs", "bin.d/gwpath@.bin",
+                               "logs/gwpath@.log"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FlagCase {
+  const char* name;
+  unsigned flags;
+  bool timestamped;
+  const char* expectedText;  // after the time stamp
+};
+
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceLogFlagTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(TraceLogFlagTest, FlagsChooseTimestampAndLineEnd) {
+  const FlagCase& c = GetParam();
+  FakeMachine machine;
+  TraceLog log(Program(machine.Path(Unique("gwflags"))).c_str());
+  WriteLine(log, c.flags, "%s", "text");
+  WriteLine(log, c.flags, nullptr);  // a null format writes nothing
+  const std::string text = machine.ReadFile(Unique("gwflags") + ".log");
+  const std::string pattern = std::string(c.timestamped ? kTimestamp : "") + c.expectedText;
+  EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceLogFlagTest,
+                         ::testing::Values(FlagCase{"Both", LOG_TIMESTAMP | LOG_NEWLINE, true,
+                                                    "text\n"},
+                                           FlagCase{"NewlineOnly", LOG_NEWLINE, false, "text\n"},
+                                           FlagCase{"TimestampOnly", LOG_TIMESTAMP, true, "text"},
+                                           FlagCase{"Neither", 0, false, "text"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The local time as the C library spells it in English, taken as an independent witness.
+std::string LocalTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S ", std::localtime(&now));
+  return text;
+}
+
+TEST(TraceLogTest, TimestampShowsLocalTime) {
+  FakeMachine machine;
+  TraceLog log(Program(machine.Path(Unique("gwtime"))).c_str());
+  const std::string before = LocalTimeStamp();
+  WriteLine(log, LOG_TIMESTAMP | LOG_NEWLINE, "now");
+  const std::string after = LocalTimeStamp();
+  const std::string text = machine.ReadFile(Unique("gwtime") + ".log");
+  // A second may turn between the witnesses: the line shows one of them.
+  EXPECT_TRUE(text == before + "now\n" || text == after + "now\n") << text;
+}
+
+TEST(TraceLogTest, MissingFolderDropsLinesSilently) {
+  FakeMachine machine;
+  WriteLogPath(machine, machine.Path("absent"));
+  TraceLog log(Program(machine.Path(Unique("gwmissing"))).c_str());
+  WriteLine(log, LOG_NEWLINE, "lost");
+  EXPECT_FALSE(machine.Exists("absent"));
+  EXPECT_FALSE(machine.Exists(Unique("gwmissing") + ".log"));
+}
+
+TEST(TraceLogTest, WithoutProgramPathEveryLineIsDropped) {
+  FakeMachine machine;
+  TraceLog log("");
+  EXPECT_STREQ(log.GetPath(), "");
+  WriteLine(log, LOG_NEWLINE, "lost");  // must neither crash nor write anywhere
+}
+
+struct RotationCase {
+  const char* name;
+  int sizeAfterLine;  // the log's size once the line is written
+  bool rotated;
+};
+
+void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceLogRotationTest : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(TraceLogRotationTest, RotatesOnlyAboveTheLimit) {
+  const RotationCase& c = GetParam();
+  FakeMachine machine;
+  const std::string base = Unique("gwrotate");
+  const std::string line = "edge\n";
+  const std::string before(c.sizeAfterLine - line.size(), 'a');
+  machine.WriteFile(base + ".log", before);
+  fs::permissions(machine.Path(base + ".log"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  TraceLog log(Program(machine.Path(base)).c_str());
+  WriteLine(log, LOG_NEWLINE, "edge");
+
+  if (c.rotated) {
+    EXPECT_EQ(machine.ReadFile(base + ".log"), "");
+    EXPECT_EQ(machine.ReadFile(base + ".old"), before + line);
+    EXPECT_EQ(fs::status(machine.Path(base + ".old")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  } else {
+    EXPECT_EQ(machine.ReadFile(base + ".log"), before + line);
+    EXPECT_FALSE(machine.Exists(base + ".old"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceLogRotationTest,
+                         ::testing::Values(RotationCase{"ExactlyAtLimitStays", kLimit, false},
+                                           RotationCase{"OneByteOverRotates", kLimit + 1, true},
+                                           RotationCase{"AlreadyFullRotates", kLimit + 5, true},
+                                           RotationCase{"WellBelowStays", 5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceLogTest, SecondRotationReplacesOldCopy) {
+  FakeMachine machine;
+  const std::string base = Unique("gwtwice");
+  TraceLog log(Program(machine.Path(base)).c_str());
+
+  machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
+  WriteLine(log, LOG_NEWLINE, "first");
+  ASSERT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'a') + "first\n");
+
+  WriteLine(log, LOG_NEWLINE, "between");
+  machine.WriteFile(base + ".log", std::string(kLimit, 'b'));
+  WriteLine(log, LOG_NEWLINE, "second");
+  EXPECT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'b') + "second\n");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), "");
+}
+
+TEST(TraceLogTest, FailedCopyKeepsTheLogInsteadOfEmptyingIt) {
+  FakeMachine machine;
+  const std::string base = Unique("gwkeep");
+  TraceLog log(Program(machine.Path(base)).c_str());
+  // A folder in the copy's place cannot be deleted or overwritten.
+  machine.WriteFile(base + ".old/occupied", "x");
+  machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
+
+  WriteLine(log, LOG_NEWLINE, "kept");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), std::string(kLimit, 'a') + "kept\n");
+
+  // Once the copy can be made, the next line rotates everything kept so far.
+  fs::remove_all(machine.Path(base + ".old"));
+  WriteLine(log, LOG_NEWLINE, "next");
+  EXPECT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'a') + "kept\nnext\n");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), "");
+}
+
+struct HookCase {
+  const char* name;
+  const char* libraryPlace;  // below the root, null: no hook library
+  bool hooked;
+};
+
+void PrintTo(const HookCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceLogHookTest : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(TraceLogHookTest, HookLibraryChoosesFileAndLimit) {
+  const HookCase& c = GetParam();
+  FakeMachine machine;
+  machine.MakeFolder("agent/bin");
+  if (c.libraryPlace != nullptr) {
+    fs::copy_file(SPINDLE_TEST_HOOK, machine.Path(c.libraryPlace));
+  }
+  const std::string base = Unique("gwhook");
+  TraceLog log(Program(machine.Path("agent/bin/" + base)).c_str());
+  const std::string composed = machine.Path("agent/bin/" + base + ".log");
+
+  if (!c.hooked) {
+    EXPECT_EQ(log.GetPath(), composed);
+    EXPECT_EQ(log.GetMaxSize(), kLimit);
+    return;
+  }
+  // The hook received the composed path with the flag 1, and its answers rule.
+  EXPECT_EQ(log.GetPath(), composed + ".hooked");
+  EXPECT_EQ(log.GetMaxSize(), 64);
+  WriteLine(log, LOG_NEWLINE, "short");
+  EXPECT_EQ(machine.ReadFile("agent/bin/" + base + ".log.hooked"), "short\n");
+  const std::string longLine(70, 'x');
+  WriteLine(log, LOG_NEWLINE, "%s", longLine.c_str());
+  EXPECT_EQ(machine.ReadFile("agent/bin/" + base + ".log.old"), "short\n" + longLine + "\n");
+  EXPECT_EQ(machine.ReadFile("agent/bin/" + base + ".log.hooked"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceLogHookTest,
+    ::testing::Values(HookCase{"BesideProgram", "agent/bin/libspindle.so", true},
+                      HookCase{"OneFolderUp", "agent/libspindle.so", true},
+                      HookCase{"TwoFoldersUpIsNotLooked", "libspindle.so", false},
+                      HookCase{"NoLibrary", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HoldCase {
+  const char* name;
+  const char* program;  // the log's program; "@" is replaced by the process id
+  bool holderDies;      // the holder ends without releasing (an abandoned mutex)
+  bool lineDuringHold;  // whether the line written while it holds arrives
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceLogMutexTest : public ::testing::TestWithParam<HoldCase> {};
+
+// Another process holds "corvane_spindle_gwhold<pid>": the lower-cased program name
+// without its extension.
+TEST_P(TraceLogMutexTest, LineWaitsForTheProgramsMutex) {
+  const HoldCase& c = GetParam();
+  FakeMachine machine;
+  std::string program = c.program;
+  program.replace(program.find('@'), 1, std::to_string(getpid()));
+  const std::string mutexName = "corvane_spindle_" + Unique("gwhold");
+  MutexNames().insert(mutexName);
+
+  ProcessSignal locked;
+  ProcessSignal release;
+  ChildProcess holder([&] {
+    auto mutex = platform::NamedMutex::Open(mutexName.c_str());
+    if (!mutex || mutex->Lock(2500) != platform::MutexWait::Acquired) return 1;
+    locked.Raise();
+    if (c.holderDies) _exit(0);
+    release.Wait();
+    mutex->Unlock();
+    return 0;
+  });
+  ASSERT_TRUE(locked.Wait());
+  if (c.holderDies) {
+    ASSERT_EQ(holder.Wait(), 0);
+  }
+
+  TraceLog log(Program(machine.Path(program)).c_str());
+  WriteLine(log, LOG_NEWLINE, "during");
+  release.Raise();
+  ASSERT_EQ(holder.Wait(), 0);
+  WriteLine(log, LOG_NEWLINE, "after");
+
+  const std::string logName = std::string(log.GetPath()).substr(machine.Root().size());
+  EXPECT_EQ(machine.ReadFile(logName), c.lineDuringHold ? "during\nafter\n" : "after\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceLogMutexTest,
+    ::testing::Values(HoldCase{"HeldLongerThanWaitDropsLine", "GwHold@.Bin", false, false},
+                      HoldCase{"OtherProgramNameIsNotHeld", "gwfree@", false, true},
+                      HoldCase{"AbandonedMutexIsOwned", "gwhold@", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Several processes with several threads each write numbered lines at once.
+class TraceLogLoadTest : public ::testing::Test {
+ protected:
+  static constexpr int kProcesses = 3;  // the test's own and two children
+  static constexpr int kThreads = 4;
+
+  static std::string Payload(int thread, int number) {
+    return std::string(40 + number % 17, static_cast<char>('a' + thread));
+  }
+
+  // Writes `lines` lines from every thread of every process; true when all children
+  // finished their share.
+  bool WriteFromAll(const std::string& program, int lines) {
+    auto writeShare = [&](int process) {
+      TraceLog log(program.c_str());
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, process, t, lines] {
+          for (int n = 0; n < lines; ++n) {
+            WriteLine(log, LOG_TIMESTAMP | LOG_NEWLINE, "writer %d %d %d %s", process, t, n,
+                      Payload(t, n).c_str());
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+    };
+    // Children first: no thread of this process runs while it forks.
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int p = 1; p < kProcesses; ++p) {
+      children.push_back(std::make_unique<ChildProcess>([&, p] {
+        writeShare(p);
+        return 0;
+      }));
+    }
+    writeShare(0);
+    bool allDone = true;
+    for (auto& child : children) allDone = child->Wait() == 0 && allDone;
+    return allDone;
+  }
+
+  // Each line whole; per writer, the numbers in order of appearance.
+  static std::map<std::pair<int, int>, std::vector<int>> ParseWhole(const std::string& text) {
+    static const std::regex kLine(std::string(kTimestamp) + R"(writer (\d) (\d) (\d+) ([a-z]+))");
+    std::map<std::pair<int, int>, std::vector<int>> numbers;
+    for (const std::string& line : Lines(text)) {
+      std::smatch m;
+      if (!std::regex_match(line, m, kLine)) {
+        ADD_FAILURE() << "broken line: " << line;
+        continue;
+      }
+      const int p = std::stoi(m[1]), t = std::stoi(m[2]), n = std::stoi(m[3]);
+      EXPECT_EQ(m[4].str(), Payload(t, n)) << line;
+      numbers[{p, t}].push_back(n);
+    }
+    EXPECT_TRUE(text.empty() || text.back() == '\n');
+    return numbers;
+  }
+};
+
+TEST_F(TraceLogLoadTest, EveryLineWholeAndNoneLost) {
+  FakeMachine machine;
+  const std::string base = Unique("gwload");
+  constexpr int kLines = 80;  // about 85 KB in all: below the limit
+  ASSERT_TRUE(WriteFromAll(Program(machine.Path(base)), kLines));
+
+  ASSERT_FALSE(machine.Exists(base + ".old"));
+  const auto numbers = ParseWhole(machine.ReadFile(base + ".log"));
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(kProcesses * kThreads));
+  std::vector<int> all(kLines);
+  for (int n = 0; n < kLines; ++n) all[n] = n;
+  for (const auto& [writer, seen] : numbers) EXPECT_EQ(seen, all);
+}
+
+TEST_F(TraceLogLoadTest, RotationUnderLoadKeepsWholeLines) {
+  FakeMachine machine;
+  const std::string base = Unique("gwspin");
+  constexpr int kLines = 400;  // about 430 KB in all: several rotations
+  ASSERT_TRUE(WriteFromAll(Program(machine.Path(base)), kLines));
+
+  const std::string old = machine.ReadFile(base + ".old");
+  const std::string current = machine.ReadFile(base + ".log");
+  EXPECT_GT(old.size(), static_cast<size_t>(kLimit));
+  EXPECT_LE(current.size(), static_cast<size_t>(kLimit));
+  // The copy holds the generation before the current file: together the latest lines of
+  // all, so each writer seen there shows an unbroken run of numbers up to its last line
+  // (a writer that finished early may have left only older generations).
+  const auto numbers = ParseWhole(old + current);
+  ASSERT_FALSE(numbers.empty());
+  for (const auto& [writer, seen] : numbers) {
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kLines - 1);
+    for (size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1);
+  }
+}
+
+}  // namespace
