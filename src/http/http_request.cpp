@@ -1,0 +1,115 @@
+// The request half of the session: building and sending the head of a request.
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "http/event_parameters.h"
+#include "http/http_session.h"
+#include "http/text_util.h"
+
+namespace {
+
+// The head buffer keeps its last byte for the terminator and one more free, so a head
+// may take at most this many bytes, closing blank line included.
+constexpr std::size_t kHeadLimit = CHTTPSession::kRequestHeadSize - 2;
+
+class RequestHead {
+ public:
+  // Appends the pieces only when they all fit; false (and nothing appended) otherwise.
+  bool Append(std::initializer_list<std::string_view> pieces) {
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    if (total > kHeadLimit - length_) return false;
+    for (std::string_view piece : pieces) {
+      std::memcpy(buffer_ + length_, piece.data(), piece.size());
+      length_ += piece.size();
+    }
+    buffer_[length_] = '\0';
+    return true;
+  }
+  const char* Data() const { return buffer_; }
+  int Length() const { return static_cast<int>(length_); }
+
+ private:
+  char buffer_[CHTTPSession::kRequestHeadSize] = {};
+  std::size_t length_ = 0;
+};
+
+// A CR or LF inside one field would let the text start lines of its own.
+bool BreaksLine(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// The caller supplies the Host header in its list or its pre-formatted block.
+bool CallerSuppliesHost(const char* const* names, const char* const* values,
+                        const char* preformatted) {
+  for (int i = 0; names != nullptr && values != nullptr && names[i] != nullptr &&
+                  values[i] != nullptr;
+       ++i) {
+    if (EqualsNoCase(names[i], "Host")) return true;
+  }
+  if (preformatted == nullptr) return false;
+  for (const char* line = preformatted; line != nullptr;) {
+    if (StartsWithNoCase(line, "Host")) return true;
+    line = std::strchr(line, '\n');
+    if (line != nullptr) ++line;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CHTTPSession::SendRequest(const char* verb, const char* path,
+                              const char* const* headerNames, const char* const* headerValues,
+                              const char* preformattedHeaders) {
+  if (verb == nullptr) return HTTP_BAD_ARGUMENT;
+  const char* effectivePath = path != nullptr && path[0] != '\0' ? path : "/";
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.request", 0, "verb", verb,
+             "path", effectivePath, kEndOfParameters);
+  auto overflow = [this](const char* where) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.bufoverflow", 0, "where", where,
+               kEndOfParameters);
+    return HTTP_BAD_ARGUMENT;
+  };
+
+  // The default port is not written.
+  std::string_view hostText = host_;
+  const std::size_t colon = hostText.find(':');
+  if (colon != hostText.npos && hostText.substr(colon + 1) == "80") {
+    hostText = hostText.substr(0, colon);
+  }
+  headerCount_ = 0;
+
+  const bool viaProxy = proxy_[0] != '\0';
+  const char* version = version_[0] != '\0' ? version_ : "HTTP/1.1";
+  RequestHead head;
+  if (BreaksLine(verb) || BreaksLine(effectivePath) || (viaProxy && BreaksLine(hostText)) ||
+      !head.Append({verb, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
+                    effectivePath, " ", version, "\r\n"})) {
+    return overflow(effectivePath);
+  }
+  if (!CallerSuppliesHost(headerNames, headerValues, preformattedHeaders) &&
+      (BreaksLine(hostText) || !head.Append({"Host:", hostText, "\r\n"}))) {
+    return overflow("Host");
+  }
+  if (proxyCredentials_[0] != '\0' &&
+      !head.Append({"Proxy-Authorization: Basic ", proxyCredentials_, "\r\n"})) {
+    return overflow("Proxy-Authorization");
+  }
+  for (int i = 0; headerNames != nullptr && headerValues != nullptr &&
+                  headerNames[i] != nullptr && headerValues[i] != nullptr;
+       ++i) {
+    if (BreaksLine(headerNames[i]) || BreaksLine(headerValues[i]) ||
+        !head.Append({headerNames[i], ":", headerValues[i], "\r\n"})) {
+      return overflow(headerNames[i]);
+    }
+  }
+  if (preformattedHeaders != nullptr && preformattedHeaders[0] != '\0' &&
+      !head.Append({preformattedHeaders})) {
+    return overflow("pre-formatted");
+  }
+  if (!head.Append({"\r\n"})) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.https.bufoverflow", 0, "where", "EOH",
+               kEndOfParameters);
+    return HTTP_BAD_ARGUMENT;
+  }
+  return Write(head.Data(), head.Length(), nullptr);
+}

@@ -1,0 +1,204 @@
+// The response half of the session: status line, header lines and header lookup.
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "http/event_parameters.h"
+#include "http/http_session.h"
+#include "http/text_util.h"
+
+namespace {
+
+// Reads one line up to its line feed into `line` (`size` bytes). The last byte read is
+// dropped: the line feed, or, for a line cut at size - 1 bytes, its last character.
+int ReadLine(CHTTPSession& session, char* line, int size, int waitSeconds) {
+  int count = 0;
+  const int rc = session.ReadUntil(line, line + size - 1, nullptr, "\n", 0, &count, waitSeconds);
+  if (rc == HTTP_OK) line[count > 0 ? count - 1 : 0] = '\0';
+  return rc;
+}
+
+// Strips white space from both ends of `text` in place and returns its new start.
+char* TrimInPlace(char* text) {
+  while (IsWhiteSpace(*text)) ++text;
+  std::size_t length = std::strlen(text);
+  while (length > 0 && IsWhiteSpace(text[length - 1])) --length;
+  text[length] = '\0';
+  return text;
+}
+
+// The end of the white-space-free token at `text`.
+char* TokenEnd(char* text) {
+  while (*text != '\0' && !IsWhiteSpace(*text)) ++text;
+  return text;
+}
+
+// Reads the leading decimal digits (at most INT_MAX); false when other characters follow
+// or there are no digits.
+bool ParseStatusCode(const char* text, int& status) {
+  long value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  status = static_cast<int>(value);
+  return p != text && *p == '\0';
+}
+
+}  // namespace
+
+int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
+  int code = 0;
+  if (status != nullptr) *status = 0;
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.response", 0,
+             kEndOfParameters);
+  headerCount_ = 0;
+
+  char line[kLineBufferSize];
+  int rc = ReadLine(*this, line, sizeof line, waitSeconds);
+  if (rc != HTTP_OK) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responsefailed", 0, "sessionrc",
+               DecimalText(rc).c_str(), kEndOfParameters);
+    return rc;
+  }
+
+  char* versionText = line;
+  while (IsWhiteSpace(*versionText)) ++versionText;
+  char* cursor = TokenEnd(versionText);
+  const char saved = *cursor;
+  *cursor = '\0';
+  CopyCut(responseVersion_, sizeof responseVersion_, versionText);
+  *cursor = saved;
+  char* statusText = cursor;
+  while (IsWhiteSpace(*statusText)) ++statusText;
+  cursor = TokenEnd(statusText);
+  char* reason = cursor;
+  if (*cursor != '\0') {
+    *cursor = '\0';
+    ++reason;
+  }
+  reason = TrimInPlace(reason);
+
+  const bool digitsOnly = ParseStatusCode(statusText, code);
+  if (status != nullptr) *status = code;
+  if (!digitsOnly || code < 100 || code > 600) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.badstatus", 0, "status",
+               statusText, kEndOfParameters);
+    return HTTP_MALFORMED;
+  }
+  CopyCut(reasonPhrase_, sizeof reasonPhrase_, reason);
+  // The header lines reuse the line buffer, so the status text is kept apart first.
+  char shortStatus[16];
+  CopyCut(shortStatus, sizeof shortStatus, statusText);
+  headerCount_ = 0;
+  rc = ReadHeaders(waitSeconds, line, sizeof line);
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.responsefinished", 0, "status",
+             shortStatus, "desc", reasonPhrase_, kEndOfParameters);
+  return rc;
+}
+
+bool CHTTPSession::StoreHeader(const char* name, const char* value) {
+  char* next = headerStorage_;
+  if (headerCount_ > 0) {
+    const char* lastValue = headerValues_[headerCount_ - 1];
+    next = headerStorage_ + (lastValue - headerStorage_) + std::strlen(lastValue) + 1;
+  }
+  const std::size_t nameSize = std::strlen(name) + 1;
+  const std::size_t valueSize = std::strlen(value) + 1;
+  const std::size_t used = static_cast<std::size_t>(next - headerStorage_);
+  if (headerCount_ >= kMaxHeaders || used + nameSize + valueSize >= sizeof headerStorage_) {
+    return false;
+  }
+  std::memcpy(next, name, nameSize);
+  std::memcpy(next + nameSize, value, valueSize);
+  headerNames_[headerCount_] = next;
+  headerValues_[headerCount_] = next + nameSize;
+  ++headerCount_;
+  return true;
+}
+
+int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) {
+  char privateBuffer[kLineBufferSize];
+  if (lineBuffer == nullptr || lineBufferSize < 128) {
+    lineBuffer = privateBuffer;
+    lineBufferSize = sizeof privateBuffer;
+  }
+  for (;;) {
+    const int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds);
+    if (rc != HTTP_OK) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responseheader", 0,
+                 "sessionrc", DecimalText(rc).c_str(), kEndOfParameters);
+      return rc;
+    }
+    char* text = TrimInPlace(lineBuffer);
+    if (*text == '\0') return HTTP_OK;
+    char* colon = std::strchr(text, ':');
+    if (colon == nullptr) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.nocolon", 0, "header", text,
+                 kEndOfParameters);
+      return HTTP_MALFORMED;
+    }
+    *colon = '\0';
+    char* name = TrimInPlace(text);
+    char* value = colon + 1;
+    while (IsWhiteSpace(*value)) ++value;
+    if (*name == '\0') {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyheader", 0,
+                 kEndOfParameters);
+      return HTTP_MALFORMED;
+    }
+    if (!StoreHeader(name, value)) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.headbuffull", 0,
+                 kEndOfParameters);
+    }
+  }
+}
+
+const char* CHTTPSession::GetHeader(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (int i = 0; i < headerCount_; ++i) {
+    if (EqualsNoCase(headerNames_[i], name)) return headerValues_[i];
+  }
+  return nullptr;
+}
+
+int CHTTPSession::NextHeader(int* index, const char** name, const char** value,
+                             const char* filterName) {
+  for (int i = index != nullptr && *index >= 0 ? *index : headerCount_; i < headerCount_; ++i) {
+    if (filterName == nullptr || EqualsNoCase(headerNames_[i], filterName)) {
+      if (name != nullptr) *name = headerNames_[i];
+      if (value != nullptr) *value = headerValues_[i];
+      *index = i + 1;
+      return 1;
+    }
+  }
+  if (name != nullptr) *name = nullptr;
+  if (value != nullptr) *value = nullptr;
+  return 0;
+}
+
+const char* CHTTPSession::GetProxyRealm() {
+  realm_[0] = '\0';
+  const char* challenge = GetHeader("Proxy-Authenticate");
+  if (challenge == nullptr) return nullptr;
+  const char* scheme = challenge;
+  while (IsWhiteSpace(*scheme)) ++scheme;
+  const char* schemeEnd = scheme;
+  while (*schemeEnd != '\0' && !IsWhiteSpace(*schemeEnd)) ++schemeEnd;
+  if (!EqualsNoCase(std::string(scheme, schemeEnd).c_str(), "Basic")) {
+    return nullptr;
+  }
+  const char* p = FindNoCase(schemeEnd, "realm");
+  if (p == nullptr) return nullptr;
+  p += 5;
+  while (IsWhiteSpace(*p)) ++p;
+  if (*p != '=') return nullptr;
+  ++p;
+  while (IsWhiteSpace(*p)) ++p;
+  if (*p == '"') ++p;
+  const char* end = std::strchr(p, '"');
+  const std::string realm = end != nullptr ? std::string(p, end) : std::string(p);
+  CopyCut(realm_, sizeof realm_, realm.c_str());
+  return realm_;
+}

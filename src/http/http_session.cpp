@@ -1,0 +1,259 @@
+// The connection half of the session: opening, closing and the raw read and write
+// primitives.
+#include "http/http_session.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "http/base64.h"
+#include "http/event_parameters.h"
+#include "http/text_util.h"
+
+namespace {
+
+constexpr unsigned kHostTextLimit = 251;  // what the host field holds of the argument
+constexpr unsigned short kDefaultPort = 80;
+
+// The leading decimal digits of `text` as a port; false when the number is above 65535.
+// No digits give 0.
+bool ParsePort(const char* text, unsigned short& port) {
+  unsigned long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + static_cast<unsigned long>(*text - '0');
+    if (value > 65535) return false;
+  }
+  port = static_cast<unsigned short>(value);
+  return true;
+}
+
+bool UsableAddress(platform::Ipv4Address address) {
+  return address != platform::kAddressNone && address != 0;
+}
+
+}  // namespace
+
+CHTTPSession::CHTTPSession() = default;
+
+CHTTPSession::~CHTTPSession() {
+  if (socket_ != platform::kNoSocket) HardCloseSocket(socket_, 1);
+}
+
+int CHTTPSession::StartSession(const char* host, int waitSeconds, const char* proxy,
+                               const char* proxyUser, const char* proxyPassword) {
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "CHTTPSession::StartSession calling StartSessionEx", 0,
+             kEndOfParameters);
+  return StartSessionEx(host, nullptr, waitSeconds, proxy, proxyUser, proxyPassword);
+}
+
+int CHTTPSession::FailStart(int result) {
+  if (socket_ != platform::kNoSocket) CloseSocket(1);
+  return result;
+}
+
+int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
+                                 int /*waitSeconds: the connect waits as long as the OS*/,
+                                 const char* proxy, const char* proxyUser,
+                                 const char* proxyPassword) {
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "Top of CHTTPSession::StartSessionEx", 0,
+             kEndOfParameters);
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.startsession", 0, "host",
+             host != nullptr ? host : "", "proxy", proxy != nullptr ? proxy : "", "proxyuser",
+             proxyUser != nullptr ? proxyUser : "", kEndOfParameters);
+  if (socket_ != platform::kNoSocket) CloseSocket(1);
+  // Credentials of an earlier start must never reach a new proxy or server.
+  proxyCredentials_[0] = '\0';
+  proxy_[0] = '\0';
+
+  const std::string hostText = TrimmedText(host != nullptr ? host : "");
+  if (hostText.size() > kHostTextLimit) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyhost", 0, "connectTo",
+               hostText.c_str(), kEndOfParameters);
+    return FailStart(HTTP_BAD_ARGUMENT);
+  }
+  CopyCut(host_, sizeof host_, hostText.c_str());
+  if (std::strchr(host_, ':') == nullptr) std::strcat(host_, ":80");
+
+  if (proxy != nullptr && proxy[0] != '\0') {
+    const std::string proxyText = TrimmedText(proxy);
+    if (proxyText.find(':') == std::string::npos) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.proxyport", 0, "proxy",
+                 proxyText.c_str(), kEndOfParameters);
+      return FailStart(HTTP_BAD_ARGUMENT);
+    }
+    CopyCut(proxy_, sizeof proxy_, proxyText.c_str());
+    if (proxyUser != nullptr && proxyUser[0] != '\0' && proxyPassword != nullptr &&
+        MakeBasicCredentials(proxyCredentials_, sizeof proxyCredentials_, proxyUser,
+                             proxyPassword) != 0) {
+      proxyCredentials_[0] = '\0';
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.proxyauthbuf", 0, "proxy",
+                 proxyText.c_str(), kEndOfParameters);
+      return FailStart(HTTP_BAD_ARGUMENT);
+    }
+  }
+
+  const char* target = proxy_[0] != '\0' ? proxy_ : host_;
+  const char* colon = std::strchr(target, ':');
+  unsigned short port = kDefaultPort;
+  // A port above 65535 would wrap round to another server's port: refused like a
+  // target without a name.
+  if (colon == nullptr || colon == target || !ParsePort(colon + 1, port)) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyhost", 0, "connectTo",
+               target, kEndOfParameters);
+    return FailStart(HTTP_BAD_ARGUMENT);
+  }
+  const std::string name(target, colon);
+
+  char dotted[16];
+  platform::Ipv4Address address = platform::ParseDottedAddress(name.c_str());
+  if (!UsableAddress(address)) {
+    if (ipAddressToUse != nullptr) {
+      address = platform::ParseDottedAddress(ipAddressToUse);
+      if (!UsableAddress(address)) {
+        RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.https.emptyhost", 0,
+                   "ipAddressToUse", ipAddressToUse, kEndOfParameters);
+        return FailStart(HTTP_BAD_ADDRESS);
+      }
+    } else {
+      platform::Ipv4Address resolved = address;
+      if (!platform::ResolveIpv4(name.c_str(), resolved) || !UsableAddress(resolved)) {
+        platform::FormatDottedAddress(resolved, dotted);
+        RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.noresolution", 0,
+                   "connectTo", name.c_str(), "addr", dotted, kEndOfParameters);
+        return FailStart(HTTP_NOT_RESOLVED);
+      }
+      address = resolved;
+    }
+  }
+
+  socket_ = platform::OpenTcpSocket();
+  if (socket_ == platform::kNoSocket) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.sockcreateerr", 0, "errno",
+               DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+    return FailStart(HTTP_SOCKET_ERROR);
+  }
+  platform::FormatDottedAddress(address, dotted);
+  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.connectaddr", 0, "addr",
+             dotted, kEndOfParameters);
+  if (!platform::ConnectIpv4(socket_, address, port)) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.connectfailed", 0, "errno",
+               DecimalText(platform::LastSocketError()).c_str(), "addr", dotted,
+               kEndOfParameters);
+    return FailStart(HTTP_SOCKET_ERROR);
+  }
+  // Head and body go out in two sends; neither may wait for a delayed acknowledgement.
+  platform::SetNoDelay(socket_);
+  return HTTP_OK;
+}
+
+bool CHTTPSession::IsConnected() { return socket_ != platform::kNoSocket; }
+
+int CHTTPSession::Close(int keepOpen) {
+  if (socket_ != platform::kNoSocket && keepOpen == 0) CloseSocket(1);
+  return HTTP_OK;
+}
+
+void CHTTPSession::CloseSocket(int linger) {
+  HardCloseSocket(socket_, linger);
+  socket_ = platform::kNoSocket;
+  DropReadAhead();
+}
+
+platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
+
+void CHTTPSession::SetSocket(platform::SocketHandle handle) {
+  socket_ = handle;
+  DropReadAhead();
+}
+
+void CHTTPSession::DropReadAhead() {
+  readAheadStart_ = 0;
+  readAheadEnd_ = 0;
+}
+
+int CHTTPSession::Write(const void* buffer, int length, int* sent) {
+  if (length < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
+  const auto* data = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < length) {
+    const long count = platform::SendSome(socket_, data + done,
+                                          static_cast<std::size_t>(length - done));
+    if (count <= 0) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.writeerror", 0, "error",
+                 DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+      return HTTP_SOCKET_ERROR;
+    }
+    done += static_cast<int>(count);
+  }
+  if (sent != nullptr) *sent = length;
+  return HTTP_OK;
+}
+
+int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
+  if (size < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
+  if (received != nullptr) *received = 0;
+  auto* out = static_cast<char*>(buffer);
+  if (readAheadStart_ == readAheadEnd_) {
+    if (waitSeconds >= 0) {
+      const int milliseconds = waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000;
+      const int ready = platform::WaitReadable(socket_, milliseconds);
+      if (ready < 0) return HTTP_SOCKET_ERROR;
+      if (ready == 0) return HTTP_NO_DATA;
+    }
+    // Small reads (the head's bytes) fill the read-ahead; large ones go straight through.
+    const bool direct = size >= static_cast<int>(sizeof readAhead_);
+    const long count = platform::ReceiveSome(socket_, direct ? out : readAhead_,
+                                             direct ? static_cast<std::size_t>(size)
+                                                    : sizeof readAhead_);
+    if (count == 0) return HTTP_CLOSED;
+    if (count < 0) {
+      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
+                 DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+      return HTTP_SOCKET_ERROR;
+    }
+    if (direct) {
+      if (received != nullptr) *received = static_cast<int>(count);
+      return HTTP_OK;
+    }
+    readAheadStart_ = 0;
+    readAheadEnd_ = static_cast<int>(count);
+  }
+  const int count = std::min(size, readAheadEnd_ - readAheadStart_);
+  std::memcpy(out, readAhead_ + readAheadStart_, static_cast<std::size_t>(count));
+  readAheadStart_ += count;
+  if (received != nullptr) *received = count;
+  return HTTP_OK;
+}
+
+int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
+                            const char* delimiterSet, int invert, int* count,
+                            int waitSeconds) {
+  if (buffer != nullptr && buffer >= bufferEnd) return HTTP_BAD_ARGUMENT;
+  char byte = 0;
+  if (count != nullptr) *count = 0;
+  if (lastChar != nullptr) *lastChar = 0;
+  const char* set = delimiterSet != nullptr ? delimiterSet : "";
+  char* position = buffer;
+  for (;;) {
+    if (buffer != nullptr && position >= bufferEnd) return HTTP_OK;
+    const int rc = Read(&byte, 1, nullptr, waitSeconds);
+    if (rc != HTTP_OK) return rc;
+    if (lastChar != nullptr) *lastChar = byte;
+    if (count != nullptr) ++*count;
+    // A zero byte matches the set's terminator, so it counts as a delimiter.
+    const bool member = std::strchr(set, byte) != nullptr;
+    if (member != (invert != 0)) return HTTP_OK;
+    if (buffer != nullptr) *position++ = byte;
+  }
+}
+
+const char* CHTTPSession::GetVersion() { return version_; }
+
+void CHTTPSession::SetVersion(const char* text) {
+  CopyCut(version_, sizeof version_, text != nullptr ? text : "");
+}
+
+const char* CHTTPSession::GetResponseVersion() { return responseVersion_; }
+
+const char* CHTTPSession::GetReasonPhrase() { return reasonPhrase_; }

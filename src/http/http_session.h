@@ -1,0 +1,167 @@
+// The HTTP client: one blocking HTTP/1.1 connection over plain TCP, optionally through a
+// proxy with Basic credentials, reporting every step as a diagnostic event.
+//
+// Usual sequence: InitSockets(); StartSession(host, 30, proxy, user, password);
+// SendRequest(verb, path, names, values, null); Write(body); ReadResponse(&status, wait)
+// (repeated for interim answers); GetHeader("Content-Length"); Read(body); Close(0).
+#pragma once
+
+#include <cstdarg>
+
+#include "platform/socket.h"
+
+// Result codes of every session operation.
+inline constexpr int HTTP_OK = 0;
+inline constexpr int HTTP_NO_DATA = 1;          // Read: nothing arrived within the wait
+inline constexpr int HTTP_BAD_ARGUMENT = 2;     // bad argument, host or proxy text; overflow
+inline constexpr int HTTP_SOCKET_ERROR = 3;     // socket, connect, send, wait or receive failed
+inline constexpr int HTTP_CLOSED = 4;           // Read: the peer closed the connection
+inline constexpr int HTTP_MALFORMED = 5;        // malformed status line or header line
+inline constexpr int HTTP_NOT_RESOLVED = 6;     // host name could not be resolved
+inline constexpr int HTTP_BAD_ADDRESS = 17;     // ipAddressToUse is not a usable address
+inline constexpr int HTTP_NOT_IMPLEMENTED = 18; // StartSessionEx of the base class
+
+// Event levels.
+inline constexpr int HTTP_EVENT_PROGRESS = 0;
+inline constexpr int HTTP_EVENT_ERROR = 1;
+
+// Receiver of diagnostic events: the context it was installed with, the level, the
+// identifier, a reserved number (always 0), then name/value pairs of texts, name first,
+// ended by a null name. The texts live only for the call: copy what you keep.
+using HttpEventCallback = void (*)(void* context, int level, const char* identifier,
+                                   int reserved, va_list parameters);
+
+class CHTTPBase {
+ public:
+  CHTTPBase() = default;
+  CHTTPBase(const CHTTPBase&) = delete;
+  CHTTPBase& operator=(const CHTTPBase&) = delete;
+
+  // The virtual operations, in their fixed order.
+  virtual ~CHTTPBase();
+  virtual int StartSession(const char* host, int waitSeconds, const char* proxy,
+                           const char* proxyUser, const char* proxyPassword) = 0;
+  // Base: raises "internal.httpbase.http.startsessionex.notimplemented" and returns 18.
+  virtual int StartSessionEx(const char* host, const char* ipAddressToUse, int waitSeconds,
+                             const char* proxy, const char* proxyUser,
+                             const char* proxyPassword);
+  virtual bool IsConnected() = 0;
+  virtual int Close(int keepOpen) = 0;
+  virtual int Write(const void* buffer, int length, int* sent) = 0;
+  virtual int Read(void* buffer, int size, int* received, int waitSeconds) = 0;
+  virtual int ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
+                        const char* delimiterSet, int invert, int* count,
+                        int waitSeconds) = 0;
+  virtual int SendRequest(const char* verb, const char* path, const char* const* headerNames,
+                          const char* const* headerValues,
+                          const char* preformattedHeaders) = 0;
+  virtual int ReadResponse(int* status, int waitSeconds) = 0;
+  virtual const char* GetProxyRealm() = 0;
+  virtual int NextHeader(int* index, const char** name, const char** value,
+                         const char* filterName) = 0;
+  virtual const char* GetHeader(const char* name) = 0;
+  virtual const char* GetVersion() = 0;
+  virtual void SetVersion(const char* text) = 0;
+  virtual const char* GetResponseVersion() = 0;
+  virtual const char* GetReasonPhrase() = 0;
+  virtual platform::SocketHandle GetSocket() = 0;
+  virtual void SetSocket(platform::SocketHandle handle) = 0;
+  virtual int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) = 0;
+  virtual void CloseSocket(int linger) = 0;
+
+  // Installs this session's event receiver (null: events go to the process-wide slot).
+  void SetEventCallback(HttpEventCallback callback, void* context);
+
+ private:
+  friend void RaiseEvent(CHTTPBase* session, int level, const char* identifier,
+                         int reserved, ...);
+  HttpEventCallback callback_ = nullptr;
+  void* callbackContext_ = nullptr;
+};
+
+// Delivers an event to the session's callback, else to the process-wide slot, else
+// nowhere. `session` may be null (events outside any session). The parameters are
+// name/value text pairs ended by a null name.
+void RaiseEvent(CHTTPBase* session, int level, const char* identifier, int reserved, ...);
+
+// Fills the process-wide callback slot that receives events of sessions without a
+// callback of their own and events outside any session. Not locked: set it before
+// sessions run.
+void SetProcessEventCallback(HttpEventCallback callback, void* context);
+
+// Makes sockets usable; 0 on success. On failure raises "internal.httpbase.http.basefailed"
+// outside any session and returns 1. May be called any number of times, from any thread.
+int InitSockets();
+
+// Closes a socket; a non-zero `linger` resets the connection instead of a graceful close.
+void HardCloseSocket(platform::SocketHandle socket, int linger);
+
+class CHTTPSession : public CHTTPBase {
+ public:
+  static constexpr int kMaxHeaders = 30;
+  static constexpr int kHeaderStorageSize = 8192;
+  static constexpr int kLineBufferSize = 4096;
+  static constexpr int kRequestHeadSize = 4096;
+
+  CHTTPSession();
+  ~CHTTPSession() override;
+
+  int StartSession(const char* host, int waitSeconds, const char* proxy,
+                   const char* proxyUser, const char* proxyPassword) override;
+  int StartSessionEx(const char* host, const char* ipAddressToUse, int waitSeconds,
+                     const char* proxy, const char* proxyUser,
+                     const char* proxyPassword) override;
+  bool IsConnected() override;
+  // keepOpen 0 resets an open connection; otherwise nothing happens. Returns 0.
+  int Close(int keepOpen) override;
+  int Write(const void* buffer, int length, int* sent) override;
+  // Bytes the session already holds (read ahead while the head was parsed) are handed
+  // out first, without waiting. waitSeconds < 0 blocks until data or close.
+  int Read(void* buffer, int size, int* received, int waitSeconds) override;
+  int ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
+                const char* delimiterSet, int invert, int* count,
+                int waitSeconds) override;
+  int SendRequest(const char* verb, const char* path, const char* const* headerNames,
+                  const char* const* headerValues, const char* preformattedHeaders) override;
+  // status receives the numeric status code (0 until one is parsed); waitSeconds is the
+  // wait for each byte of the status line and headers.
+  int ReadResponse(int* status, int waitSeconds) override;
+  const char* GetProxyRealm() override;
+  // Returns 1 with the next header (matching filterName without regard to case when it
+  // is non-null) from *index on and advances *index past it; 0 at the end.
+  int NextHeader(int* index, const char** name, const char** value,
+                 const char* filterName) override;
+  const char* GetHeader(const char* name) override;
+  const char* GetVersion() override;
+  void SetVersion(const char* text) override;
+  const char* GetResponseVersion() override;
+  const char* GetReasonPhrase() override;
+  platform::SocketHandle GetSocket() override;
+  void SetSocket(platform::SocketHandle handle) override;
+  int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) override;
+  void CloseSocket(int linger) override;
+
+ private:
+  int FailStart(int result);
+  void DropReadAhead();
+  bool StoreHeader(const char* name, const char* value);
+
+  platform::SocketHandle socket_ = platform::kNoSocket;
+  int headerCount_ = 0;
+  const char* headerNames_[kMaxHeaders] = {};
+  const char* headerValues_[kMaxHeaders] = {};
+  char realm_[256] = {};
+  char host_[256] = {};
+  char proxy_[256] = {};
+  char proxyCredentials_[64] = {};
+  char headerStorage_[kHeaderStorageSize] = {};
+  char version_[16] = "HTTP/1.1";
+  char responseVersion_[16] = {};
+  char reasonPhrase_[32] = {};
+  // Bytes received but not yet handed out: the head is parsed from here, so that it
+  // takes one receive per segment instead of one per byte, and Read serves the rest
+  // before touching the socket again.
+  char readAhead_[kLineBufferSize] = {};
+  int readAheadStart_ = 0;
+  int readAheadEnd_ = 0;
+};

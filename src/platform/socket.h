@@ -1,0 +1,75 @@
+// IPv4 TCP sockets: what the HTTP client and the test servers need of the OS.
+// Handles are plain descriptors (-1 = none), owned by the caller; failures return -1 or
+// false and leave the OS error for LastSocketError(). Sends never raise SIGPIPE: a peer
+// that went away is an ordinary send failure. Interrupted calls are resumed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using SocketHandle = int;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// An IPv4 address in network byte order, as inet_addr gives it.
+using Ipv4Address = std::uint32_t;
+inline constexpr Ipv4Address kAddressNone = 0xFFFFFFFFu;
+
+// The OS error of this thread's last failed socket call.
+int LastSocketError();
+
+// inet_addr semantics: the dotted forms a, a.b, a.b.c and a.b.c.d (decimal, octal with a
+// leading 0, hex with 0x) in network order; kAddressNone when the text is not one of
+// them (so "255.255.255.255" also gives kAddressNone).
+Ipv4Address ParseDottedAddress(const char* text);
+
+// The dotted form of `address` ("a.b.c.d") into `out`, which holds at least 16 bytes.
+void FormatDottedAddress(Ipv4Address address, char* out);
+
+// The first IPv4 address of a host name. False when the name does not resolve.
+bool ResolveIpv4(const char* name, Ipv4Address& address);
+
+// A new IPv4 stream socket, or kNoSocket.
+SocketHandle OpenTcpSocket();
+
+// Connects to address:port (port in host order). Blocks until the OS decides.
+bool ConnectIpv4(SocketHandle socket, Ipv4Address address, unsigned short port);
+
+// Sends without coalescing small segments (TCP_NODELAY). Failure is harmless and ignored.
+void SetNoDelay(SocketHandle socket);
+
+// Makes the next close reset the connection at once (SO_LINGER on, time 0).
+void SetLingerReset(SocketHandle socket);
+
+// shutdown of both directions; the result is ignored.
+void ShutdownBoth(SocketHandle socket);
+
+// Ends the sending direction only (the peer reads end of stream); the result is ignored.
+void ShutdownSending(SocketHandle socket);
+
+// Releases the descriptor; the result is ignored.
+void CloseSocketHandle(SocketHandle socket);
+
+// One send of up to `length` bytes: the count sent, or -1 on failure.
+long SendSome(SocketHandle socket, const void* data, std::size_t length);
+
+// One receive of up to `size` bytes: the count, 0 when the peer closed, -1 on failure.
+long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size);
+
+// Waits until the socket is readable (data or end of stream) for at most `milliseconds`
+// (negative: no limit): 1 readable, 0 time over, -1 failure.
+int WaitReadable(SocketHandle socket, int milliseconds);
+
+// The local port (host order) the socket is bound to; false on failure.
+bool LocalPort(SocketHandle socket, unsigned short& port);
+
+// A socket listening on 127.0.0.1 at a free port, which `port` receives (host order),
+// or kNoSocket.
+SocketHandle ListenOnLoopback(unsigned short& port);
+
+// Accepts one connection of a listening socket (call after WaitReadable says it is
+// ready), or kNoSocket.
+SocketHandle AcceptConnection(SocketHandle listener);
+
+}  // namespace platform
