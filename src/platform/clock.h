@@ -5,9 +5,12 @@
 
 namespace platform {
 
-// Milliseconds of a monotonic clock.
+// Milliseconds of a monotonic clock (CLOCK_MONOTONIC: it does not jump with the
+// calendar and does not count a suspended machine's sleep). Unlike the 32-bit Windows
+// tick count it does not wrap.
 std::uint64_t TickCountMs();
 
+// Pauses the calling thread; a signal that interrupts the pause does not shorten it.
 void SleepMs(unsigned milliseconds);
 
 struct LocalTime {
@@ -17,6 +20,8 @@ struct LocalTime {
   int dayOfWeek;  // 0 = Sunday
   int hour, minute, second;
 };
+// The calendar time in the time zone of the process (TZ, else the system's). Should the
+// conversion fail, 1 January 1970 00:00:00, a Thursday.
 LocalTime CurrentLocalTime();
 
 }  // namespace platform

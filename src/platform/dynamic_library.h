@@ -7,7 +7,10 @@ namespace platform {
 
 class DynamicLibrary {
  public:
-  // Null when the library cannot be loaded.
+  // Null when the library cannot be loaded. Linux choice: the library's own references
+  // are bound at load (RTLD_NOW), so a library with missing dependencies fails here and
+  // not at a later call; its symbols stay private to it (RTLD_LOCAL). A path without '/'
+  // is searched for as dlopen does.
   static std::unique_ptr<DynamicLibrary> Load(const char* path);
   ~DynamicLibrary();
   DynamicLibrary(const DynamicLibrary&) = delete;
@@ -15,12 +18,14 @@ class DynamicLibrary {
 
   // Null when the library has no such export.
   void* Symbol(const char* name) const;
-  // Keeps the library loaded for the rest of the process (the handle is given up).
+  // Keeps the library loaded for the rest of the process: the destructor no longer
+  // unloads it, and its symbols stay usable.
   void KeepLoaded();
 
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}
   void* handle_;
+  bool keepLoaded_ = false;
 };
 
 }  // namespace platform

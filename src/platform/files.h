@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@ namespace platform {
 bool PathExists(const char* path);
 bool IsFolder(const char* path);
 
+// Copies a regular file's bytes over `to` (created with the permission bits of `from`
+// when new). False when `from` is not a regular file, and when both name the same file
+// (which is left as it was).
 bool CopyFileReplacing(const char* from, const char* to);
+// Removes a file (not a folder).
 bool DeleteFileAt(const char* path);
 // Replaces `to` with `from` in one step (rename over).
 bool MoveFileReplacing(const char* from, const char* to);
@@ -24,6 +29,32 @@ bool MakeOwnerOnly(const char* path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
 
+// True when the process may read the file (a folder is not a file).
+bool IsReadableFile(const char* path);
+// True when the process may run the file: a file with execute permission for it.
+bool IsExecutableFile(const char* path);
+
+// Linux has no share modes: the writer of a file that others watch (the diagnostic file
+// of a test) holds an exclusive flock on it for as long as it writes.
+// True while such a lock is held, by any process or by another open of this one; false
+// when the file is free or cannot be opened.
+bool IsFileBusy(const char* path);
+
+// The writer's side: an exclusive flock on the file, held until the object goes.
+class FileWriterLock {
+ public:
+  // Opens the file for appending (creating it, mode 0666 less the umask) and locks it
+  // without waiting. Null when it cannot be opened or another holder has the lock.
+  static std::unique_ptr<FileWriterLock> Acquire(const char* path);
+  ~FileWriterLock();
+  FileWriterLock(const FileWriterLock&) = delete;
+  FileWriterLock& operator=(const FileWriterLock&) = delete;
+
+ private:
+  explicit FileWriterLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 struct FolderEntry {
   std::string name;             // bare name
   std::int64_t lastWriteTime;   // nanoseconds since the epoch
@@ -33,6 +64,10 @@ struct FolderEntry {
 // Lists the entries of `folder` whose names match `pattern` ('*' and '?' wildcards,
 // compared as the system lists them). Entries come in the system's listing order.
 // False when the folder cannot be listed.
+// Linux choices: names compare with case; '*' and '?' also match a leading '.'; "*.*"
+// matches only names with a '.' (no Windows short-name rules); "." and ".." are not
+// listed; a symbolic link is listed with the time and kind of what it points to, and a
+// dangling one is left out.
 bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry>& entries);
 
 // Last-write time of a path in nanoseconds since the epoch; false when it does not exist.

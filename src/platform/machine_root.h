@@ -20,10 +20,10 @@ std::string RegistryFilePath();
 // The first fixed drive's root, which holds DIVAVOZ.CFG: <root>/ with its trailing '/'.
 std::string FirstFixedDriveRoot();
 
-// The system temp folder (the design's Windows folder + "\temp"): <root>/tmp, no trailing '/'.
+// The system temp folder (on Windows the Windows folder + "\temp"): <root>/tmp, no trailing '/'.
 std::string SystemTempFolder();
 
-// The fallback temp folder (the design's "C:\temp"): <root>/var/tmp, no trailing '/'.
+// The fallback temp folder (on Windows "C:\temp"): <root>/var/tmp, no trailing '/'.
 std::string FallbackTempFolder();
 
 // The local gateway relay as "host:port": GATEWRIGHT_RELAY, else "127.0.0.1:9592".

@@ -23,7 +23,13 @@ enum class RegistryType : std::uint32_t {
 // False when the key or the value is missing, or when the value does not fit
 // (then nothing is written). `type` may be null. `keyPath` uses '\' and names a key below
 // the hive (such as "SOFTWARE\Marlo\Corvane\CVWM"); an empty or null `valueName` reads the
-// default value ("@").
+// default value ("@"). A null `buffer` asks for the size only: true with `*size` set.
+// Linux choices: the file is read anew by every call (no cache to go stale). A key that
+// is named in the file brings every key above it into being, as a registry editor
+// import does; "[-key]" removes the key and all keys below it. A REGEDIT4 file holds the
+// texts of hex(1), hex(2) and hex(7) as UTF-8 bytes (its code page), a version 5.00
+// file as UTF-16LE. Escapes other than \\ and \" make a line malformed. A registry
+// file larger than 4 MiB reads as empty.
 bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* valueName,
                        void* buffer, unsigned* size, RegistryType* type);
 

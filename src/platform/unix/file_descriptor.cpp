@@ -1,0 +1,64 @@
+#include "platform/unix/file_descriptor.h"
+
+#include <cerrno>
+
+#include "platform/unix/system_calls.h"
+
+namespace platform {
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) g_systemCalls.close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) g_systemCalls.close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FileDescriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+FileDescriptor OpenFile(const char* path, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = g_systemCalls.open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return FileDescriptor(fd);
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t written = g_systemCalls.write(fd, next, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
+  content.clear();
+  FileDescriptor file = OpenFile(path, O_RDONLY);
+  if (!file.IsOpen()) return false;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = g_systemCalls.read(file.Get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || content.size() + static_cast<std::size_t>(got) > maxBytes) {
+      content.clear();
+      return false;
+    }
+    if (got == 0) return true;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Owned file descriptors and whole-file reads for the Linux platform layer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Closes its descriptor when it goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` as open(2) does, retrying when a signal interrupts it.
+FileDescriptor OpenFile(const char* path, int flags, unsigned mode = 0);
+
+// Writes all of `bytes`; false on any error.
+bool WriteAll(int fd, const void* bytes, std::size_t count);
+
+// Reads the whole file into `content`. False when it cannot be read or holds more than
+// `maxBytes` bytes (then `content` is empty).
+bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
+
+}  // namespace platform

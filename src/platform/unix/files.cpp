@@ -1,0 +1,193 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/unix/file_descriptor.h"
+#include "platform/unix/system_calls.h"
+
+namespace platform {
+namespace {
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+bool StatPath(const char* path, struct stat& info) {
+  return path != nullptr && g_systemCalls.stat(path, &info) == 0;
+}
+
+struct FolderCloser {
+  void operator()(DIR* folder) const { g_systemCalls.closedir(folder); }
+};
+using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
+
+// '*' matches any run of characters (none included), '?' exactly one; everything else
+// matches itself, with case. Backtracks only to the last '*', so it stays linear-ish.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool PathExists(const char* path) {
+  struct stat info {};
+  return StatPath(path, info);
+}
+
+bool IsFolder(const char* path) {
+  struct stat info {};
+  return StatPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool CopyFileReplacing(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  FileDescriptor source = OpenFile(from, O_RDONLY);
+  struct stat sourceInfo {};
+  if (!source.IsOpen() || g_systemCalls.fstat(source.Get(), &sourceInfo) != 0 ||
+      !S_ISREG(sourceInfo.st_mode)) {
+    return false;
+  }
+  // Opened without truncation first: copying a file onto itself must not empty it.
+  FileDescriptor target = OpenFile(to, O_WRONLY | O_CREAT, sourceInfo.st_mode & 0777);
+  struct stat targetInfo {};
+  if (!target.IsOpen() || g_systemCalls.fstat(target.Get(), &targetInfo) != 0) return false;
+  if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
+    return false;
+  }
+  if (g_systemCalls.ftruncate(target.Get(), 0) != 0) return false;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = g_systemCalls.read(source.Get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteAll(target.Get(), chunk, static_cast<std::size_t>(got))) return false;
+  }
+  return g_systemCalls.close(target.Release()) == 0;
+}
+
+bool DeleteFileAt(const char* path) {
+  return path != nullptr && g_systemCalls.unlink(path) == 0;
+}
+
+bool MoveFileReplacing(const char* from, const char* to) {
+  return from != nullptr && to != nullptr && g_systemCalls.rename(from, to) == 0;
+}
+
+bool TruncateExistingFile(const char* path) {
+  return path != nullptr && g_systemCalls.truncate(path, 0) == 0;
+}
+
+bool CopyFilePermissions(const char* from, const char* to) {
+  struct stat info {};
+  if (!StatPath(from, info) || to == nullptr) return false;
+  // The owner first: a change of owner clears the set-id bits that chmod then restores.
+  // Only a privileged process may give a file away; a refusal leaves the owner as it is.
+  g_systemCalls.chown(to, info.st_uid, info.st_gid);
+  return g_systemCalls.chmod(to, info.st_mode & 07777) == 0;
+}
+
+bool MakeOwnerOnly(const char* path) {
+  return path != nullptr && g_systemCalls.chmod(path, 0600) == 0;
+}
+
+bool CreateFolder(const char* path) {
+  if (path == nullptr) return false;
+  if (g_systemCalls.mkdir(path, 0777) == 0) return true;
+  return errno == EEXIST && IsFolder(path);
+}
+
+bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  if (folder == nullptr || pattern == nullptr) return false;
+  FolderHandle listing(g_systemCalls.opendir(folder));
+  if (!listing) return false;
+  std::string prefix(folder);
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = g_systemCalls.readdir(listing.get());
+    if (entry == nullptr) {
+      if (errno == 0) return true;
+      entries.clear();
+      return false;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == ".." || !MatchesPattern(name, pattern)) continue;
+    struct stat info {};
+    // An entry that vanished since the listing, or a dangling link, is left out.
+    if (!StatPath((prefix + entry->d_name).c_str(), info)) continue;
+    entries.push_back(FolderEntry{std::string(name), Nanoseconds(info.st_mtim),
+                                  S_ISDIR(info.st_mode)});
+  }
+}
+
+bool IsReadableFile(const char* path) {
+  return !IsFolder(path) && PathExists(path) && g_systemCalls.access(path, R_OK) == 0;
+}
+
+bool IsExecutableFile(const char* path) {
+  return !IsFolder(path) && PathExists(path) && g_systemCalls.access(path, X_OK) == 0;
+}
+
+bool IsFileBusy(const char* path) {
+  if (path == nullptr) return false;
+  const FileDescriptor file = OpenFile(path, O_RDONLY);
+  if (!file.IsOpen()) return false;
+  // The probe's own lock, if it gets one, goes with its descriptor.
+  return g_systemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+std::unique_ptr<FileWriterLock> FileWriterLock::Acquire(const char* path) {
+  if (path == nullptr) return nullptr;
+  FileDescriptor file = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (!file.IsOpen() || g_systemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+  return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
+}
+
+FileWriterLock::~FileWriterLock() { g_systemCalls.close(fd_); }
+
+bool LastWriteTime(const char* path, std::int64_t& time) {
+  struct stat info {};
+  if (!StatPath(path, info)) return false;
+  time = Nanoseconds(info.st_mtim);
+  return true;
+}
+
+bool SetLastWriteTime(const char* path, std::int64_t time) {
+  if (path == nullptr) return false;
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  // Floor division, so a time before the epoch keeps 0 <= tv_nsec < 1e9.
+  std::int64_t seconds = time / 1000000000LL;
+  std::int64_t rest = time % 1000000000LL;
+  if (rest < 0) {
+    rest += 1000000000LL;
+    --seconds;
+  }
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(rest);
+  return g_systemCalls.utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+}  // namespace platform

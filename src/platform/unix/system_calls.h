@@ -1,0 +1,147 @@
+// The table of operating-system calls that the Linux platform layer makes.
+//
+// Every file of src/platform/unix/ calls the system through g_systemCalls instead of
+// calling it directly, so that a test can make one call fail (a full disk, a refused
+// rename, a host that does not resolve) without touching the real system. An entry is
+// one line: its signature, without noexcept so that a test's lambda fits, and the real
+// function as its initial value. A new call is added by adding its line here.
+//
+// Tests replace an entry for a scope with SystemCallOverride:
+//
+//   SystemCallOverride failRename(g_systemCalls.rename,
+//                                 [](const char*, const char*) { errno = EIO; return -1; });
+//
+// The table is not locked: override entries only while no other thread of the test uses
+// the layer.
+#pragma once
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <type_traits>
+
+namespace platform {
+
+// open and fcntl are variadic; the table holds fixed-argument forms of them.
+int OpenWithMode(const char* path, int flags, mode_t mode);
+int ControlFile(int fd, int command, long argument);
+
+struct SystemCalls {
+  // Files and folders.
+  int (*open)(const char* path, int flags, mode_t mode) = &OpenWithMode;
+  int (*close)(int fd) = &::close;
+  ssize_t (*read)(int fd, void* buffer, size_t count) = &::read;
+  ssize_t (*write)(int fd, const void* buffer, size_t count) = &::write;
+  int (*fsync)(int fd) = &::fsync;
+  int (*rename)(const char* from, const char* to) = &::rename;
+  int (*unlink)(const char* path) = &::unlink;
+  int (*truncate)(const char* path, off_t length) = &::truncate;
+  int (*ftruncate)(int fd, off_t length) = &::ftruncate;
+  int (*stat)(const char* path, struct stat* info) = &::stat;
+  int (*fstat)(int fd, struct stat* info) = &::fstat;
+  int (*mkdir)(const char* path, mode_t mode) = &::mkdir;
+  DIR* (*opendir)(const char* path) = &::opendir;
+  struct dirent* (*readdir)(DIR* folder) = &::readdir;
+  int (*closedir)(DIR* folder) = &::closedir;
+  int (*chmod)(const char* path, mode_t mode) = &::chmod;
+  int (*chown)(const char* path, uid_t owner, gid_t group) = &::chown;
+  int (*utimensat)(int folderFd, const char* path, const struct timespec times[2],
+                   int flags) = &::utimensat;
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
+  int (*flock)(int fd, int operation) = &::flock;
+  int (*access)(const char* path, int mode) = &::access;
+  int (*fcntl)(int fd, int command, long argument) = &ControlFile;
+
+  // Shared memory (the named mutex).
+  int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd,
+                off_t offset) = &::mmap;
+  int (*munmap)(void* address, size_t length) = &::munmap;
+  int (*shm_unlink)(const char* name) = &::shm_unlink;
+  int (*pthread_mutex_timedlock)(pthread_mutex_t* mutex,
+                                 const struct timespec* deadline) = &::pthread_mutex_timedlock;
+  int (*pthread_mutex_unlock)(pthread_mutex_t* mutex) = &::pthread_mutex_unlock;
+
+  // Processes.
+  int (*pipe2)(int fds[2], int flags) = &::pipe2;
+  int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const argv[],
+                     char* const envp[]) = &::posix_spawn;
+  pid_t (*waitpid)(pid_t pid, int* status, int options) = &::waitpid;
+  int (*kill)(pid_t pid, int signal) = &::kill;
+
+  // Run-time libraries.
+  void* (*dlopen)(const char* path, int flags) = &::dlopen;
+  void* (*dlsym)(void* handle, const char* name) = &::dlsym;
+  int (*dlclose)(void* handle) = &::dlclose;
+
+  // Environment.
+  int (*setenv)(const char* name, const char* value, int overwrite) = &::setenv;
+  int (*unsetenv)(const char* name) = &::unsetenv;
+
+  // Machine and names.
+  int (*gethostname)(char* name, size_t size) = &::gethostname;
+  int (*getaddrinfo)(const char* node, const char* service, const struct addrinfo* hints,
+                     struct addrinfo** result) = &::getaddrinfo;
+  void (*freeaddrinfo)(struct addrinfo* list) = &::freeaddrinfo;
+
+  // Clocks.
+  int (*clock_gettime)(clockid_t clock, struct timespec* time) = &::clock_gettime;
+  int (*nanosleep)(const struct timespec* duration, struct timespec* remaining) = &::nanosleep;
+  struct tm* (*localtime_r)(const time_t* time, struct tm* result) = &::localtime_r;
+
+  // Sockets (the HTTP client).
+  int (*socket)(int domain, int type, int protocol) = &::socket;
+  int (*connect)(int fd, const struct sockaddr* address, socklen_t length) = &::connect;
+  ssize_t (*send)(int fd, const void* buffer, size_t length, int flags) = &::send;
+  ssize_t (*recv)(int fd, void* buffer, size_t length, int flags) = &::recv;
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs) = &::poll;
+  int (*setsockopt)(int fd, int level, int option, const void* value,
+                    socklen_t length) = &::setsockopt;
+  int (*getsockopt)(int fd, int level, int option, void* value,
+                    socklen_t* length) = &::getsockopt;
+  int (*getsockname)(int fd, struct sockaddr* address, socklen_t* length) = &::getsockname;
+  int (*shutdown)(int fd, int how) = &::shutdown;
+  int (*bind)(int fd, const struct sockaddr* address, socklen_t length) = &::bind;
+  int (*listen)(int fd, int backlog) = &::listen;
+  int (*accept4)(int fd, struct sockaddr* address, socklen_t* length, int flags) = &::accept4;
+};
+
+// The one table, set to the real calls before any constructor of the program runs.
+extern constinit SystemCalls g_systemCalls;
+
+// Replaces one entry of the table for the lifetime of the guard.
+template <typename Call>
+class SystemCallOverride {
+ public:
+  SystemCallOverride(Call& entry, std::type_identity_t<Call> replacement)
+      : entry_(entry), saved_(entry) {
+    entry_ = replacement;
+  }
+  ~SystemCallOverride() { entry_ = saved_; }
+  SystemCallOverride(const SystemCallOverride&) = delete;
+  SystemCallOverride& operator=(const SystemCallOverride&) = delete;
+
+ private:
+  Call& entry_;
+  Call saved_;
+};
+
+}  // namespace platform

@@ -1,0 +1,272 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/unix/system_calls.h"
+#include "support/fake_machine.h"
+
+namespace platform {
+namespace {
+
+using test_support::FakeMachine;
+
+std::vector<std::string> SortedNames(const std::vector<FolderEntry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ListFolder, PatternsPickTheMatchingNames) {
+  FakeMachine machine;
+  for (const char* name : {"a.0", "b.0", "ab.10", "c.00", ".hidden.0", "A.0", "cert.pem", "x"}) {
+    machine.WriteFile(std::string("certs/") + name, "data");
+  }
+  machine.MakeFolder("certs/sub.0");
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"*.0", {".hidden.0", "A.0", "a.0", "b.0", "sub.0"}},
+      {"?.0", {"A.0", "a.0", "b.0"}},
+      {"a*", {"a.0", "ab.10"}},
+      {"*", {".hidden.0", "A.0", "a.0", "ab.10", "b.0", "c.00", "cert.pem", "sub.0", "x"}},
+      {"*.*", {".hidden.0", "A.0", "a.0", "ab.10", "b.0", "c.00", "cert.pem", "sub.0"}},
+      {"*0*", {".hidden.0", "A.0", "a.0", "ab.10", "b.0", "c.00", "sub.0"}},
+      {"c.?0", {"c.00"}},
+      {"*.pem", {"cert.pem"}},
+      {"x", {"x"}},
+      {"x?", {}},
+      {"**.0?", {"c.00"}},
+      {"*1*", {"ab.10"}},
+      {"", {}},
+      {"nothing*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(machine.Path("certs").c_str(), c.pattern, entries));
+    EXPECT_EQ(SortedNames(entries), c.names);
+  }
+}
+
+TEST(ListFolder, EntriesCarryKindAndWriteTime) {
+  FakeMachine machine;
+  machine.WriteFile("d/file", "x");
+  machine.MakeFolder("d/folder");
+  const std::int64_t fileTime = 1700000000123456789LL;
+  ASSERT_TRUE(SetLastWriteTime(machine.Path("d/file").c_str(), fileTime));
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder((machine.Path("d") + "/").c_str(), "*", entries));
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(entry.isFolder, entry.name == "folder");
+    if (entry.name == "file") {
+      EXPECT_EQ(entry.lastWriteTime, fileTime);
+    }
+  }
+}
+
+TEST(ListFolder, FailuresGiveFalseAndNoEntries) {
+  FakeMachine machine;
+  machine.WriteFile("d/file", "x");
+  std::vector<FolderEntry> entries{{"stale", 0, false}};
+  EXPECT_FALSE(ListFolder(machine.Path("missing").c_str(), "*", entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(ListFolder(machine.Path("d/file").c_str(), "*", entries));
+
+  SystemCallOverride brokenListing(g_systemCalls.readdir, [](DIR*) -> struct dirent* {
+    errno = EIO;
+    return nullptr;
+  });
+  EXPECT_FALSE(ListFolder(machine.Path("d").c_str(), "*", entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(Files, ExistenceAndKind) {
+  FakeMachine machine;
+  machine.WriteFile("f", "x");
+  EXPECT_TRUE(PathExists(machine.Path("f").c_str()));
+  EXPECT_TRUE(PathExists(machine.Path("tmp").c_str()));
+  EXPECT_FALSE(PathExists(machine.Path("none").c_str()));
+  EXPECT_FALSE(PathExists(nullptr));
+  EXPECT_TRUE(IsFolder(machine.Path("tmp").c_str()));
+  EXPECT_FALSE(IsFolder(machine.Path("f").c_str()));
+  EXPECT_FALSE(IsFolder(machine.Path("none").c_str()));
+}
+
+TEST(Files, CopyReplacesTheTarget) {
+  FakeMachine machine;
+  const std::string big(200000, 'b');  // more than one chunk of the copy
+  machine.WriteFile("from", big);
+  machine.WriteFile("to", "an older and different content");
+  ASSERT_TRUE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("to").c_str()));
+  EXPECT_EQ(machine.ReadFile("to"), big);
+  ASSERT_TRUE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("new").c_str()));
+  EXPECT_EQ(machine.ReadFile("new"), big);
+}
+
+TEST(Files, CopyRefusals) {
+  FakeMachine machine;
+  machine.WriteFile("from", "keep me");
+  const std::string from = machine.Path("from");
+  EXPECT_FALSE(CopyFileReplacing(from.c_str(), from.c_str()));
+  EXPECT_FALSE(CopyFileReplacing((machine.Root() + "./from").c_str(), from.c_str()));
+  EXPECT_EQ(machine.ReadFile("from"), "keep me");
+  EXPECT_FALSE(CopyFileReplacing(machine.Path("missing").c_str(), machine.Path("to").c_str()));
+  EXPECT_FALSE(machine.Exists("to"));
+  EXPECT_FALSE(CopyFileReplacing(machine.Path("tmp").c_str(), machine.Path("to").c_str()));
+  EXPECT_FALSE(CopyFileReplacing(from.c_str(), machine.Path("no/such/folder/to").c_str()));
+  EXPECT_FALSE(CopyFileReplacing(nullptr, from.c_str()));
+}
+
+TEST(Files, FailedWriteDuringCopyIsFalse) {
+  FakeMachine machine;
+  machine.WriteFile("from", "data");
+  SystemCallOverride diskFull(g_systemCalls.write, [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
+  EXPECT_FALSE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("to").c_str()));
+}
+
+TEST(Files, MoveReplaces) {
+  FakeMachine machine;
+  machine.WriteFile("a", "new");
+  machine.WriteFile("b", "old");
+  ASSERT_TRUE(MoveFileReplacing(machine.Path("a").c_str(), machine.Path("b").c_str()));
+  EXPECT_FALSE(machine.Exists("a"));
+  EXPECT_EQ(machine.ReadFile("b"), "new");
+  EXPECT_FALSE(MoveFileReplacing(machine.Path("a").c_str(), machine.Path("b").c_str()));
+}
+
+TEST(Files, FailedRenameIsFalseAndKeepsBothFiles) {
+  FakeMachine machine;
+  machine.WriteFile("a", "new");
+  machine.WriteFile("b", "old");
+  SystemCallOverride refused(g_systemCalls.rename, [](const char*, const char*) {
+    errno = EACCES;
+    return -1;
+  });
+  EXPECT_FALSE(MoveFileReplacing(machine.Path("a").c_str(), machine.Path("b").c_str()));
+  EXPECT_EQ(machine.ReadFile("a"), "new");
+  EXPECT_EQ(machine.ReadFile("b"), "old");
+}
+
+TEST(Files, DeleteAndTruncate) {
+  FakeMachine machine;
+  machine.WriteFile("f", "content");
+  ASSERT_TRUE(TruncateExistingFile(machine.Path("f").c_str()));
+  EXPECT_TRUE(machine.Exists("f"));
+  EXPECT_EQ(machine.ReadFile("f"), "");
+  EXPECT_FALSE(TruncateExistingFile(machine.Path("none").c_str()));
+  EXPECT_FALSE(machine.Exists("none"));
+  ASSERT_TRUE(DeleteFileAt(machine.Path("f").c_str()));
+  EXPECT_FALSE(machine.Exists("f"));
+  EXPECT_FALSE(DeleteFileAt(machine.Path("f").c_str()));
+  EXPECT_FALSE(DeleteFileAt(machine.Path("tmp").c_str()));
+  EXPECT_TRUE(machine.Exists("tmp"));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST(Files, Permissions) {
+  FakeMachine machine;
+  machine.WriteFile("from", "x");
+  machine.WriteFile("to", "y");
+  ASSERT_EQ(::chmod(machine.Path("from").c_str(), 0640), 0);
+  ASSERT_TRUE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("to").c_str()));
+  EXPECT_EQ(ModeOf(machine.Path("to")), 0640u);
+  ASSERT_TRUE(MakeOwnerOnly(machine.Path("to").c_str()));
+  EXPECT_EQ(ModeOf(machine.Path("to")), 0600u);
+  EXPECT_FALSE(CopyFilePermissions(machine.Path("none").c_str(), machine.Path("to").c_str()));
+  EXPECT_FALSE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("none").c_str()));
+  EXPECT_FALSE(MakeOwnerOnly(machine.Path("none").c_str()));
+}
+
+TEST(Files, CreateFolderOneLevel) {
+  FakeMachine machine;
+  machine.WriteFile("file", "x");
+  EXPECT_TRUE(CreateFolder(machine.Path("new").c_str()));
+  EXPECT_TRUE(IsFolder(machine.Path("new").c_str()));
+  EXPECT_TRUE(CreateFolder(machine.Path("new").c_str()));  // already there
+  EXPECT_FALSE(CreateFolder(machine.Path("file").c_str()));
+  EXPECT_FALSE(CreateFolder(machine.Path("missing/new").c_str()));
+  EXPECT_FALSE(machine.Exists("missing"));
+}
+
+TEST(Files, WriteTimesInNanoseconds) {
+  FakeMachine machine;
+  machine.WriteFile("f", "x");
+  const std::string path = machine.Path("f");
+  for (std::int64_t time : {1700000000123456789LL, 1LL, 0LL, -1500000000LL}) {
+    SCOPED_TRACE(time);
+    ASSERT_TRUE(SetLastWriteTime(path.c_str(), time));
+    std::int64_t got = 42;
+    ASSERT_TRUE(LastWriteTime(path.c_str(), got));
+    EXPECT_EQ(got, time);
+  }
+  std::int64_t untouched = 42;
+  EXPECT_FALSE(LastWriteTime(machine.Path("none").c_str(), untouched));
+  EXPECT_EQ(untouched, 42);
+  EXPECT_FALSE(SetLastWriteTime(machine.Path("none").c_str(), 1));
+}
+
+TEST(Files, ReadableAndExecutable) {
+  FakeMachine machine;
+  machine.WriteFile("plain", "x");
+  machine.WriteFile("tool", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(machine.Path("plain").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(machine.Path("tool").c_str(), 0755), 0);
+  struct Case {
+    const char* path;
+    bool readable;
+    bool executable;
+  };
+  const std::vector<Case> cases = {
+      {"plain", true, false},
+      {"tool", true, true},
+      {"tmp", false, false},  // folders are not files
+      {"missing", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsReadableFile(machine.Path(c.path).c_str()), c.readable);
+    EXPECT_EQ(IsExecutableFile(machine.Path(c.path).c_str()), c.executable);
+  }
+  EXPECT_FALSE(IsReadableFile(nullptr));
+}
+
+TEST(Files, BusyWhileAWriterHoldsItsLock) {
+  FakeMachine machine;
+  const std::string path = machine.Path("tmp/diag.txt");
+  EXPECT_FALSE(IsFileBusy(path.c_str()));  // not there yet
+  {
+    auto writer = FileWriterLock::Acquire(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(machine.Exists("tmp/diag.txt"));
+    EXPECT_TRUE(IsFileBusy(path.c_str()));
+    EXPECT_TRUE(IsFileBusy(path.c_str()));  // the probe takes nothing away
+    EXPECT_EQ(FileWriterLock::Acquire(path.c_str()), nullptr);
+  }
+  EXPECT_FALSE(IsFileBusy(path.c_str()));
+  EXPECT_NE(FileWriterLock::Acquire(path.c_str()), nullptr);
+  EXPECT_EQ(FileWriterLock::Acquire(machine.Path("no/folder/diag.txt").c_str()), nullptr);
+  EXPECT_FALSE(IsFileBusy(nullptr));
+}
+
+}  // namespace
+}  // namespace platform
