@@ -68,24 +68,11 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
                                     0) > 0;
 }
 
-// The private key file: created new ("x" refuses a file or link already at the path) and
-// made owner-only before any byte of the key is written.
-std::FILE* CreateOwnerOnlyFile(const char* path) {
-  std::FILE* file = std::fopen(path, "wbx");
-  if (file == nullptr) return nullptr;
-  if (!platform::MakeOwnerOnly(path)) {
-    std::fclose(file);
-    platform::DeleteFileAt(path);
-    return nullptr;
-  }
-  return file;
-}
-
 // Opens `path` for writing, hands the file to the file BIO and writes the PEM text. A
 // file this call made but could not fill is removed: half a key or request is no file.
 bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
                   const std::function<int(BIO*)>& writePem) {
-  std::FILE* file = ownerOnly ? CreateOwnerOnlyFile(path) : std::fopen(path, "wb");
+  std::FILE* file = ownerOnly ? platform::CreateOwnerOnlyFile(path) : std::fopen(path, "wb");
   if (file == nullptr) return false;
   BIO_set_fp(bio.get(), file, BIO_CLOSE);
   const bool written = writePem(bio.get()) > 0 && BIO_flush(bio.get()) > 0;

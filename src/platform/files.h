@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ bool TruncateExistingFile(const char* path);
 bool CopyFilePermissions(const char* from, const char* to);
 // Makes a file readable and writable by its owner only (0600).
 bool MakeOwnerOnly(const char* path);
+// Creates a new file, owner-only (0600) from its first moment, and opens it for binary
+// writing. Null when anything (a file or a link) is already at the path, or on failure.
+std::FILE* CreateOwnerOnlyFile(const char* path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
 

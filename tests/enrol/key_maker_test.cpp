@@ -254,11 +254,12 @@ TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
   EXPECT_FALSE(machine_->Exists("missing"));
 }
 
-TEST_F(WrittenRequestTest, KeyFileThatCannotBeMadeOwnerOnlyIsNotWritten) {
+TEST_F(WrittenRequestTest, KeyFileThatCannotBeCreatedOwnerOnlyIsNotWritten) {
   machine_->MakeFolder("locked");
   {
-    SystemCallOverride refuseChmod(g_systemCalls.chmod, [](const char*, mode_t) {
-      errno = EPERM;
+    // Only the owner-only key file is created through the table's open.
+    SystemCallOverride refuseOpen(g_systemCalls.open, [](const char*, int, mode_t) {
+      errno = EACCES;
       return -1;
     });
     EXPECT_EQ(maker_->WriteRequestFiles(machine_->Path("locked").c_str()), 1);

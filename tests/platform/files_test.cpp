@@ -197,6 +197,24 @@ TEST(Files, Permissions) {
   EXPECT_FALSE(MakeOwnerOnly(machine.Path("none").c_str()));
 }
 
+TEST(Files, OwnerOnlyFileIsNewAndPrivateFromTheStart) {
+  FakeMachine machine;
+  const mode_t oldMask = ::umask(0);  // a permissive mask must not widen the file
+  std::FILE* file = CreateOwnerOnlyFile(machine.Path("secret").c_str());
+  ::umask(oldMask);
+  ASSERT_NE(file, nullptr);
+  EXPECT_GE(std::fputs("key", file), 0);
+  std::fclose(file);
+  EXPECT_EQ(ModeOf(machine.Path("secret")), 0600u);
+  EXPECT_EQ(machine.ReadFile("secret"), "key");
+  // Anything already at the path, a file or a link, is refused and left alone.
+  EXPECT_EQ(CreateOwnerOnlyFile(machine.Path("secret").c_str()), nullptr);
+  ASSERT_EQ(::symlink(machine.Path("target").c_str(), machine.Path("link").c_str()), 0);
+  EXPECT_EQ(CreateOwnerOnlyFile(machine.Path("link").c_str()), nullptr);
+  EXPECT_FALSE(machine.Exists("target"));
+  EXPECT_EQ(machine.ReadFile("secret"), "key");
+}
+
 TEST(Files, CreateFolderOneLevel) {
   FakeMachine machine;
   machine.WriteFile("file", "x");

@@ -111,6 +111,15 @@ bool MakeOwnerOnly(const char* path) {
   return path != nullptr && g_systemCalls.chmod(path, 0600) == 0;
 }
 
+std::FILE* CreateOwnerOnlyFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  const int fd = g_systemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) g_systemCalls.close(fd);
+  return file;
+}
+
 bool CreateFolder(const char* path) {
   if (path == nullptr) return false;
   if (g_systemCalls.mkdir(path, 0777) == 0) return true;
