@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Result codes of GetCertificate.
 inline constexpr std::uint32_t kCertificateReceived = 0;
@@ -9,6 +10,17 @@ inline constexpr std::uint32_t kCredentialsRefused = 5;
 inline constexpr std::uint32_t kRequestNotMade = 0x800B0108;
 inline constexpr std::uint32_t kCertificateNotReceived = 0x8010002D;
 
+// The client certificate file is looked for this many times, with a pause after each
+// check that does not find it: 300 seconds in all.
+inline constexpr int kCertificateChecks = 30;
+inline constexpr unsigned kCertificateCheckPauseMs = 10000;
+
 // Makes the key and request, submits it and waits for the client certificate.
 // `user` and `password` may be null (the command line passes none).
 std::uint32_t GetCertificate(const char* user, const char* password);
+
+// What GetCertificate does for each pause between two checks. The default sleeps for the
+// given time; tests put their own in, so that the whole wait runs without real time
+// passing. An empty function restores the default.
+using CertificatePause = std::function<void(unsigned milliseconds)>;
+void SetCertificatePause(CertificatePause pause);

@@ -1,0 +1,85 @@
+#include "enrol/get_certificate.h"
+
+#include <string>
+#include <utility>
+
+#include "enrol/key_maker.h"
+#include "enrol/soap_request.h"
+#include "enrol/stored_credentials.h"
+#include "enrol/upload_request.h"
+#include "gateway/agent_paths.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/options.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+constexpr unsigned kPathSize = 260;
+constexpr unsigned kServerNameSize = 256;
+
+CertificatePause& Pause() {
+  static CertificatePause pause = platform::SleepMs;
+  return pause;
+}
+
+// Polls for the certificate file; the result of GetCertificate after a successful
+// submission.
+std::uint32_t AwaitCertificate(const char* certificatePath, const std::string& credentialsPath) {
+  for (int check = 0; check < kCertificateChecks; ++check) {
+    if (platform::PathExists(certificatePath)) {
+      // The credentials have served their purpose; they are not left lying about.
+      platform::DeleteFileAt(credentialsPath.c_str());
+      TraceLog::Printf(3, "GetCertificate() Found cert file");
+      return kCertificateReceived;
+    }
+    Pause()(kCertificateCheckPauseMs);
+  }
+  TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
+  return kCertificateNotReceived;
+}
+
+}  // namespace
+
+void SetCertificatePause(CertificatePause pause) {
+  Pause() = pause ? std::move(pause) : CertificatePause(platform::SleepMs);
+}
+
+std::uint32_t GetCertificate(const char* user, const char* password) {
+  char agentFolder[kPathSize] = {};
+  GetAgentFolder(agentFolder, sizeof agentFolder);
+  char certificatePath[kPathSize] = {};
+  char keyPath[kPathSize] = {};
+  GetBrokerFilePaths(agentFolder, certificatePath, keyPath);
+  const std::string credentialsPath = std::string(agentFolder) + kStoredCredentialsFile;
+  const std::string requestPath = std::string(agentFolder) + kBrokerRequestFile;
+
+  if (!CreateBrokerRequest()) return kRequestNotMade;
+
+  char coreServer[kServerNameSize] = {};
+  GetCoreServerName(coreServer, sizeof coreServer);
+
+  std::uint32_t result = kCertificateNotReceived;
+  if (g_debugFlag == 0 && PostCertificate(coreServer, requestPath.c_str())) {
+    result = kCertificateReceived;
+  } else {
+    std::string storedUser;
+    std::string storedPassword;
+    if ((user == nullptr || user[0] == '\0') && platform::PathExists(credentialsPath.c_str())) {
+      ReadStoredCredentials(credentialsPath.c_str(), storedUser, storedPassword);
+      user = storedUser.c_str();
+      password = storedPassword.c_str();
+    }
+    result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
+    if (result != kCertificateReceived) {
+      TraceLog::Printf(3, "GetCertificate() Neither post method succeeded");
+    }
+  }
+
+  if (result == kCertificateReceived) result = AwaitCertificate(certificatePath, credentialsPath);
+  if (result != kCertificateReceived) {
+    platform::DeleteFileAt(keyPath);
+    platform::DeleteFileAt(requestPath.c_str());
+  }
+  return result;
+}

@@ -1,0 +1,238 @@
+#include "enrol/get_certificate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "enrolment_fixture.h"
+#include "shell/options.h"
+#include "support/fake_machine.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+using enrol_test::AgentLayout;
+using enrol_test::CapturedTrace;
+using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::ScopedVariable;
+using enrol_test::StoredCredentialsText;
+using test_support::ConnectionScript;
+using test_support::ScriptedServer;
+
+const std::string kCsr = std::string(kBrokerFolderOfAgent) + "broker.csr";
+const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
+const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
+const std::string kLng = std::string(kBrokerFolderOfAgent) + "Gatewright.lng";
+
+constexpr const char* kIssued = "-----BEGIN CERTIFICATE-----\nISSUED\n-----END CERTIFICATE-----\n";
+
+std::string CertificateAnswer() {
+  const std::string body = std::string("<RequestBrokerCertificateResult>") + kIssued +
+                           "</RequestBrokerCertificateResult>";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+const ConnectionScript kUploadTaken{.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}};
+const ConnectionScript kUploadRefused{
+    .answer = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
+const ConnectionScript kSoapCertificate{.answer = {CertificateAnswer()}};
+const ConnectionScript kSoapRefused{
+    .answer = {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"}};
+const ConnectionScript kSoapWithoutResult{
+    .answer = {"HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n<Other>X</Other>"}};
+const ConnectionScript kRelayBadGateway{
+    .answer = {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n"}};
+
+// One run of the procedure in a fake machine whose relay and core server are one scripted
+// server, with the pauses between checks recorded instead of slept.
+class GetCertificateTest : public ::testing::Test {
+ protected:
+  test_support::FakeMachine machine_;
+  CapturedTrace trace_{machine_.Path("trace.log")};
+  ScopedVariable noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
+  std::vector<unsigned> pauses_;
+  int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
+
+  void SetUp() override {
+    SetCertificatePause([this](unsigned milliseconds) {
+      pauses_.push_back(milliseconds);
+      if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
+    });
+  }
+  void TearDown() override {
+    SetCertificatePause(nullptr);
+    g_debugFlag = 0;
+  }
+
+  std::uint32_t Run(ScriptedServer& server, const AgentLayout& layout, const char* user,
+                    const char* password) {
+    enrol_test::LayOutAgent(machine_, layout);
+    ScopedVariable relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    return GetCertificate(user, password);
+  }
+};
+
+struct ProcedureCase {
+  const char* name;
+  bool debugFlag;
+  bool coreServer;
+  bool inventoryId;
+  std::vector<ConnectionScript> scripts;
+  int deliverAtPause;
+  std::uint32_t result;
+  std::size_t pauses;
+  // Which files are there afterwards.
+  bool csr, key, crt, lng;
+  const char* traceLine;  // a line the trace log must hold, or "" for none in particular
+};
+
+class GetCertificateProcedureTest : public GetCertificateTest,
+                                    public ::testing::WithParamInterface<ProcedureCase> {};
+
+TEST_P(GetCertificateProcedureTest, ResultPausesAndFilesLeftBehind) {
+  const ProcedureCase& c = GetParam();
+  g_debugFlag = c.debugFlag ? 1 : 0;
+  deliverAtPause_ = c.deliverAtPause;
+  // Files of an earlier request, and stored credentials.
+  machine_.WriteFile(kCsr, "OLD REQUEST");
+  machine_.WriteFile(kKey, "OLD KEY");
+  machine_.WriteFile(kCrt, "OLD CERTIFICATE");
+  machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  ScriptedServer server(c.scripts);
+  ASSERT_TRUE(server.Listening());
+  AgentLayout layout;
+  if (c.coreServer) layout.coreServer = server.Address();
+  layout.inventoryId = c.inventoryId;
+
+  EXPECT_EQ(Run(server, layout, nullptr, nullptr), c.result);
+
+  EXPECT_EQ(pauses_, std::vector<unsigned>(c.pauses, 10000u));
+  EXPECT_EQ(machine_.Exists(kCsr), c.csr);
+  EXPECT_EQ(machine_.Exists(kKey), c.key);
+  EXPECT_EQ(machine_.Exists(kCrt), c.crt);
+  EXPECT_EQ(machine_.Exists(kLng), c.lng);
+  if (c.traceLine[0] != '\0') {
+    EXPECT_TRUE(trace_.HasLine(c.traceLine)) << trace_.Text();
+  }
+  for (std::size_t i = 0; i < c.scripts.size(); ++i) {
+    EXPECT_FALSE(server.Received(i).empty()) << "connection " << i;
+  }
+  EXPECT_EQ(server.Accepted(), c.scripts.size());
+}
+
+// clang-format off
+// Columns: name; debug flag, core server, inventory id; connections; pause that delivers;
+// result, pauses; csr, key, crt, lng afterwards; trace line.
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, GetCertificateProcedureTest,
+    ::testing::Values(
+        ProcedureCase{"SoapWithDebugFlag", true, true, true, {kSoapCertificate}, 0,
+                      kCertificateReceived, 0, true, true, true, false,
+                      "GetCertificate() Found cert file"},
+        ProcedureCase{"UploadThenDeliveryAtThirdPause", false, true, true, {kUploadTaken}, 3,
+                      kCertificateReceived, 3, true, true, true, false,
+                      "GetCertificate() Found cert file"},
+        ProcedureCase{"UploadWithoutDelivery", false, true, true, {kUploadTaken}, 0,
+                      kCertificateNotReceived, 30, false, false, false, true,
+                      "GetCertificate() File did not appear after 300 seconds"},
+        ProcedureCase{"UploadRefusedThenSoapCertificate", false, true, true,
+                      {kUploadRefused, kSoapCertificate}, 0,
+                      kCertificateReceived, 0, true, true, true, false,
+                      "GetCertificate() Found cert file"},
+        ProcedureCase{"UploadRefusedThenSoapRefused", false, true, true,
+                      {kUploadRefused, kSoapRefused}, 0,
+                      kCredentialsRefused, 0, false, false, false, true,
+                      "GetCertificate() Neither post method succeeded"},
+        ProcedureCase{"SoapAnswerWithoutResult", true, true, true, {kSoapWithoutResult}, 0,
+                      kCertificateNotReceived, 0, false, false, false, true,
+                      "ReadSoapResponseToFile() Could not find Cert result"},
+        // The earlier files stay as they were: nothing was made, nothing is cleaned up.
+        ProcedureCase{"NoInventoryId", false, true, false, {}, 0,
+                      kRequestNotMade, 0, true, true, true, true, ""},
+        ProcedureCase{"NoCoreServer", false, false, true, {kRelayBadGateway}, 0,
+                      kCertificateNotReceived, 0, false, false, false, true,
+                      "PostCertificate() StartSession returned 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(GetCertificateTest, RequestNotMadeTouchesNoFile) {
+  machine_.WriteFile(kCsr, "OLD REQUEST");
+  machine_.WriteFile(kKey, "OLD KEY");
+  ScriptedServer server({});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Run(server, {.coreServer = server.Address(), .inventoryId = false}, nullptr, nullptr),
+            kRequestNotMade);
+
+  EXPECT_EQ(machine_.ReadFile(kCsr), "OLD REQUEST");
+  EXPECT_EQ(machine_.ReadFile(kKey), "OLD KEY");
+}
+
+TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
+  g_debugFlag = 1;
+  ScriptedServer server({kSoapCertificate});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Run(server, {.coreServer = server.Address()}, "user", "pass"), kCertificateReceived);
+
+  EXPECT_EQ(machine_.ReadFile(kCrt), kIssued);
+  const std::string request = machine_.ReadFile(kCsr);
+  EXPECT_EQ(request.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
+  // The request file travels inside the envelope as it is on disk.
+  EXPECT_NE(server.Received(0).find("<request>" + request + "</request>"), std::string::npos);
+}
+
+struct CredentialsCase {
+  const char* name;
+  const char* user;
+  const char* password;
+  std::string storedText;     // "" for no stored-credentials file
+  const char* authorization;  // the header line expected, or "" for none
+};
+
+class GetCertificateCredentialsTest : public GetCertificateTest,
+                                      public ::testing::WithParamInterface<CredentialsCase> {};
+
+TEST_P(GetCertificateCredentialsTest, SoapCarriesTheChosenCredentials) {
+  const CredentialsCase& c = GetParam();
+  g_debugFlag = 1;
+  if (!c.storedText.empty()) machine_.WriteFile(kLng, c.storedText);
+  ScriptedServer server({kSoapCertificate});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Run(server, {.coreServer = server.Address()}, c.user, c.password),
+            kCertificateReceived);
+
+  const std::string request = server.Received(0);
+  if (c.authorization[0] == '\0') {
+    EXPECT_EQ(request.find("Authorization:"), std::string::npos) << request;
+  } else {
+    EXPECT_NE(request.find(std::string("\r\n") + c.authorization + "\r\n"), std::string::npos)
+        << request;
+  }
+  EXPECT_FALSE(machine_.Exists(kLng));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, GetCertificateCredentialsTest,
+    ::testing::Values(
+        // "admin:pw" is YWRtaW46cHc=, "given:" Z2l2ZW46, "given:typed" Z2l2ZW46dHlwZWQ=.
+        CredentialsCase{"NullUserTakesStored", nullptr, nullptr, StoredCredentialsText("admin:pw"),
+                        "Authorization:Basic YWRtaW46cHc="},
+        CredentialsCase{"EmptyUserTakesStored", "", "", StoredCredentialsText("admin:pw"),
+                        "Authorization:Basic YWRtaW46cHc="},
+        CredentialsCase{"GivenUserIgnoresStored", "given", "typed",
+                        StoredCredentialsText("admin:pw"), "Authorization:Basic Z2l2ZW46dHlwZWQ="},
+        CredentialsCase{"GivenUserKeepsEmptyPassword", "given", "",
+                        StoredCredentialsText("admin:pw"), "Authorization:Basic Z2l2ZW46"},
+        CredentialsCase{"StoredEmptyCredentials", nullptr, nullptr,
+                        StoredCredentialsText("admin:pw", 0), "Authorization:Basic Og=="},
+        CredentialsCase{"StoredWithoutColon", nullptr, nullptr, StoredCredentialsText("lonely"),
+                        "Authorization:Basic bG9uZWx5OmxvbmVseQ=="},
+        CredentialsCase{"StoredNotBase64", nullptr, nullptr, "%%%% ~~~~ !!!!\n",
+                        "Authorization:Basic Og=="},
+        CredentialsCase{"NothingGivenNothingStored", nullptr, nullptr, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "enrol/soap_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "enrol/get_certificate.h"
+#include "enrolment_fixture.h"
+#include "http/core_services.h"
+#include "platform/socket.h"
+#include "support/fake_machine.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+using enrol_test::CapturedTrace;
+using enrol_test::ScopedVariable;
+using test_support::ConnectionScript;
+using test_support::Ending;
+using test_support::ScriptedServer;
+
+constexpr const char* kCoreServer = "core.example.test";
+// A request file as the key maker leaves it: PEM with bare line feeds, then a section with
+// CR LF and characters that XML would escape, which must travel unchanged.
+constexpr const char* kRequestText =
+    "-----BEGIN CERTIFICATE REQUEST-----\nMIIBWjCBxAIBADAb\n"
+    "-----END CERTIFICATE REQUEST-----\n[CVFW]\r\nComputer=R&D <lab>\r\n";
+constexpr const char* kOldCertificate = "OLD CERTIFICATE\n";
+
+std::string Envelope(const std::string& request) {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+             "\t<soap:Body>\n"
+             "\t\t<RequestBrokerCertificate xmlns=\"") +
+         kServiceNamespace +
+         "\">\n"
+         "\t\t\t<request>" +
+         request +
+         "</request>\n"
+         "\t\t</RequestBrokerCertificate>\n"
+         "\t</soap:Body>\n"
+         "</soap:Envelope>";
+}
+
+// The head of the request as the relay must receive it; `authorization` is the whole
+// line or empty.
+std::string RequestHead(std::size_t contentLength, const std::string& authorization) {
+  return std::string(
+             "POST http://core.example.test/corvane/fleetwise/core/core.secure/"
+             "BrokerCertificateRequest.asmx HTTP/1.1\r\n"
+             "Host:core.example.test\r\n"
+             "Content-Length:") +
+         std::to_string(contentLength) +
+         "\r\n"
+         "Content-Type:text/xml\r\n"
+         "SOAPAction:" +
+         kServiceNamespace + "RequestBrokerCertificate\r\n" + authorization + "\r\n";
+}
+
+std::string SoapAnswerBody(const std::string& resultElement) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+         "<RequestBrokerCertificateResponse>" +
+         resultElement + "</RequestBrokerCertificateResponse></soap:Body></soap:Envelope>";
+}
+
+std::string Answer(const std::string& statusLine, const std::string& body) {
+  return statusLine +
+         "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+std::string CertificateAnswer(const std::string& certificate) {
+  return Answer("HTTP/1.1 200 OK", SoapAnswerBody("<RequestBrokerCertificateResult>" + certificate +
+                                                  "</RequestBrokerCertificateResult>"));
+}
+
+// A loopback port on which nothing listens.
+std::string ClosedAddress() {
+  unsigned short port = 0;
+  const platform::SocketHandle listener = platform::ListenOnLoopback(port);
+  platform::CloseSocketHandle(listener);
+  return "127.0.0.1:" + std::to_string(port);
+}
+
+class SoapRequestTest : public ::testing::Test {
+ protected:
+  test_support::FakeMachine machine_;
+  CapturedTrace trace_{machine_.Path("trace.log")};
+  const std::string requestPath_ = machine_.Path("broker.csr");
+  const std::string certificatePath_ = machine_.Path("broker.crt");
+
+  void SetUp() override {
+    machine_.WriteFile("broker.csr", kRequestText);
+    machine_.WriteFile("broker.crt", kOldCertificate);
+  }
+
+  std::uint32_t Post(ScriptedServer& server, const char* user, const char* password) {
+    ScopedVariable relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    return PostSoapRequest(kCoreServer, requestPath_.c_str(), certificatePath_.c_str(), user,
+                           password);
+  }
+};
+
+// ---- the request as it goes out ----
+
+struct AuthorizationCase {
+  const char* name;
+  const char* user;
+  const char* password;
+  const char* line;  // the Authorization line expected, or "" for none
+};
+
+const std::string kLongUser(380, 'u');
+
+class SoapRequestBytesTest : public SoapRequestTest,
+                             public ::testing::WithParamInterface<AuthorizationCase> {};
+
+TEST_P(SoapRequestBytesTest, SendsHeadersInOrderAndTheEnvelopeByteForByte) {
+  const AuthorizationCase& c = GetParam();
+  ScriptedServer server({{.answer = {CertificateAnswer("NEW")}}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, c.user, c.password), kCertificateReceived);
+
+  const std::string envelope = Envelope(kRequestText);
+  EXPECT_EQ(server.Received(0), RequestHead(envelope.size(), c.line) + envelope);
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), "NEW");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Credentials, SoapRequestBytesTest,
+    ::testing::Values(AuthorizationCase{"UserAndPassword", "user", "pass",
+                                        "Authorization:Basic dXNlcjpwYXNz\r\n"},
+                      AuthorizationCase{"BothEmpty", "", "", "Authorization:Basic Og==\r\n"},
+                      AuthorizationCase{"BothNull", nullptr, nullptr, ""},
+                      AuthorizationCase{"UserWithoutPassword", "user", nullptr, ""},
+                      // 382 bytes of user, colon and password need 513 bytes of Base64: the header
+                      // is left out.
+                      AuthorizationCase{"CredentialsTooLong", kLongUser.c_str(), "p", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SoapRequestTest, RequestTextEndsAtItsFirstNul) {
+  machine_.WriteFile("broker.csr", std::string("BEFORE\0AFTER", 12));
+  ScriptedServer server({{.answer = {CertificateAnswer("NEW")}}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, nullptr, nullptr), kCertificateReceived);
+
+  const std::string envelope = Envelope("BEFORE");
+  EXPECT_EQ(server.Received(0), RequestHead(envelope.size(), "") + envelope);
+}
+
+TEST_F(SoapRequestTest, MissingRequestFileSendsNothing) {
+  machine_.WriteFile("broker.csr", "");
+  ScriptedServer server({{.answer = {CertificateAnswer("NEW")}}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, "user", "pass"), kCertificateNotReceived);
+
+  EXPECT_EQ(server.Received(0), "");
+  EXPECT_TRUE(trace_.HasLine("PostSoapRequest() Could not get soap request data"));
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+}
+
+TEST_F(SoapRequestTest, RelayNotListeningFailsTheRequest) {
+  ScopedVariable relay("GATEWRIGHT_RELAY", ClosedAddress().c_str());
+
+  EXPECT_EQ(PostSoapRequest(kCoreServer, requestPath_.c_str(), certificatePath_.c_str(), "u", "p"),
+            kCertificateNotReceived);
+
+  EXPECT_TRUE(trace_.HasLine("PostSoapRequest() StartSession returned 3"));
+  EXPECT_TRUE(trace_.HasLine("PostSoapRequest() Starting with host core.example.test, user u"));
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+}
+
+// ---- the verdict on the answer ----
+
+struct VerdictCase {
+  const char* name;
+  std::vector<std::string> answer;
+  std::uint32_t result;
+  const char* certificate;  // the certificate file afterwards
+  const char* traceLine;    // a line the trace log must hold, or "" for none in particular
+};
+
+class SoapVerdictTest : public SoapRequestTest,
+                        public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(SoapVerdictTest, AnswerGivesResultAndCertificateFile) {
+  const VerdictCase& c = GetParam();
+  ScriptedServer server({{.answer = c.answer}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, "user", "pass"), c.result);
+
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), c.certificate);
+  if (c.traceLine[0] != '\0') {
+    EXPECT_TRUE(trace_.HasLine(c.traceLine)) << trace_.Text();
+  }
+}
+
+const std::string kCertificate =
+    "-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----\n"
+    "[CVFW]\r\nGateway=gw.example.test\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SoapVerdictTest,
+    ::testing::Values(
+        VerdictCase{"Certificate",
+                    {CertificateAnswer(kCertificate)},
+                    kCertificateReceived,
+                    kCertificate.c_str(),
+                    "PostSoapRequest() Write returned 0"},
+        VerdictCase{"AnswerInPieces",
+                    {"HTTP/1.1 200 OK\r\nContent-Len", "gth: 78\r\n\r\n<x><RequestBrokerCert",
+                     "ificateResult>PIECES</RequestBrokerCertificateResult>", "</x>"},
+                    kCertificateReceived,
+                    "PIECES",
+                    ""},
+        VerdictCase{"InterimAnswerThenCertificate",
+                    {"HTTP/1.1 100 Continue\r\n\r\n", CertificateAnswer("AFTER-100")},
+                    kCertificateReceived,
+                    "AFTER-100",
+                    ""},
+        VerdictCase{"Accepted202",
+                    {Answer("HTTP/1.1 202 Accepted",
+                            "<RequestBrokerCertificateResult>C</RequestBrokerCertificateResult>")},
+                    kCertificateReceived,
+                    "C",
+                    ""},
+        VerdictCase{"ResultInOtherCaseWithEntities",
+                    {Answer("HTTP/1.1 200 OK",
+                            SoapAnswerBody("<requestbrokercertificateresult>A&amp;B &lt;C&gt;"
+                                           "</REQUESTBROKERCERTIFICATERESULT>"))},
+                    kCertificateReceived,
+                    "A&amp;B &lt;C&gt;",
+                    ""},
+        VerdictCase{"EndTagInFrontOfStartTag",
+                    {Answer("HTTP/1.1 200 OK",
+                            "</RequestBrokerCertificateResult><RequestBrokerCertificateResult>"
+                            "LATER</RequestBrokerCertificateResult>tail")},
+                    kCertificateReceived,
+                    "LATER",
+                    ""},
+        VerdictCase{"Unauthorised",
+                    {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"core\"\r\n"
+                     "Content-Length: 6\r\n\r\ndenied"},
+                    kCredentialsRefused,
+                    kOldCertificate,
+                    "PostSoapRequest() Write returned 0"},
+        VerdictCase{"ServerError",
+                    {Answer("HTTP/1.1 500 Internal Server Error",
+                            "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>")},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    ""},
+        VerdictCase{"Status203",
+                    {Answer("HTTP/1.1 203 Non-Authoritative",
+                            "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>")},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    ""},
+        VerdictCase{"NoResultElement",
+                    {Answer("HTTP/1.1 200 OK", SoapAnswerBody("<Other>X</Other>"))},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Could not find Cert result"},
+        VerdictCase{"NoEndTag",
+                    {Answer("HTTP/1.1 200 OK", "<RequestBrokerCertificateResult>X")},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult"},
+        VerdictCase{
+            "EmptyResult",
+            {Answer("HTTP/1.1 200 OK", SoapAnswerBody("<RequestBrokerCertificateResult>"
+                                                      "</RequestBrokerCertificateResult>"))},
+            kCertificateNotReceived,
+            kOldCertificate,
+            ""},
+        VerdictCase{"ZeroLength",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Could not find Cert result"},
+        VerdictCase{"LengthNotANumber",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Refused content length abc"},
+        VerdictCase{"LengthWithTrailingLetters",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Refused content length 12abc"},
+        VerdictCase{"LengthNegative",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Refused content length -5"},
+        VerdictCase{"LengthOver64MiB",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Refused content length 67108865"},
+        VerdictCase{"BodyCutShort",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"
+                     "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    "ReadSoapResponseToFile() Read returned 4, and read 0 bytes"},
+        VerdictCase{"NoLengthThenClosed",
+                    {"HTTP/1.1 200 OK\r\n\r\n"},
+                    kCertificateNotReceived,
+                    kOldCertificate,
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the request file ----
+
+TEST_F(SoapRequestTest, ReadWholeFileKeepsEveryByte) {
+  const std::string bytes("A\0B\r\nC", 6);
+  machine_.WriteFile("data.bin", bytes);
+  std::string data = "untouched";
+
+  EXPECT_EQ(ReadWholeFile(machine_.Path("data.bin").c_str(), data), 6);
+  EXPECT_EQ(data, bytes);
+}
+
+TEST_F(SoapRequestTest, ReadWholeFileOfMissingOrEmptyFileGivesNothing) {
+  machine_.WriteFile("empty.bin", "");
+  for (const char* name : {"missing.bin", "empty.bin"}) {
+    std::string data = "untouched";
+    EXPECT_EQ(ReadWholeFile(machine_.Path(name).c_str(), data), 0) << name;
+    EXPECT_EQ(data, "untouched") << name;
+  }
+}
+
+TEST_F(SoapRequestTest, GetSoapRequestDataWrapsTheRequestFile) {
+  std::string body;
+  const long length = GetSoapRequestData(requestPath_.c_str(), body);
+
+  EXPECT_EQ(body, Envelope(kRequestText));
+  EXPECT_EQ(length, static_cast<long>(body.size()));
+}
+
+struct LengthCase {
+  const char* text;
+  bool valid;
+  long value;
+};
+
+TEST(ParseContentLengthTest, AcceptsOnlyPlainDecimalNumbersUpTo64MiB) {
+  const LengthCase cases[] = {{"0", true, 0},
+                              {"1234", true, 1234},
+                              {"67108864", true, 67108864},
+                              {"67108865", false, 0},
+                              {"", false, 0},
+                              {"-1", false, 0},
+                              {"+1", false, 0},
+                              {"12abc", false, 0},
+                              {"1 2", false, 0},
+                              {"99999999999999999999", false, 0}};
+  for (const LengthCase& c : cases) {
+    long value = -7;
+    EXPECT_EQ(ParseContentLength(c.text, value), c.valid) << c.text;
+    EXPECT_EQ(value, c.valid ? c.value : -7) << c.text;
+  }
+  long value = -7;
+  EXPECT_FALSE(ParseContentLength(nullptr, value));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "enrol/upload_request.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "enrolment_fixture.h"
+#include "gateway/gateway_settings.h"
+#include "support/fake_machine.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+using enrol_test::CapturedTrace;
+using test_support::ScriptedServer;
+
+constexpr const char* kUploadPath = "/incomingdata/postcgi.exe?prefix=brokerreq&suffix=.csr";
+// The file goes out byte for byte, a NUL and CR LF line ends included.
+const std::string kRequestBytes(
+    "-----BEGIN CERTIFICATE REQUEST-----\nMIIB\n"
+    "-----END CERTIFICATE REQUEST-----\n[CVFW]\r\nKey=broker\r\n\0!",
+    98);
+
+std::string UploadHead(const std::string& target, const std::string& host) {
+  return "POST " + target + " HTTP/1.1\r\nHost:" + host +
+         "\r\nContent-Length:" + std::to_string(kRequestBytes.size()) +
+         "\r\nContent-Type:text/xml\r\n\r\n";
+}
+
+class UploadRequestTest : public ::testing::Test {
+ protected:
+  test_support::FakeMachine machine_;
+  CapturedTrace trace_{machine_.Path("trace.log")};
+  const std::string requestPath_ = machine_.Path("broker.csr");
+
+  void SetUp() override {
+    ASSERT_EQ(kRequestBytes.size(), 98u);
+    machine_.WriteFile("broker.csr", kRequestBytes);
+    SetProxy("");
+  }
+  void TearDown() override { SetProxy(""); }
+
+  static void SetProxy(const std::string& proxy) {
+    std::snprintf(g_gatewaySettings.proxy, sizeof g_gatewaySettings.proxy, "%s", proxy.c_str());
+  }
+};
+
+TEST_F(UploadRequestTest, DirectUploadNamesTheAbsoluteUrlOnce) {
+  ScriptedServer server({{.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}});
+  ASSERT_TRUE(server.Listening());
+  const std::string core = server.Address();
+
+  EXPECT_TRUE(PostCertificate(core.c_str(), requestPath_.c_str()));
+
+  EXPECT_EQ(server.Received(0), UploadHead("http://" + core + kUploadPath, core) + kRequestBytes);
+  EXPECT_TRUE(trace_.HasLine("PostCertificate() posting cert to host " + core + ", proxy "));
+}
+
+struct ProxyCase {
+  const char* name;
+  const char* coreServer;
+  const char* host;  // as the request line and the Host header carry it
+};
+
+class UploadThroughProxyTest : public UploadRequestTest,
+                               public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(UploadThroughProxyTest, ConnectsToTheProxyAndNamesTheAbsoluteUrlOnce) {
+  const ProxyCase& c = GetParam();
+  ScriptedServer proxy({{.answer = {"HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n"}}});
+  ASSERT_TRUE(proxy.Listening());
+  SetProxy(proxy.Address());
+
+  EXPECT_TRUE(PostCertificate(c.coreServer, requestPath_.c_str()));
+
+  EXPECT_EQ(proxy.Received(0),
+            UploadHead(std::string("http://") + c.host + kUploadPath, c.host) + kRequestBytes);
+  EXPECT_TRUE(trace_.HasLine(std::string("PostCertificate() posting cert to host ") + c.coreServer +
+                             ", proxy " + proxy.Address()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreServers, UploadThroughProxyTest,
+    ::testing::Values(ProxyCase{"WithoutPort", "core.example.test", "core.example.test"},
+                      ProxyCase{"DefaultPortLeftOut", "core.example.test:80", "core.example.test"},
+                      ProxyCase{"OtherPort", "core.example.test:8080", "core.example.test:8080"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VerdictCase {
+  const char* name;
+  std::vector<std::string> answer;
+  bool taken;
+  const char* traceLine;  // a line the trace log must hold
+};
+
+class UploadVerdictTest : public UploadRequestTest,
+                          public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(UploadVerdictTest, StatusDecidesWhetherTheFileWasTaken) {
+  const VerdictCase& c = GetParam();
+  ScriptedServer server({{.answer = c.answer}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(PostCertificate(server.Address().c_str(), requestPath_.c_str()), c.taken);
+
+  EXPECT_TRUE(trace_.HasLine(c.traceLine)) << trace_.Text();
+  EXPECT_EQ(server.Received(0).size(),
+            UploadHead("http://" + server.Address() + kUploadPath, server.Address()).size() +
+                kRequestBytes.size());
+}
+
+const std::string kInterimBody(300, 'i');
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UploadVerdictTest,
+    ::testing::Values(VerdictCase{"Ok200",
+                                  {"HTTP/1.1 200 OK\r\n\r\n"},
+                                  true,
+                                  "PostCertificate() Response returned 0, status of 200"},
+                      VerdictCase{"Created201",
+                                  {"HTTP/1.1 201 Created\r\n\r\n"},
+                                  true,
+                                  "PostCertificate() Response returned 0, status of 201"},
+                      VerdictCase{"Accepted202",
+                                  {"HTTP/1.1 202 Accepted\r\n\r\n"},
+                                  true,
+                                  "PostCertificate() Response returned 0, status of 202"},
+                      VerdictCase{"Redirect302",
+                                  {"HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"},
+                                  false,
+                                  "PostCertificate() Response returned 0, status of 302"},
+                      VerdictCase{"NotFound404",
+                                  {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+                                  false,
+                                  "PostCertificate() Response returned 0, status of 404"},
+                      VerdictCase{
+                          "InterimWithBodyThenOk",
+                          {"HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\n" + kInterimBody,
+                           "HTTP/1.1 200 OK\r\n\r\n"},
+                          true,
+                          "PostCertificate() Response returned 0, status of 200"},
+                      VerdictCase{"InterimWithoutLengthThenOk",
+                                  {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"},
+                                  true,
+                                  "PostCertificate() Could not find content length"},
+                      VerdictCase{"InterimWithBadLength",
+                                  {"HTTP/1.1 100 Continue\r\nContent-Length: x1\r\n\r\n",
+                                   "HTTP/1.1 200 OK\r\n\r\n"},
+                                  false,
+                                  "PostCertificate() Refused content length x1"},
+                      VerdictCase{"InterimBodyCutShort",
+                                  {"HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\nshort"},
+                                  false,
+                                  "PostCertificate() Read returned 4, and length of 0"},
+                      VerdictCase{"ClosedWithoutAnswer",
+                                  {},
+                                  false,
+                                  "PostCertificate() Response returned 4, status of 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadRequestTest, InterimBodyIsDrainedInPiecesOfAtMost256) {
+  ScriptedServer server({{.answer = {"HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\n" +
+                                     kInterimBody + "HTTP/1.1 200 OK\r\n\r\n"}}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_TRUE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+
+  // Sent in one piece, the 300 bytes arrive together: 256 first, then the rest.
+  EXPECT_TRUE(trace_.HasLine("PostCertificate() Read returned 0, and length of 256"));
+  EXPECT_TRUE(trace_.HasLine("PostCertificate() Read returned 0, and length of 44"));
+}
+
+TEST_F(UploadRequestTest, ProxyWithoutPortFailsBeforeConnecting) {
+  SetProxy("proxy.example.test");
+
+  EXPECT_FALSE(PostCertificate("core.example.test", requestPath_.c_str()));
+
+  EXPECT_TRUE(trace_.HasLine("PostCertificate() StartSession returned 2"));
+}
+
+TEST_F(UploadRequestTest, MissingOrEmptyRequestFileSendsNothing) {
+  for (const char* content : std::initializer_list<const char*>{"", nullptr}) {
+    if (content != nullptr) {
+      machine_.WriteFile("broker.csr", content);
+    } else {
+      std::remove(requestPath_.c_str());
+    }
+    ScriptedServer server({{.answer = {"HTTP/1.1 200 OK\r\n\r\n"}}});
+    ASSERT_TRUE(server.Listening());
+
+    EXPECT_FALSE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+
+    EXPECT_EQ(server.Received(0), "");
+    EXPECT_TRUE(trace_.HasLine("PostCertificate() Failed to get cert request data"));
+  }
+}
+
+}  // namespace
