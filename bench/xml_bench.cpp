@@ -1,0 +1,159 @@
+// Parse and write throughput of the XML library on a settings file and on generated
+// catalog documents of about 1 MB and 10 MB, beside pugixml and tinyxml2 on the same bytes.
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <string>
+
+#include "xml/xml_node.h"
+
+namespace {
+
+const std::string& SettingsDocument() {
+  static const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><broker>"
+      "<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials><host>gateway.example.test</host>"
+      "<ipaddress>10.20.30.40</ipaddress><proxy>proxy.example.test:3128</proxy>"
+      "<order>1</order></broker>";
+  return text;
+}
+
+// A catalog of books, grown to at least `size` bytes.
+std::string MakeCatalog(std::size_t size) {
+  std::string text = "<?xml version=\"1.0\"?>\n<catalog>\n";
+  for (int i = 0; text.size() < size; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  <book id=\"bk" + n + "\" lang='en'>\n";
+    text += "    <author>Author, Name " + n + "</author>\n";
+    text += "    <title>Title number " + n + " &amp; more</title>\n";
+    text += "    <genre>Computer</genre>\n    <price>" + std::to_string(i % 100) + ".95</price>\n";
+    text += "    <publish_date>2000-10-01</publish_date>\n";
+    text += "    <description>An in-depth look at creating applications with XML, part " + n +
+            ". &lt;b&gt;Bold&lt;/b&gt; text.</description>\n";
+    text += "    <!-- entry " + n + " -->\n  </book>\n";
+  }
+  return text + "</catalog>\n";
+}
+
+const std::string& Document(int which) {
+  static const std::string oneMegabyte = MakeCatalog(1 << 20);
+  static const std::string tenMegabytes = MakeCatalog(10 << 20);
+  return which == 0 ? SettingsDocument() : which == 1 ? oneMegabyte : tenMegabytes;
+}
+
+void SetLabel(benchmark::State& state) {
+  static const char* const kNames[] = {"settings", "catalog 1 MB", "catalog 10 MB"};
+  state.SetLabel(kNames[state.range(0)]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(Document(static_cast<int>(state.range(0))).size()));
+}
+
+// Parses the document once per iteration through `parse`, which returns the parsed
+// document as an owning pointer. With range(1) set, freeing the document is left out of
+// the time (for the large documents, where the allocator's work shows).
+template <typename Parse>
+void RunParse(benchmark::State& state, Parse parse) {
+  const std::string& text = Document(static_cast<int>(state.range(0)));
+  const bool untimedTeardown = state.range(1) != 0;
+  for (auto _ : state) {
+    auto document = parse(text);
+    if (!document) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(document.get());
+    if (untimedTeardown) {
+      state.PauseTiming();
+      document.reset();
+      state.ResumeTiming();
+    }
+  }
+  SetLabel(state);
+}
+
+void ParseGatewright(benchmark::State& state) {
+  RunParse(state, [](const std::string& text) {
+    std::string copy = text;  // the parser takes writable text, though it leaves it unchanged
+    CXmlNode* document = nullptr;
+    XmlParse(&document, copy.data(), false);
+    return std::unique_ptr<CXmlNode>(document);
+  });
+}
+
+void ParsePugixml(benchmark::State& state) {
+  RunParse(state, [](const std::string& text) {
+    auto document = std::make_unique<pugi::xml_document>();
+    if (!document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments)) {
+      document.reset();
+    }
+    return document;
+  });
+}
+
+void ParseTinyxml2(benchmark::State& state) {
+  RunParse(state, [](const std::string& text) {
+    auto document = std::make_unique<tinyxml2::XMLDocument>();
+    if (document->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) document.reset();
+    return document;
+  });
+}
+
+void SerializeGatewright(benchmark::State& state) {
+  std::string text = Document(static_cast<int>(state.range(0)));
+  CXmlNode* parsed = nullptr;
+  XmlParse(&parsed, text.data(), false);
+  const std::unique_ptr<CXmlNode> document(parsed);
+  std::string out;
+  for (auto _ : state) {
+    document->Serialize(out, -1, false);
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetLabel(state);
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+void SerializePugixml(benchmark::State& state) {
+  const std::string& text = Document(static_cast<int>(state.range(0)));
+  pugi::xml_document document;
+  document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);
+  for (auto _ : state) {
+    StringWriter writer;
+    document.save(writer, "", pugi::format_raw);
+    benchmark::DoNotOptimize(writer.out.data());
+  }
+  SetLabel(state);
+}
+
+void SerializeTinyxml2(benchmark::State& state) {
+  const std::string& text = Document(static_cast<int>(state.range(0)));
+  tinyxml2::XMLDocument document;
+  document.Parse(text.data(), text.size());
+  for (auto _ : state) {
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    document.Print(&printer);
+    benchmark::DoNotOptimize(printer.CStr());
+  }
+  SetLabel(state);
+}
+
+}  // namespace
+
+// Arguments: document (0 settings, 1 catalog 1 MB, 2 catalog 10 MB), teardown untimed.
+void ParseArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
+  benchmark->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(ParseGatewright)->Apply(ParseArguments);
+BENCHMARK(ParsePugixml)->Apply(ParseArguments);
+BENCHMARK(ParseTinyxml2)->Apply(ParseArguments);
+BENCHMARK(SerializeGatewright)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SerializePugixml)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SerializeTinyxml2)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+// FindGatewayInCertificates and the reader of the "[CVFW]" section of a certificate file.
+#include "gateway/certificate_gateway.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "gateway/agent_paths.h"
+#include "xml/ascii.h"
+#include "xml/stdio_file.h"
+
+namespace {
+
+constexpr std::string_view kSectionMarker = "[CVFW]";
+
+// The first occurrence of `what` in `text`, ASCII case folded, or npos.
+std::size_t FindIgnoringCase(std::string_view text, std::string_view what, std::size_t from) {
+  if (what.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
+    if (EqualsIgnoringCase(text.data() + i, what.data(), what.size())) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The whole file, or false when it cannot be read, is short or exceeds the limit.
+bool ReadWholeFile(const char* path, std::string& contents) {
+  StdioFile file(std::fopen(path, "rb"));
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file.get());
+  if (size < 0 || size > kCertificateFileLimit || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    return false;
+  }
+  contents.resize(static_cast<std::size_t>(size));
+  const std::size_t read = std::fread(contents.data(), 1, contents.size(), file.get());
+  return read == contents.size() && std::ferror(file.get()) == 0;
+}
+
+}  // namespace
+
+int FindKeyValue(std::string_view text, std::string_view key, std::string& value) {
+  std::size_t match = FindIgnoringCase(text, key, 0);
+  while (match != std::string_view::npos && (match == 0 || text[match - 1] != '\n')) {
+    match = FindIgnoringCase(text, key, match + 1);
+  }
+  if (match == std::string_view::npos) return 1;
+  const std::size_t equals = text.find('=', match);
+  if (equals == std::string_view::npos) return 1;
+  std::size_t begin = equals + 1;
+  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  std::size_t end = begin;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
+  if (end == begin) return 1;
+  value.assign(text.substr(begin, end - begin));
+  return 0;
+}
+
+int ReadCertificateSection(const char* path, std::string& ipAddress, std::string& hostName) {
+  ipAddress.clear();
+  hostName.clear();
+  std::string contents;
+  try {
+    if (!ReadWholeFile(path, contents)) return 1;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  const std::size_t marker = FindIgnoringCase(contents, kSectionMarker, 0);
+  if (marker == std::string::npos) return 1;
+  const std::string_view section = std::string_view(contents).substr(marker);
+  FindKeyValue(section, "BrokerIP", ipAddress);
+  FindKeyValue(section, "BrokerHost", hostName);
+  return 0;
+}
+
+int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
+                              std::string& hostName) {
+  ipAddress.clear();
+  hostName.clear();
+  char certPath[260] = {};
+  char keyPath[260] = {};
+  GetBrokerFilePaths(agentFolder, certPath, keyPath);
+  std::string address;
+  std::string host;
+  if (ReadCertificateSection(certPath, address, host) == 0 && !address.empty()) {
+    ipAddress = address;
+    hostName = host;
+    return 0;
+  }
+  const std::string trustedFolder = std::string(agentFolder) + kTrustedCertFolder;
+  FileFinder finder;
+  char path[260] = {};
+  for (int found = finder.FindFirst(trustedFolder.c_str(), "*.0", path); found == 0;
+       found = finder.FindNext(path)) {
+    if (ReadCertificateSection(path, address, host) == 0 && !address.empty()) {
+      ipAddress = address;
+      hostName = host;
+      break;
+    }
+  }
+  finder.Close();
+  return ipAddress.empty() ? 1 : 0;
+}

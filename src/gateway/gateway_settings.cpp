@@ -1,0 +1,168 @@
+// The process-wide gateway settings and the settings file "broker.conf.xml" they are kept
+// in: read, fall back to the certificates, write back in place.
+#include "gateway/gateway_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/base64.h"
+#include "platform/files.h"
+#include "shell/trace_log.h"
+#include "xml/stdio_file.h"
+#include "xml/xml_node.h"
+
+GatewaySettings g_gatewaySettings{};
+
+namespace {
+
+constexpr unsigned kFolderSize = 260;
+constexpr unsigned kCredentialsSize = 512;
+
+template <std::size_t N>
+void CopyText(char (&field)[N], std::string_view text) {
+  const std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+std::string SettingsFilePath(const char* agentFolder) {
+  return std::string(agentFolder) + kBrokerConfigFile;
+}
+
+// The text of "broker"/name, or null when the element is missing.
+const std::string* FindSetting(CXmlNode& document, const char* name) {
+  CXmlNode* element = nullptr;
+  if (document.FindElement(&element, "broker", name) != 0) return nullptr;
+  return &element->GetValue();
+}
+
+// Replaces the text of "broker"/name, or puts a new element in front of the children of
+// "broker"; without "broker" nothing is set.
+void SetSetting(CXmlNode& document, const char* name, const char* value) {
+  CXmlNode* element = nullptr;
+  if (document.FindElement(&element, "broker", name) == 0) {
+    element->SetValue(value);
+    return;
+  }
+  CXmlNode* broker = nullptr;
+  if (document.FindElement(&broker, "broker") == 0) {
+    broker->PrependChild(std::make_unique<CXmlNode>(XML_ELEMENT, name, value));
+  }
+}
+
+ConnectionRoute RouteFromText(const std::string& text) {
+  // Automatic base, as the agent writes and reads it: "0x2" is 2, "1abc" is 1.
+  const long value = std::strtol(text.c_str(), nullptr, 0);
+  return value == ROUTE_GATEWAY ? ROUTE_GATEWAY : value == ROUTE_DIRECT ? ROUTE_DIRECT : ROUTE_DYNAMIC;
+}
+
+const char* RouteText(ConnectionRoute route) {
+  return route == ROUTE_GATEWAY ? "1" : route == ROUTE_DIRECT ? "2" : "0";
+}
+
+void ReadCredentials(const std::string& encoded) {
+  unsigned char decoded[kCredentialsSize] = {};
+  unsigned capacity = kCredentialsSize - 1;
+  if (Base64Decode(decoded, &capacity, encoded.c_str(), 0) != 0) return;  // too long
+  decoded[capacity] = '\0';
+  const char* text = reinterpret_cast<const char*>(decoded);
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return;
+  CopyText(g_gatewaySettings.proxyUser, std::string_view(text, colon - text));
+  CopyText(g_gatewaySettings.proxyPassword, colon + 1);
+}
+
+// A file the user made read-only is not replaced, even by a process that could.
+bool IsReadOnly(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return false;
+  if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+    return true;
+  }
+  StdioFile file(std::fopen(path.c_str(), "r+b"));
+  return !file;
+}
+
+// Writes the document beside the settings file, readable by its owner only, and renames
+// it over the old one, so that a failed save leaves the old file whole.
+int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
+  if (IsReadOnly(path)) return 1;
+  const std::string temporary = path + ".new";
+  platform::DeleteFileAt(temporary.c_str());
+  StdioFile created(std::fopen(temporary.c_str(), "wbx"));  // never through a planted link
+  if (!created) return 1;
+  created.reset();
+  if (!platform::MakeOwnerOnly(temporary.c_str()) ||
+      document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
+      !platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
+    platform::DeleteFileAt(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ReadGatewayConfig() {
+  GatewaySettings& settings = g_gatewaySettings;
+  settings.ipAddress[0] = settings.hostName[0] = settings.proxy[0] = '\0';
+  settings.proxyUser[0] = settings.proxyPassword[0] = '\0';
+  settings.route = ROUTE_DYNAMIC;
+  char agentFolder[kFolderSize] = {};
+  if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return;
+  CXmlNode* loaded = nullptr;
+  if (XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
+  const std::unique_ptr<CXmlNode> document(loaded);
+  if (const std::string* text = FindSetting(*document, "ipaddress")) CopyText(settings.ipAddress, *text);
+  if (const std::string* text = FindSetting(*document, "host")) CopyText(settings.hostName, *text);
+  if (const std::string* text = FindSetting(*document, "proxy")) CopyText(settings.proxy, *text);
+  if (const std::string* text = FindSetting(*document, "order")) settings.route = RouteFromText(*text);
+  if (const std::string* text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
+}
+
+void LoadGatewaySettings() {
+  ReadGatewayConfig();
+  if (g_gatewaySettings.ipAddress[0] != '\0') return;
+  char agentFolder[kFolderSize] = {};
+  if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
+    TraceLog::Printf(3, "%s", "Cannot find tbx8 folder");
+    return;
+  }
+  std::string address;
+  std::string host;
+  if (FindGatewayInCertificates(agentFolder, address, host) != 0) {
+    TraceLog::Printf(3, "%s", "No Broker Configured");
+  }
+  CopyText(g_gatewaySettings.ipAddress, address);
+  CopyText(g_gatewaySettings.hostName, host);
+}
+
+int SaveGatewayConfig() {
+  const GatewaySettings& settings = g_gatewaySettings;
+  char agentFolder[kFolderSize] = {};
+  // Without the folder the path would be relative to wherever the program runs.
+  if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return 1;
+  const std::string path = SettingsFilePath(agentFolder);
+  CXmlNode* loaded = nullptr;
+  if (XmlLoadFile(&loaded, path.c_str(), false) != 0 &&
+      XmlCreateDocument(&loaded, "broker", nullptr, false) != 0) {
+    return 1;
+  }
+  const std::unique_ptr<CXmlNode> document(loaded);
+  SetSetting(*document, "order", RouteText(settings.route));
+  SetSetting(*document, "proxy", settings.proxy);
+  SetSetting(*document, "ipaddress", settings.ipAddress);
+  SetSetting(*document, "host", settings.hostName);
+  char credentials[kCredentialsSize] = {};
+  if (MakeBasicCredentials(credentials, sizeof credentials, settings.proxyUser,
+                           settings.proxyPassword) == 0) {
+    SetSetting(*document, "proxyCredentials", credentials);
+  }
+  return WriteSettingsFile(*document, path);
+}

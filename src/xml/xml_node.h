@@ -1,0 +1,118 @@
+// The XML document library: a lenient in-place parser, one node class for every kind of
+// node, and the tree operations the settings file and the message catalog need.
+// Text is handled as bytes (UTF-8 passes through); names compare without regard to the
+// case of ASCII letters. Nothing here throws: failures come back as a status (0 success,
+// 1 failure) and a message that points into static storage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/xml_text.h"
+
+enum XmlNodeType : std::uint32_t {
+  XML_COMMENT = 0,                 // value: the text between "<!--" and "-->"
+  XML_ELEMENT = 1,                 // name, attributes, children and the element's text
+  XML_ATTRIBUTE = 2,               // name and value
+  XML_PROCESSING_INSTRUCTION = 3,  // name: the target; attributes: its pseudo-attributes
+  XML_DECLARATION = 4,             // any other "<!" markup, verbatim from "<" to ">"
+  XML_DOCUMENT = 5,                // the root of a parsed tree
+};
+
+// Elements nested deeper than this below the node a parse starts from are refused with
+// "Elements nested too deeply", so that hostile input cannot exhaust the stack.
+inline constexpr int kXmlMaxNestingDepth = 256;
+
+class CXmlNode {
+ public:
+  using NodeList = std::vector<std::unique_ptr<CXmlNode>>;
+
+  // A detached node with no attributes or children; `value` is the decoded text.
+  CXmlNode(XmlNodeType type, std::string_view name, std::string_view value);
+  // Deletes the attributes and children (without recursion, so depth does not matter).
+  ~CXmlNode();
+  CXmlNode(const CXmlNode&) = delete;
+  CXmlNode& operator=(const CXmlNode&) = delete;
+
+  XmlNodeType GetType() const { return type_; }
+  const std::string& GetName() const { return name_; }
+  const NodeList& GetChildren() const { return children_; }
+  const NodeList& GetAttributes() const { return attributes_; }
+  CXmlNode* GetParent() const { return parent_; }
+  // True when the element's text came from a CDATA section and is written back as one.
+  bool IsCData() const { return isCData_ != 0; }
+
+  // The decoded text, decoded from the escaped form on first use.
+  const std::string& GetValue() const;
+  // The escaped text, encoded from the decoded form on first use.
+  const std::string& GetEncodedValue() const;
+  // Stores decoded text; the escaped form is made again when needed.
+  void SetValue(std::string_view value);
+  // Stores escaped text; the decoded form is made again when needed.
+  void SetEncodedValue(std::string_view encodedValue);
+
+  // Walks child elements by the names given, the first complete match in document order:
+  // FindElement(&found, "broker", "proxy", nullptr) (the trailing null may be left out).
+  // 0 found, 1 not found (found set to null).
+  template <typename... Names>
+  unsigned FindElement(CXmlNode** found, Names... names) {
+    static_assert(sizeof...(names) > 0, "FindElement needs at least one name");
+    const char* path[] = {names...};
+    return FindElementPath(found, path, sizeof...(names));
+  }
+  unsigned FindElementPath(CXmlNode** found, const char* const* names, std::size_t count);
+  // The first attribute of that name. 0 found, 1 not found (found set to null).
+  unsigned FindAttribute(CXmlNode** found, std::string_view name) const;
+
+  // Attach `node` (attributes to the attribute list, anything else to the children) at
+  // the end or the front; this node owns it from then on. Returns the attached node.
+  CXmlNode* AppendChild(std::unique_ptr<CXmlNode> node);
+  CXmlNode* PrependChild(std::unique_ptr<CXmlNode> node);
+
+  // The node as XML text. depth < 0: compact; depth >= 0: indented with TABs, `depth`
+  // being the level of this node. withBom puts the UTF-8 byte-order mark in front; a
+  // document loaded from a file that had one gets it back anyway.
+  void Serialize(std::string& out, int depth, bool withBom) const;
+  // Serializes and writes the file (created or truncated). 0 written, 1 failure with
+  // `message` set (the system's error text or "Unexpected number of bytes written").
+  unsigned SaveFile(const char* path, int depth, const char** message, bool withBom) const;
+
+ private:
+  friend class XmlTreeBuilder;
+
+  bool KeepsTextVerbatim() const { return type_ == XML_COMMENT || type_ == XML_DECLARATION; }
+  void Decode() const;
+  void Encode() const;
+  std::size_t EstimateSize() const;
+  void Write(std::string& out, int depth, bool withBom) const;
+
+  XmlNodeType type_;
+  std::uint32_t isCData_ = 0;
+  CXmlNode* parent_ = nullptr;
+  std::string name_;
+  // The two forms of the text; one of them may be empty while the other holds it.
+  mutable std::string value_;
+  mutable std::string encodedValue_;
+  NodeList children_;
+  NodeList attributes_;
+};
+
+// Parses `text` (writable, NUL-terminated; unchanged afterwards) and adds its items below
+// *target, or below a new document when *target is null. dropBlankText removes
+// whitespace-only text. On failure *target is null, the items added so far are gone,
+// `message` says why and `position` points at the offending place in `text`.
+unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText,
+                  const char** message = nullptr, char** position = nullptr);
+
+// Reads and parses a whole file; a UTF-8 byte-order mark is skipped and remembered, so the
+// document is written back with it. On failure *document is null.
+unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText,
+                     const char** message = nullptr);
+
+// A new document holding the xml declaration and the empty element rootName; `root`, when
+// given, receives that element. withBom makes the document keep the byte-order mark.
+unsigned XmlCreateDocument(CXmlNode** document, const char* rootName, CXmlNode** root,
+                           bool withBom);

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "support/fake_machine.h"
+#include "xml/xml_node.h"
+#include "xml_test_util.h"
+
+namespace {
+
+using xml_test::Compact;
+using xml_test::ParseText;
+
+struct ErrorCase {
+  const char* input;
+  const char* message;
+  long position;  // offset of the reported position in the input
+};
+
+class XmlParseErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(XmlParseErrorTest, ReportsMessageAndPositionAndLeavesTheTextAlone) {
+  const ErrorCase& c = GetParam();
+  std::string text = c.input;
+  CXmlNode* document = nullptr;
+  const char* message = nullptr;
+  char* position = nullptr;
+  EXPECT_EQ(XmlParse(&document, text.data(), false, &message, &position), 1u);
+  EXPECT_EQ(document, nullptr);
+  EXPECT_STREQ(message, c.message);
+  EXPECT_EQ(position - text.data(), c.position);
+  EXPECT_EQ(text, c.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlParseErrorTest,
+    testing::Values(
+        ErrorCase{"<!-- no end", "End of comment not found", 0},
+        ErrorCase{"<a><!-- x --</a>", "End of comment not found", 3},
+        ErrorCase{"x<?xml version='1'", "End of processing instructions not found", 1},
+        ErrorCase{"<? a?>", "Empty Name", 0},
+        ErrorCase{"<?" "?>", "Empty Name", 0},
+        ErrorCase{"<a><![CDATA[abc</a>", "End of CDATA block not found", 3},
+        ErrorCase{"<!DOCTYPE a [<!ENTITY b 'c'>", "End of DTD not found", 0},
+        ErrorCase{"<r/><a", "End of element tag not found", 4},
+        ErrorCase{"<>", "Empty Name", 0},
+        ErrorCase{"</>", "Empty Name", 0},
+        ErrorCase{"< a>x</a>", "Empty Name", 0},
+        ErrorCase{"<a>text", "End tag not found", 0},
+        ErrorCase{"<ab>x</a>", "End tag not found", 0},
+        ErrorCase{"<r><a><b></a></r>", "End tag not found", 6},
+        ErrorCase{"<a>x</a ", "End tag malformed", 0},
+        ErrorCase{"<a =1/>", "Empty attribute name", 2},
+        ErrorCase{"<a x='1' =1/>", "Empty attribute name", 2},
+        ErrorCase{"<a b/>", "Attibute missing value (no '=')", 2},
+        ErrorCase{"<?pi b c='1'?>", "Attibute missing value (no '=')", 4},
+        ErrorCase{"<a b=\"1>x</a>", "Attribute value not terminated", 2},
+        ErrorCase{"<r><x><a  k='1' j/></x></r>", "Attibute missing value (no '=')", 8}));
+
+TEST(XmlParseTest, ItemsOfTheText) {
+  auto document = ParseText(
+      "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"x\"><!ELEMENT r ANY>]>"
+      "<!-- c -->\n<r a=\"1\" b='2' c=3><x/></r>");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetType(), XML_DOCUMENT);
+  const auto& items = document->GetChildren();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0]->GetType(), XML_PROCESSING_INSTRUCTION);
+  EXPECT_EQ(items[0]->GetName(), "xml");
+  ASSERT_EQ(items[0]->GetAttributes().size(), 1u);
+  EXPECT_EQ(items[0]->GetAttributes()[0]->GetValue(), "1.0");
+  EXPECT_EQ(items[1]->GetType(), XML_DECLARATION);
+  EXPECT_EQ(items[1]->GetValue(), "<!DOCTYPE r [<!ENTITY e \"x\"><!ELEMENT r ANY>]>");
+  EXPECT_EQ(items[2]->GetType(), XML_COMMENT);
+  EXPECT_EQ(items[2]->GetValue(), " c ");
+  EXPECT_EQ(items[3]->GetType(), XML_ELEMENT);
+  EXPECT_EQ(items[3]->GetParent(), document.get());
+  const auto& attributes = items[3]->GetAttributes();
+  ASSERT_EQ(attributes.size(), 3u);
+  EXPECT_EQ(attributes[0]->GetName(), "a");
+  EXPECT_EQ(attributes[1]->GetValue(), "2");
+  EXPECT_EQ(attributes[2]->GetValue(), "3");
+  EXPECT_EQ(document->GetValue(), "\n");  // top-level character data
+}
+
+TEST(XmlParseTest, ElementTextIsTheRunsAroundItsChildren) {
+  auto document = ParseText("<a>1<b/>2</a>");
+  CXmlNode* a = nullptr;
+  ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+  EXPECT_EQ(a->GetValue(), "12");
+  ASSERT_EQ(a->GetChildren().size(), 1u);
+  EXPECT_EQ(a->GetChildren()[0]->GetName(), "b");
+}
+
+struct BlankCase {
+  const char* input;
+  bool dropBlankText;
+  const char* text;  // the text of element a
+};
+
+class XmlBlankTextTest : public testing::TestWithParam<BlankCase> {};
+
+TEST_P(XmlBlankTextTest, WhitespaceOnlyTextIsDroppedOnlyWhenAsked) {
+  auto document = ParseText(GetParam().input, GetParam().dropBlankText);
+  CXmlNode* a = nullptr;
+  ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+  EXPECT_EQ(a->GetValue(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlBlankTextTest,
+    testing::Values(BlankCase{"<a>\n <b/>\n</a>", true, ""},
+                    BlankCase{"<a>\n <b/>\n</a>", false, "\n \n"},
+                    BlankCase{"<a> x </a>", true, " x "},
+                    BlankCase{"<a> x </a>", false, " x "},
+                    BlankCase{"<a> <b/>x<c/> </a>", true, "x "},
+                    BlankCase{"<a> &#32;<b/></a>", true, ""},
+                    BlankCase{"<a> &#65;<b/> </a>", true, " A "},
+                    BlankCase{"<a> <![CDATA[ ]]> <b/> </a>", true, "    "}));
+
+TEST(XmlParseTest, AttributeFormsGiveTheSameValue) {
+  for (const char* text : {"<a k=v/>", "<a k = 'v'/>", "<a k=\"v\"/>", "<a\tk=v >x</a>"}) {
+    auto document = ParseText(text);
+    CXmlNode* a = nullptr;
+    CXmlNode* k = nullptr;
+    ASSERT_EQ(document->FindElement(&a, "a"), 0u) << text;
+    ASSERT_EQ(a->FindAttribute(&k, "K"), 0u) << text;
+    EXPECT_EQ(k->GetValue(), "v") << text;
+    EXPECT_EQ(k->GetParent(), a);
+  }
+}
+
+TEST(XmlParseTest, AttributeValuesStayEscapedUntilRead) {
+  auto document = ParseText("<a k='x &amp; &lt;y&gt;' d='1' d='2'/>");
+  CXmlNode* a = nullptr;
+  ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+  ASSERT_EQ(a->GetAttributes().size(), 3u);  // duplicates are kept apart
+  EXPECT_EQ(a->GetAttributes()[0]->GetEncodedValue(), "x &amp; &lt;y&gt;");
+  EXPECT_EQ(a->GetAttributes()[0]->GetValue(), "x & <y>");
+}
+
+TEST(XmlParseTest, EndTagsMatchByNameWithoutRegardToCase) {
+  auto document = ParseText("<A>x</a><a><a>in</a>out<a/><a>2</A></a>");
+  ASSERT_EQ(document->GetChildren().size(), 2u);
+  const CXmlNode& outer = *document->GetChildren()[1];
+  EXPECT_EQ(outer.GetValue(), "out");
+  ASSERT_EQ(outer.GetChildren().size(), 3u);
+  EXPECT_EQ(outer.GetChildren()[0]->GetValue(), "in");
+  EXPECT_EQ(outer.GetChildren()[2]->GetValue(), "2");
+}
+
+TEST(XmlParseTest, LongerNamesWithTheSamePrefixAreNotEndTags) {
+  auto document = ParseText("<a><ab>1</ab><a-b/></a>");
+  CXmlNode* ab = nullptr;
+  ASSERT_EQ(document->FindElement(&ab, "a", "ab"), 0u);
+  EXPECT_EQ(ab->GetValue(), "1");
+}
+
+TEST(XmlParseTest, CDataSectionSetsTheTextAndTheFlag) {
+  auto document = ParseText("<a><![CDATA[a<b]]></a><b>x &amp; <![CDATA[&]]>y&lt;</b>");
+  CXmlNode* a = nullptr;
+  CXmlNode* b = nullptr;
+  ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+  ASSERT_EQ(document->FindElement(&b, "b"), 0u);
+  EXPECT_EQ(a->GetValue(), "a<b");
+  EXPECT_TRUE(a->IsCData());
+  EXPECT_EQ(b->GetValue(), "x & &y<");
+  EXPECT_TRUE(b->IsCData());
+}
+
+TEST(XmlParseTest, CDataAfterTextNormalisesLineEndsOfWhatCameBefore) {
+  // The text before each section is decoded and encoded again, which turns CR into LF.
+  auto document = ParseText("<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>");
+  CXmlNode* a = nullptr;
+  ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+  EXPECT_EQ(a->GetValue(), "1\n\n2\n3\r");
+}
+
+TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
+  CXmlNode parent(XML_ELEMENT, "p", "before");
+  CXmlNode* target = &parent;
+  std::string text = "more<c/><d>";
+  EXPECT_EQ(XmlParse(&target, text.data(), false), 1u);
+  EXPECT_EQ(target, nullptr);
+  EXPECT_TRUE(parent.GetChildren().empty());
+  EXPECT_EQ(parent.GetValue(), "before");
+
+  target = &parent;
+  text = "more<c/>";
+  ASSERT_EQ(XmlParse(&target, text.data(), false), 0u);
+  EXPECT_EQ(target, &parent);
+  ASSERT_EQ(parent.GetChildren().size(), 1u);
+  EXPECT_EQ(parent.GetValue(), "beforemore");
+}
+
+TEST(XmlParseTest, NoMessageBeforeAnError) {
+  std::string text = "<a/>";
+  CXmlNode* document = nullptr;
+  const char* message = "stale";
+  char* position = nullptr;
+  ASSERT_EQ(XmlParse(&document, text.data(), false, &message, &position), 0u);
+  std::unique_ptr<CXmlNode> owner(document);
+  EXPECT_STREQ(message, "");
+  EXPECT_STREQ(position, "");
+}
+
+TEST(XmlParseTest, NestingUpToTheLimitParses) {
+  std::string text;
+  for (int i = 0; i < kXmlMaxNestingDepth; ++i) text += "<e>";
+  text += "<leaf/>";
+  for (int i = 0; i < kXmlMaxNestingDepth; ++i) text += "</e>";
+  auto document = ParseText(text);
+  CXmlNode* node = document.get();
+  int depth = 0;
+  while (!node->GetChildren().empty()) {
+    node = node->GetChildren()[0].get();
+    ++depth;
+  }
+  EXPECT_EQ(node->GetName(), "leaf");
+  EXPECT_EQ(depth, kXmlMaxNestingDepth + 1);
+}
+
+TEST(XmlParseTest, DeeperNestingIsRefusedWithItsPosition) {
+  for (const char* element : {"<e>", "<e a='1'>", "<x><e>"}) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += element;
+    CXmlNode* document = nullptr;
+    const char* message = nullptr;
+    char* position = nullptr;
+    ASSERT_EQ(XmlParse(&document, text.data(), false, &message, &position), 1u) << element;
+    EXPECT_STREQ(message, "End tag not found") << element;  // the outermost has no end tag
+    EXPECT_EQ(position, text.data());
+  }
+  std::string text;
+  for (int i = 0; i <= kXmlMaxNestingDepth; ++i) text += "<e>";
+  for (int i = 0; i <= kXmlMaxNestingDepth; ++i) text += "</e>";
+  CXmlNode* document = nullptr;
+  const char* message = nullptr;
+  char* position = nullptr;
+  ASSERT_EQ(XmlParse(&document, text.data(), false, &message, &position), 1u);
+  EXPECT_STREQ(message, "Elements nested too deeply");
+  EXPECT_EQ(position - text.data(), 3 * kXmlMaxNestingDepth);
+}
+
+TEST(XmlParseTest, SameNameEndTagSearchWithoutRecursionLimit) {
+  // The end-tag search counts a million nested same-name tags (here inside a comment,
+  // where the textual search still sees them) without recursing.
+  std::string text = "<a><!--";
+  for (int i = 0; i < 1000000; ++i) text += "<a>";
+  text += "--></a>";
+  CXmlNode* document = nullptr;
+  const char* message = nullptr;
+  char* position = nullptr;
+  EXPECT_EQ(XmlParse(&document, text.data(), false, &message, &position), 1u);
+  EXPECT_STREQ(message, "End tag not found");
+}
+
+TEST(XmlParseTest, TextEndsAtItsFirstNul) {
+  std::string text("<a>1</a>\0<b", 11);
+  auto document = ParseText(text);
+  EXPECT_EQ(document->GetChildren().size(), 1u);
+}
+
+TEST(XmlParseTest, FindElementTriesSameNamedSiblingsInTurn) {
+  auto document = ParseText(
+      "<broker><host>h</host></broker><broker><proxy>p1</proxy></broker>"
+      "<broker><proxy>p2</proxy></broker>");
+  CXmlNode* found = nullptr;
+  ASSERT_EQ(document->FindElement(&found, "BROKER", "Proxy", nullptr), 0u);
+  EXPECT_EQ(found->GetValue(), "p1");
+  found = document.get();
+  EXPECT_EQ(document->FindElement(&found, "broker", "order"), 1u);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(document->FindElement(&found, static_cast<const char*>(nullptr)), 1u);
+  CXmlNode* attribute = document.get();
+  EXPECT_EQ(document->GetChildren()[0]->FindAttribute(&attribute, "x"), 1u);
+  EXPECT_EQ(attribute, nullptr);
+}
+
+TEST(XmlCreateDocumentTest, HoldsTheDeclarationAndTheEmptyRoot) {
+  CXmlNode* document = nullptr;
+  CXmlNode* root = nullptr;
+  ASSERT_EQ(XmlCreateDocument(&document, "broker", &root, false), 0u);
+  std::unique_ptr<CXmlNode> owner(document);
+  ASSERT_EQ(document->GetChildren().size(), 2u);
+  const CXmlNode& declaration = *document->GetChildren()[0];
+  EXPECT_EQ(declaration.GetType(), XML_PROCESSING_INSTRUCTION);
+  EXPECT_EQ(declaration.GetName(), "xml");
+  ASSERT_EQ(declaration.GetAttributes().size(), 3u);
+  EXPECT_EQ(declaration.GetAttributes()[2]->GetName(), "standalone");
+  EXPECT_EQ(root, document->GetChildren()[1].get());
+  EXPECT_EQ(root->GetName(), "broker");
+  EXPECT_EQ(Compact(*document),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><broker/>");
+}
+
+TEST(XmlCreateDocumentTest, WithMarkTheDocumentKeepsIt) {
+  CXmlNode* document = nullptr;
+  ASSERT_EQ(XmlCreateDocument(&document, "r", nullptr, true), 0u);
+  std::unique_ptr<CXmlNode> owner(document);
+  EXPECT_EQ(document->GetValue(), kUtf8Bom);
+  EXPECT_EQ(Compact(*document).substr(0, 4), std::string(kUtf8Bom) + "<");
+}
+
+TEST(XmlCreateDocumentTest, RootThatCannotBeFoundFails) {
+  CXmlNode* document = reinterpret_cast<CXmlNode*>(1);
+  CXmlNode* root = nullptr;
+  EXPECT_EQ(XmlCreateDocument(&document, "a b='1'", &root, false), 1u);  // root is "a"
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(XmlCreateDocument(&document, "", &root, false), 1u);
+  EXPECT_EQ(document, nullptr);
+}
+
+class XmlLoadFileTest : public testing::Test {
+ protected:
+  test_support::FakeMachine machine_;
+};
+
+TEST_F(XmlLoadFileTest, MarkIsSkippedAndRemembered) {
+  machine_.WriteFile("with.xml", "\xEF\xBB\xBF<a>1</a>");
+  machine_.WriteFile("without.xml", "<a>1</a>");
+  for (const char* name : {"with.xml", "without.xml"}) {
+    CXmlNode* document = nullptr;
+    ASSERT_EQ(XmlLoadFile(&document, machine_.Path(name).c_str(), false), 0u) << name;
+    std::unique_ptr<CXmlNode> owner(document);
+    CXmlNode* a = nullptr;
+    ASSERT_EQ(document->FindElement(&a, "a"), 0u);
+    EXPECT_EQ(a->GetValue(), "1");
+    EXPECT_EQ(document->GetValue() == kUtf8Bom, std::string(name) == "with.xml");
+  }
+}
+
+TEST_F(XmlLoadFileTest, FailuresGiveTheirMessages) {
+  machine_.WriteFile("bad.xml", "<a>");
+  machine_.MakeFolder("folder.xml");
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {machine_.Path("missing.xml"), std::strerror(ENOENT)},
+      {machine_.Path("bad.xml"), "End tag not found"},
+      {machine_.Path("folder.xml"), std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    CXmlNode* document = reinterpret_cast<CXmlNode*>(1);
+    const char* message = nullptr;
+    EXPECT_EQ(XmlLoadFile(&document, c.path.c_str(), false, &message), 1u) << c.path;
+    EXPECT_EQ(document, nullptr);
+    EXPECT_EQ(std::string(message), c.message) << c.path;
+  }
+}
+
+}  // namespace
