@@ -95,11 +95,11 @@ int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
   if (IsReadOnly(path)) return 1;
   const std::string temporary = path + ".new";
   platform::DeleteFileAt(temporary.c_str());
-  StdioFile created(std::fopen(temporary.c_str(), "wbx"));  // never through a planted link
+  // Private from its first moment, and never through a link planted at the name.
+  StdioFile created(platform::CreateOwnerOnlyFile(temporary.c_str()));
   if (!created) return 1;
   created.reset();
-  if (!platform::MakeOwnerOnly(temporary.c_str()) ||
-      document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
+  if (document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
       !platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
     platform::DeleteFileAt(temporary.c_str());
     return 1;
