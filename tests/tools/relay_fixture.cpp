@@ -1,0 +1,324 @@
+#include "relay_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "http/core_services.h"
+#include "relay/openssl_handles.h"
+
+namespace {
+
+X509ReqPtr MakeRequest(std::string_view organisation) {
+  PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024)));
+  X509ReqPtr request(X509_REQ_new());
+  if (!key || !request) return nullptr;
+  X509_NAME* name = X509_REQ_get_subject_name(request.get());
+  const std::string org(organisation);
+  const std::pair<const char*, const char*> entries[] = {
+      {"C", "NA"},        {"ST", "AB"},      {"L", "CVFW Client"},
+      {"O", org.c_str()}, {"OU", "PC-0042"}, {"CN", "pc-0042.example.test"}};
+  for (const auto& [field, value] : entries) {
+    if (X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(value), -1, -1, 0) != 1) {
+      return nullptr;
+    }
+  }
+  if (X509_REQ_set_version(request.get(), 0) != 1 ||
+      X509_REQ_set_pubkey(request.get(), key.get()) != 1 ||
+      X509_REQ_sign(request.get(), key.get(), EVP_sha1()) <= 0) {
+    return nullptr;
+  }
+  return request;
+}
+
+std::string RequestPem(X509_REQ* request) {
+  BioPtr out(BIO_new(BIO_s_mem()));
+  if (!request || !out || PEM_write_bio_X509_REQ(out.get(), request) != 1) return {};
+  return MemoryBioText(out.get());
+}
+
+}  // namespace
+
+const std::string* WireAnswer::Header(std::string_view name) const {
+  for (const HttpHeader& h : headers) {
+    if (EqualsNoCase(h.name, name)) return &h.value;
+  }
+  return nullptr;
+}
+
+RawClient::RawClient(const std::string& address) {
+  std::size_t colon = address.rfind(':');
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(std::atoi(address.c_str() + colon + 1)));
+  if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &peer.sin_addr) != 1) return;
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+RawClient::~RawClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawClient::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool RawClient::Fill() {
+  if (closed_ || fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, kGuardMs) <= 0) return false;
+  char chunk[65536];
+  ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
+  buffer_.append(chunk, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::optional<WireAnswer> RawClient::ReadAnswer() {
+  std::size_t end;
+  while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+    if (!Fill()) return std::nullopt;
+  }
+  WireAnswer answer;
+  std::string_view head(buffer_.data(), end + 2);
+  std::size_t lineEnd = head.find("\r\n");
+  answer.statusLine = std::string(head.substr(0, lineEnd));
+  answer.status = std::atoi(answer.statusLine.c_str() + answer.statusLine.find(' ') + 1);
+  for (std::size_t at = lineEnd + 2; at < head.size();) {
+    std::size_t next = head.find("\r\n", at);
+    std::string_view line = head.substr(at, next - at);
+    std::size_t colon = line.find(':');
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    answer.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    at = next + 2;
+  }
+  answer.raw = buffer_.substr(0, end + 4);
+  buffer_.erase(0, end + 4);
+  if (const std::string* length = answer.Header("Content-Length")) {
+    auto size = static_cast<std::size_t>(std::strtoul(length->c_str(), nullptr, 10));
+    while (buffer_.size() < size && Fill()) {
+    }
+    answer.body = buffer_.substr(0, size);
+    buffer_.erase(0, answer.body.size());
+    answer.raw += answer.body;
+  }
+  return answer;
+}
+
+std::string RawClient::ReadUntilClosed() {
+  while (Fill()) {
+  }
+  std::string all = std::move(buffer_);
+  buffer_.clear();
+  return all;
+}
+
+bool RawClient::PeerClosed() {
+  if (!buffer_.empty()) return false;
+  Fill();
+  return closed_ && buffer_.empty();
+}
+
+bool RawClient::ReadableNow() {
+  if (!buffer_.empty() || closed_) return true;
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+void RawClient::ShutdownSending() { shutdown(fd_, SHUT_WR); }
+
+unsigned RawClient::LocalPort() const {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+  return ntohs(local.sin_port);
+}
+
+LogRecorder::LogRecorder()
+    : log_(std::make_unique<EventLog>([this](std::string_view line) {
+        {
+          std::lock_guard lock(mutex_);
+          lines_.emplace_back(line);
+        }
+        changed_.notify_all();
+      })) {}
+
+bool LogRecorder::WaitForLine(std::string_view text) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] {
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  });
+}
+
+std::vector<std::string> LogRecorder::Lines() {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "gw-relay-test-XXXXXX").string();
+  if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string MakeRequestFile(std::string_view organisation, std::string_view trailer) {
+  X509ReqPtr request = MakeRequest(organisation);
+  return RequestPem(request.get()) + std::string(trailer);
+}
+
+std::string MakeTamperedRequestFile() {
+  X509ReqPtr request = MakeRequest("tampered");
+  if (!request) return {};
+  // Flip a bit of the signature; the request still parses but no longer verifies.
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_REQ_get0_signature(request.get(), &signature, nullptr);
+  const_cast<ASN1_BIT_STRING*>(signature)->data[10] ^= 0x01;
+  return RequestPem(request.get());
+}
+
+std::string CvTestEnvelope(std::string_view retDataSize) {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+             "\t<soap:Body>\n\t\t<CVTest xmlns=\"") +
+         kServiceNamespace + "\">\n\t\t\t<sizeData>4</sizeData>\t\t\t<data>QWER</data>" +
+         "\t\t\t<retDataSize>" + std::string(retDataSize) +
+         "</retDataSize>\t\t</CVTest>\n\t</soap:Body>\n</soap:Envelope>";
+}
+
+std::string CertificateEnvelope(std::string_view requestFile) {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+             "\t<soap:Body>\n\t\t<RequestBrokerCertificate xmlns=\"") +
+         kServiceNamespace + "\">\n\t\t\t<request>" + std::string(requestFile) +
+         "</request>\n\t\t</RequestBrokerCertificate>\n\t</soap:Body>\n</soap:Envelope>";
+}
+
+std::string SoapRequest(std::string_view target, std::string_view operation,
+                        std::string_view envelope, std::string_view extraHeaders) {
+  return "POST " + std::string(target) + " HTTP/1.1\r\nHost:core.example.test\r\n" +
+         "Content-Length:" + std::to_string(envelope.size()) + "\r\n" +
+         "Content-Type:text/xml\r\nSOAPAction:" + kServiceNamespace + std::string(operation) +
+         "\r\n" + std::string(extraHeaders) + "\r\n" + std::string(envelope);
+}
+
+std::string BasicHeader(std::string_view user, std::string_view password) {
+  const std::string plain = std::string(user) + ":" + std::string(password);
+  std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size()));
+  encoded.resize(static_cast<std::size_t>(n));
+  return "Authorization:Basic " + encoded + "\r\n";
+}
+
+std::optional<std::string> ResultText(std::string_view body, std::string_view element) {
+  const std::string open = "<" + std::string(element) + ">";
+  const std::string close = "</" + std::string(element) + ">";
+  std::size_t start = body.find(open);
+  std::size_t end = body.find(close);
+  if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
+    return std::nullopt;
+  }
+  start += open.size();
+  return std::string(body.substr(start, end - start));
+}
+
+std::string CheckIssuedCertificate(std::string_view text, std::string_view caPem,
+                                   std::string_view organisation) {
+  BioPtr certBio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  BioPtr caBio(BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size())));
+  X509Ptr certificate(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+  X509Ptr ca(PEM_read_bio_X509(caBio.get(), nullptr, nullptr, nullptr));
+  if (!certificate) return "no certificate in the text";
+  if (!ca) return "no CA certificate";
+  if (X509_verify(certificate.get(), X509_get0_pubkey(ca.get())) != 1) {
+    return "signature does not verify with the CA key";
+  }
+  if (X509_NAME_cmp(X509_get_issuer_name(certificate.get()), X509_get_subject_name(ca.get())) !=
+      0) {
+    return "issuer is not the CA";
+  }
+  char org[256] = {};
+  X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.get()), NID_organizationName, org,
+                            sizeof org);
+  if (organisation != org) return "subject organisation is " + std::string(org);
+  return {};
+}
+
+TempFolder* RelayTest::caFolder_ = nullptr;
+
+void RelayTest::SetUpTestSuite() { caFolder_ = new TempFolder(); }
+
+void RelayTest::TearDownTestSuite() {
+  delete caFolder_;
+  caFolder_ = nullptr;
+}
+
+RelayConfig RelayTest::DefaultConfig() const {
+  RelayConfig config;
+  config.listen = "127.0.0.1:0";
+  config.caDir = caFolder_->Path();
+  config.credentials = Credentials{kUser, kPassword};
+  config.agentFolder = agent_.Path();
+  return config;
+}
+
+void RelayTest::StartRelay(const RelayConfig& config) {
+  relay_.reset();
+  std::string error;
+  relay_ = Relay::Start(config, log_.Log(), error);
+  ASSERT_TRUE(relay_) << error;
+}
+
+std::string RelayTest::CaPem() const {
+  return ReadFileText(caFolder_->Path() + "/" + kCaCertificateFile);
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<WireAnswer> RelayTest::Exchange(std::string_view request) {
+  RawClient client(Address());
+  if (!client.Connected() || !client.Send(request)) return std::nullopt;
+  return client.ReadAnswer();
+}

@@ -1,0 +1,402 @@
+// The relay's services on the wire: the test operation, Basic authorisation, certificate
+// signing by SOAP and by upload, and how requests it cannot take are refused.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "http/core_services.h"
+#include "relay/basic_authorisation.h"
+#include "relay/misbehaviour.h"
+#include "relay_fixture.h"
+
+namespace {
+
+const std::string kRelayedTestUrl = std::string("http://core.example.test") + kTestServicePath;
+const std::string kRelayedSecureUrl =
+    std::string("http://core.example.test") + kCertificateServicePath;
+const std::string kRelayedUploadUrl = std::string("http://core.example.test") + kUploadHandlerPath;
+
+// The section the stand-in appends by default, byte for byte.
+constexpr std::string_view kIssuedSection =
+    "-----END "
+    "CERTIFICATE-----\n[CVFW]\r\nBrokerIP=127.0.0.1\r\nBrokerHost=gatehouse.example.test\r\n";
+
+// What the client appends to its request file; '<' and '&' travel unescaped in the envelope.
+constexpr std::string_view kInventoryTrailer =
+    "[CVFW]\r\nKey=broker\r\nOrganization=INV-7\r\nComputer=A<B&C\r\nHash=5d8e3a1f\r\n[CA]\r\n";
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+using RelayServices = RelayTest;
+
+TEST_F(RelayServices, TestOperationAnswersExactlyTheSizeAskedOnOneConnection) {
+  struct Case {
+    std::string target;
+    std::string extraHeaders;
+    std::size_t size;
+  };
+  const std::string auth = BasicHeader(kUser, kPassword);
+  const Case cases[] = {
+      {kRelayedTestUrl, "", 0},
+      {kRelayedTestUrl, "", 1},
+      {kRelayedTestUrl, "", 27},
+      {kTestServicePath, "", 50},
+      {kRelayedTestUrl, "", 100000},
+      {kRelayedSecureUrl, auth, 50},
+      {kCertificateServicePath, auth, 4096},
+  };
+  // All on one connection: keep-alive keeps request and answer in step.
+  RawClient client(Address());
+  ASSERT_TRUE(client.Connected());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " size " + std::to_string(c.size));
+    ASSERT_TRUE(client.Send(
+        SoapRequest(c.target, "CVTest", CvTestEnvelope(std::to_string(c.size)), c.extraHeaders)));
+    std::optional<WireAnswer> answer = client.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->statusLine, "HTTP/1.1 200 OK");
+    ASSERT_TRUE(answer->Header("Content-Length"));
+    EXPECT_EQ(*answer->Header("Content-Length"), std::to_string(answer->body.size()));
+    std::optional<std::string> result = ResultText(answer->body, "CVTestResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), c.size);
+  }
+  EXPECT_TRUE(log_.WaitForLine("POST " + kRelayedTestUrl + " HTTP/1.1"));
+}
+
+TEST_F(RelayServices, TestOperationRefusesUnusableSizesWithAFault) {
+  for (std::string_view size : {"-1", "abc", "", "12x", "99999999999", "8388609"}) {
+    SCOPED_TRACE(size);
+    std::optional<WireAnswer> answer =
+        Exchange(SoapRequest(kRelayedTestUrl, "CVTest", CvTestEnvelope(size)));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 500);
+    EXPECT_NE(answer->body.find("<faultstring>retDataSize"), std::string::npos);
+  }
+}
+
+TEST_F(RelayServices, SecurePathChecksBasicCredentials) {
+  struct Case {
+    const char* name;
+    std::string headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"no credentials", "", 401},
+      {"wrong password", BasicHeader(kUser, "s3cret"), 401},
+      {"wrong user", BasicHeader("Operator", kPassword), 401},
+      {"other scheme", "Authorization:Bearer abc\r\n", 401},
+      {"scheme only", "Authorization:Basic\r\n", 401},
+      {"right", BasicHeader(kUser, kPassword), 200},
+      {"scheme in small letters", "authorization:basic " + BasicHeader(kUser, kPassword).substr(20),
+       200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<WireAnswer> answer =
+        Exchange(SoapRequest(kRelayedSecureUrl, "CVTest", CvTestEnvelope("3"), c.headers));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_EQ(answer->Header("WWW-Authenticate") != nullptr, c.status == 401);
+  }
+  // The open path takes no credentials at all.
+  std::optional<WireAnswer> open =
+      Exchange(SoapRequest(kRelayedTestUrl, "CVTest", CvTestEnvelope("3")));
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 200);
+}
+
+TEST(BasicAuthorisation, ComparesTheWholeCredentials) {
+  struct Case {
+    const char* name;
+    std::optional<Credentials> expected;
+    const char* header;  // null: no header
+    bool authorised;
+  };
+  const Case cases[] = {
+      {"nothing configured", std::nullopt, nullptr, true},
+      {"empty user and password", Credentials{"", ""}, "Basic Og==", true},
+      {"empty pair, nothing sent", Credentials{"", ""}, nullptr, false},
+      {"user:pw", Credentials{"user", "pw"}, "Basic dXNlcjpwdw==", true},
+      {"blanks before token", Credentials{"user", "pw"}, "Basic   dXNlcjpwdw==", true},
+      {"token cut", Credentials{"user", "pw"}, "Basic dXNlcjpwdw=", false},
+      {"token longer", Credentials{"user", "pw"}, "Basic dXNlcjpwdw==x", false},
+      {"user:pw1", Credentials{"user", "pw"}, "Basic dXNlcjpwdzE=", false},
+      {"no scheme", Credentials{"user", "pw"}, "dXNlcjpwdw==", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request;
+    if (c.header) request.headers.push_back({"Authorization", c.header});
+    EXPECT_EQ(IsAuthorised(request, c.expected), c.authorised);
+  }
+}
+
+TEST_F(RelayServices, CertificateRequestIsSignedByTheCaAndCarriesTheGatewaySection) {
+  const std::string requestFile = MakeRequestFile("INV-7", kInventoryTrailer);
+  ASSERT_FALSE(requestFile.empty());
+  std::optional<WireAnswer> answer =
+      Exchange(SoapRequest(kRelayedSecureUrl, "RequestBrokerCertificate",
+                           CertificateEnvelope(requestFile), BasicHeader(kUser, kPassword)));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  std::optional<std::string> result = ResultText(answer->body, "RequestBrokerCertificateResult");
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->starts_with("-----BEGIN CERTIFICATE-----\n"));
+  EXPECT_TRUE(EndsWith(*result, kIssuedSection)) << *result;
+  EXPECT_EQ(CheckIssuedCertificate(*result, CaPem(), "INV-7"), "");
+}
+
+TEST_F(RelayServices, CertificateRequestsThatCannotBeSignedAreRefused) {
+  struct Case {
+    const char* name;
+    std::string envelope;
+    std::string headers;
+    int status;
+    const char* bodyHas;
+  };
+  const std::string auth = BasicHeader(kUser, kPassword);
+  const Case cases[] = {
+      {"signature damaged", CertificateEnvelope(MakeTamperedRequestFile()), auth, 500,
+       "signature does not verify"},
+      {"no PEM block", CertificateEnvelope("[CVFW]\r\nKey=broker\r\n"), auth, 500,
+       "no certificate request"},
+      {"no request element", CvTestEnvelope("5"), auth, 500, "no request element"},
+      {"not authorised", CertificateEnvelope(MakeRequestFile("INV-7", "")), "", 401,
+       "credentials refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<WireAnswer> answer =
+        Exchange(SoapRequest(kRelayedSecureUrl, "RequestBrokerCertificate", c.envelope, c.headers));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_NE(answer->body.find(c.bodyHas), std::string::npos) << answer->body;
+  }
+  // The certificate operation is not offered on the open path.
+  std::optional<WireAnswer> open =
+      Exchange(SoapRequest(kRelayedTestUrl, "RequestBrokerCertificate",
+                           CertificateEnvelope(MakeRequestFile("INV-7", ""))));
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 500);
+  EXPECT_NE(open->body.find("unknown operation"), std::string::npos);
+}
+
+TEST_F(RelayServices, UploadIsTakenAndTheCertificateDeliveredIntoTheAgentFolder) {
+  const std::string requestFile = MakeRequestFile("INV-9", kInventoryTrailer);
+  const std::string upload = "POST " + kRelayedUploadUrl +
+                             " HTTP/1.1\r\nHost:core.example.test\r\n" +
+                             "Content-Length:" + std::to_string(requestFile.size()) +
+                             "\r\nContent-Type:text/xml\r\n\r\n" + requestFile;
+  std::optional<WireAnswer> answer = Exchange(upload);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+
+  const std::string path = agent_.Path() + "/tbxroot/broker/broker.crt";
+  ASSERT_TRUE(log_.WaitForLine("delivered " + path));
+  const std::string delivered = ReadFileText(path);
+  EXPECT_TRUE(EndsWith(delivered, kIssuedSection)) << delivered;
+  EXPECT_EQ(CheckIssuedCertificate(delivered, CaPem(), "INV-9"), "");
+}
+
+TEST_F(RelayServices, UploadOfSomethingElseIsRefusedAndNothingDelivered) {
+  for (std::string_view body : {std::string_view("not a request"), std::string_view()}) {
+    SCOPED_TRACE(body);
+    std::optional<WireAnswer> answer = Exchange(
+        "POST " + kRelayedUploadUrl + " HTTP/1.1\r\nContent-Length:" + std::to_string(body.size()) +
+        "\r\n\r\n" + std::string(body));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+  }
+  EXPECT_TRUE(log_.WaitForLine("upload refused"));
+  EXPECT_FALSE(std::filesystem::exists(agent_.Path() + "/tbxroot/broker/broker.crt"));
+}
+
+// Bytes that are not an acceptable request: the answer's status, then the connection ends.
+TEST_F(RelayServices, UnacceptableRequestsAreAnsweredAndClosed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  };
+  std::string manyHeaders = "POST / HTTP/1.1\r\n";
+  for (int i = 0; i < 150; ++i) manyHeaders += "X-H" + std::to_string(i) + ": v\r\n";
+  const Case cases[] = {
+      {"one word", "GARBAGE\r\n\r\n", 400},
+      {"binary", std::string("\x01\x02\xff\xfe \x00 x\r\n\r\n", 12), 400},
+      {"version", "POST / HTTP/2.0\r\n\r\n", 505},
+      {"target without slash", "POST index.html HTTP/1.1\r\n\r\n", 400},
+      {"URL without host", "POST http:///x HTTP/1.1\r\n\r\n", 400},
+      {"header without colon", "POST / HTTP/1.1\r\nNoColon\r\n\r\n", 400},
+      {"empty header name", "POST / HTTP/1.1\r\n: v\r\n\r\n", 400},
+      {"folded header", "POST / HTTP/1.1\r\nA: b\r\n c\r\n\r\n", 400},
+      {"negative length", "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+      {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"body too large", "POST / HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n", 413},
+      {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+      {"request line too long", "POST /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+      {"too many headers", manyHeaders + "\r\n", 431},
+      {"unknown misbehaviour", "POST / HTTP/1.1\r\nX-Standin-Misbehave: bogus\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(Address());
+    ASSERT_TRUE(client.Send(c.bytes));
+    std::optional<WireAnswer> answer = client.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_TRUE(client.PeerClosed());
+  }
+  // The relay goes on serving.
+  std::optional<WireAnswer> after =
+      Exchange(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("2")));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+}
+
+TEST_F(RelayServices, UnknownPathsAndMethodsAreRefusedButTheConnectionKept) {
+  struct Case {
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"POST /nowhere HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404},
+      {"GET " + kRelayedTestUrl + " HTTP/1.1\r\n\r\n", 405},
+      {"POST " + kRelayedTestUrl + " HTTP/1.1\r\nSOAPAction:" + kServiceNamespace +
+           "Other\r\nContent-Length: 0\r\n\r\n",
+       500},
+  };
+  RawClient client(Address());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_TRUE(client.Send(c.bytes));
+    std::optional<WireAnswer> answer = client.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+  }
+}
+
+TEST_F(RelayServices, IdleAndUnfinishedConnectionsAreClosed) {
+  RelayConfig config = DefaultConfig();
+  config.idleTimeoutMs = 100;
+  StartRelay(config);
+  for (std::string_view sent :
+       {std::string_view(), std::string_view("POST / HTTP/1.1\r\nHost: x")}) {
+    SCOPED_TRACE(sent);
+    RawClient client(Address());
+    ASSERT_TRUE(client.Send(sent));
+    EXPECT_EQ(client.ReadUntilClosed(), "");
+    EXPECT_TRUE(client.PeerClosed());
+  }
+}
+
+TEST_F(RelayServices, ClientWaitingForLeaveToSendItsBodyGetsIt) {
+  const std::string request =
+      SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("9"), "Expect: 100-continue\r\n");
+  const std::size_t headEnd = request.find("\r\n\r\n") + 4;
+  RawClient client(Address());
+  ASSERT_TRUE(client.Send(request.substr(0, headEnd)));
+  std::optional<WireAnswer> interim = client.ReadAnswer();
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->raw, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(client.Send(request.substr(headEnd)));
+  std::optional<WireAnswer> answer = client.ReadAnswer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(ResultText(answer->body, "CVTestResult"), "ABCDEFGHI");
+}
+
+// Waits until the relay has released the record (flock is the client's sign), then reads it.
+std::string CompletedRecord(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "(missing)";
+  flock(fd, LOCK_EX);
+  close(fd);
+  return ReadFileText(path);
+}
+
+bool RecordBusy(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return busy;
+}
+
+TEST_F(RelayServices, DiagnosticRecordIsWrittenOnlyWhenAskedFor) {
+  RelayConfig config = DefaultConfig();
+  config.tempFolder = agent_.Path();
+  StartRelay(config);
+  struct Case {
+    const char* header;
+    const char* misbehaviour;
+    const char* expected;  // the record with its time stamps removed; null: no record
+  };
+  const Case cases[] = {
+      {"CVDiagnostic: 1\r\n", "none",
+       "0 T: internal.httpbase.http.request - \"verb=POST\" \"path=/a?b=&quot;c&quot;&amp;d\"\n"
+       "0 T: internal.httpbase.http.response -\n"
+       "1 T: internal.httpbase.http.responsefinished - \"status=404\" \"desc=Not Found\"\n"},
+      {"CVDiagnostic: 1\r\n", "server-error",
+       "0 T: internal.httpbase.http.request - \"verb=POST\" \"path=/a?b=&quot;c&quot;&amp;d\"\n"
+       "0 T: internal.httpbase.http.response -\n"
+       "1 T: internal.httpbase.http.responsefinished - \"status=500\" "
+       "\"desc=Internal Server Error\"\n"},
+      {"CVDiagnostic: 0\r\n", "none", nullptr},
+      {"", "none", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + c.misbehaviour);
+    RawClient client(Address());
+    ASSERT_TRUE(client.Send(std::string("POST /a?b=\"c\"&d HTTP/1.1\r\nContent-Length: 0\r\n") +
+                            c.header + kMisbehaveHeader + ": " + c.misbehaviour + "\r\n\r\n"));
+    ASSERT_TRUE(client.ReadAnswer());
+    const std::string path = agent_.Path() + "/cvgh" + std::to_string(client.LocalPort()) + ".diag";
+    if (!c.expected) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+      continue;
+    }
+    std::string record = CompletedRecord(path);
+    // Time stamps are "T:hh:mm:ss".
+    for (std::size_t at = record.find(" T:"); at != std::string::npos;
+         at = record.find(" T:", at + 1)) {
+      ASSERT_GE(record.size(), at + 11);
+      EXPECT_EQ(record[at + 5], ':');
+      EXPECT_EQ(record[at + 8], ':');
+      record.erase(at + 3, 8);
+    }
+    EXPECT_EQ(record, c.expected);
+  }
+}
+
+TEST_F(RelayServices, DiagnosticRecordStaysBusyWhileTheRequestIsBeingHandled) {
+  RelayConfig config = DefaultConfig();
+  config.tempFolder = agent_.Path();
+  StartRelay(config);
+  RawClient client(Address());
+  ASSERT_TRUE(client.Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("3"),
+                                      "CVDiagnostic: 1\r\nX-Standin-Misbehave: slow:3600000\r\n")));
+  ASSERT_TRUE(log_.WaitForLine("POST"));
+  const std::string path = agent_.Path() + "/cvgh" + std::to_string(client.LocalPort()) + ".diag";
+  EXPECT_TRUE(RecordBusy(path));
+  EXPECT_NE(ReadFileText(path).find("internal.httpbase.http.request - \"verb=POST\""),
+            std::string::npos);
+  relay_.reset();
+  EXPECT_FALSE(RecordBusy(path));
+}
+
+TEST_F(RelayServices, ConnectionCloseIsHonoured) {
+  RawClient client(Address());
+  ASSERT_TRUE(client.Send(
+      SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("4"), "Connection: close\r\n")));
+  std::optional<WireAnswer> answer = client.ReadAnswer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_TRUE(client.PeerClosed());
+}
+
+}  // namespace

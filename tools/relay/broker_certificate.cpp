@@ -1,0 +1,11 @@
+#include "broker_certificate.h"
+
+bool MakeBrokerCertificate(TestCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
+                           std::string& fileText, std::string& error) {
+  std::string pem;
+  if (!ca.Sign(requestText, pem, error)) return false;
+  // The section follows the PEM text at once; its lines end in CR LF like every agent's.
+  fileText = pem + "[CVFW]\r\nBrokerIP=" + gateway.ipAddress +
+             "\r\nBrokerHost=" + gateway.hostName + "\r\n";
+  return true;
+}

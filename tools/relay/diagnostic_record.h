@@ -1,0 +1,34 @@
+// The record the relay keeps of one request when the client asks for it with the header
+// "CVDiagnostic: 1": the file "cvgh<client's port>.diag" in the machine's temp folder, one
+// event per line ("<level> T:<hh:mm:ss> <identifier> - "name=value" ..."), held under an
+// exclusive flock for as long as the relay still works on the request, which is how the
+// client tells that the record is complete.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+inline constexpr const char* kDiagnosticHeader = "CVDiagnostic";
+
+// The machine's temp folder as the client sees it: $GATEWRIGHT_SYSROOT/tmp, or /tmp.
+std::string DefaultTempFolder();
+
+class DiagnosticRecord {
+ public:
+  // Starts the record in folder for a client on peerPort. Records nothing when folder is
+  // empty or does not exist (it is never created) or the file cannot be made.
+  DiagnosticRecord(const std::string& folder, unsigned peerPort);
+  // Releases the lock: the record is complete.
+  ~DiagnosticRecord();
+  DiagnosticRecord(const DiagnosticRecord&) = delete;
+  DiagnosticRecord& operator=(const DiagnosticRecord&) = delete;
+
+  bool Active() const { return fd_ >= 0; }
+  using Parameter = std::pair<std::string_view, std::string_view>;
+  void Event(int level, std::string_view identifier, std::initializer_list<Parameter> parameters);
+
+ private:
+  int fd_ = -1;
+};

@@ -1,0 +1,26 @@
+#include "event_log.h"
+
+#include <cstdio>
+
+EventLog::EventLog()
+    : sink_([](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+      }) {}
+
+EventLog::EventLog(Sink sink) : sink_(std::move(sink)) {}
+
+void EventLog::Line(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  sink_(text);
+}
+
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) c = '?';
+  }
+  return out;
+}

@@ -1,0 +1,48 @@
+// One accepted TCP connection: buffered reads of lines and counted bytes, complete writes.
+// Every wait watches the relay's stop signal and the idle limit, so no peer can hold a
+// thread past shutdown or (except on purpose, see HoldUntilPeerLeaves) forever.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "stop_signal.h"
+
+enum class IoResult { Ok, Closed, Timeout, Stopped, TooLong, Failed };
+
+class HttpConnection {
+ public:
+  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs);
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+
+  // One line ended by LF; the LF and a CR before it are dropped. TooLong when no LF comes
+  // within maxBytes bytes. Closed when the peer closed before the line was complete.
+  IoResult ReadLine(std::string& line, std::size_t maxBytes);
+  IoResult ReadExact(std::string& out, std::size_t count);
+  // True when every byte was sent.
+  bool Write(std::string_view data);
+  // Reads and drops whatever the peer sends, without a time limit, until it closes or
+  // the relay stops.
+  IoResult HoldUntilPeerLeaves();
+  // Waits ms milliseconds; false when the relay stopped meanwhile.
+  bool Pause(int ms) const;
+  // The peer's TCP port (the client's local port); 0 when unknown.
+  unsigned PeerPort() const;
+  // Sends nothing more and closes at once.
+  void Abort();
+  // Ends sending, then reads and drops what the peer still sends (for a short while), so
+  // that an answer refusing a request is not lost to a reset while the request arrives.
+  void CloseGracefully();
+
+ private:
+  IoResult Fill(int timeoutMs);
+
+  int fd_;
+  const StopSignal& stop_;
+  int idleTimeoutMs_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+};

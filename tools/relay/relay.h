@@ -1,0 +1,55 @@
+// The stand-in relay and core server as one object: the test CA, the services and the HTTP
+// server, started together and stopped together.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "basic_authorisation.h"
+#include "broker_certificate.h"
+#include "diagnostic_record.h"
+#include "event_log.h"
+#include "http/core_services.h"
+#include "http_server.h"
+#include "misbehaviour.h"
+#include "service_router.h"
+#include "stop_signal.h"
+#include "test_ca.h"
+#include "upload_service.h"
+
+struct RelayConfig {
+  std::string listen = kDefaultRelayAddress;
+  std::optional<Credentials> credentials;
+  std::string caDir;        // empty: the CA lives in memory only
+  std::string agentFolder;  // empty: uploads are taken but nothing is delivered
+  int deliveryDelayMs = 0;
+  Misbehaviour misbehaviour;
+  GatewayIdentity gateway{"127.0.0.1", "gatehouse.example.test"};
+  int idleTimeoutMs = 30000;
+  std::string tempFolder = DefaultTempFolder();  // for diagnostic records
+};
+
+class Relay {
+ public:
+  // Null with error set when the CA cannot be made or the address not listened on.
+  static std::unique_ptr<Relay> Start(const RelayConfig& config, EventLog& log, std::string& error);
+  // Stops and waits for every connection and pending delivery.
+  ~Relay();
+
+  // The numeric "host:port" listened on.
+  const std::string& Address() const { return address_; }
+  // Where uploads deliver certificates.
+  std::string CertificatePath() const { return uploads_->CertificatePath(); }
+
+ private:
+  Relay() = default;
+
+  // Declared in the order of construction; destruction runs backwards, server first.
+  StopSignal stop_;
+  std::unique_ptr<TestCa> ca_;
+  std::unique_ptr<UploadService> uploads_;
+  std::unique_ptr<ServiceRouter> router_;
+  std::unique_ptr<HttpServer> server_;
+  std::string address_;
+};

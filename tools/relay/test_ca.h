@@ -1,0 +1,32 @@
+// The stand-in core's certificate authority: a self-signed RSA CA made at start (or taken
+// from --ca-dir, where it is also kept so tests can verify what it issued), which signs
+// the agents' PKCS#10 requests.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "openssl_handles.h"
+
+inline constexpr const char* kCaCertificateFile = "ca.crt";
+inline constexpr const char* kCaKeyFile = "ca.key";
+
+class TestCa {
+ public:
+  // Loads ca.crt and ca.key from folder when both are there, else makes a new CA and,
+  // with a folder, stores it there (the key owner-only). Null with error set on failure.
+  static std::unique_ptr<TestCa> Open(const std::string& folder, std::string& error);
+
+  // Signs the first certificate request PEM block in text (text after it is ignored) and
+  // gives the certificate in PEM form. Refuses requests whose own signature is wrong.
+  bool Sign(std::string_view requestText, std::string& certificatePem, std::string& error);
+
+ private:
+  TestCa(PkeyPtr key, X509Ptr certificate);
+
+  std::mutex mutex_;
+  PkeyPtr key_;
+  X509Ptr certificate_;
+};
