@@ -1,0 +1,54 @@
+#include "conntest/diagnostic_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "conntest/connection_test.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Room kept after the temp folder for the file name ("cvgh", up to ten digits, ".diag")
+// and its terminator, so that a path that fits its 260 bytes always has a whole name.
+constexpr unsigned kDiagNameRoom = 22;
+
+bool CopyFolder(const std::string& folder, char* buffer, unsigned size) {
+  // The folder, its '/' and the terminator must fit.
+  if (folder.size() + 2 > size) return false;
+  std::memcpy(buffer, folder.data(), folder.size());
+  buffer[folder.size()] = '/';
+  buffer[folder.size() + 1] = '\0';
+  return true;
+}
+
+}  // namespace
+
+int GetTempFolder(char* buffer, unsigned size, int create) {
+  if (buffer == nullptr || size == 0) return 1;
+  buffer[0] = '\0';
+  const std::string systemTemp = platform::SystemTempFolder();
+  if (platform::IsFolder(systemTemp.c_str())) return CopyFolder(systemTemp, buffer, size) ? 0 : 1;
+  const std::string fallbackTemp = platform::FallbackTempFolder();
+  if (platform::IsFolder(fallbackTemp.c_str())) {
+    return CopyFolder(fallbackTemp, buffer, size) ? 0 : 1;
+  }
+  if (create != 0 && platform::CreateFolder(systemTemp.c_str())) {
+    return CopyFolder(systemTemp, buffer, size) ? 0 : 1;
+  }
+  return 1;
+}
+
+bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size) {
+  if (buffer == nullptr || size == 0) return false;
+  buffer[0] = '\0';
+  const std::uint32_t port = test.GetLocalPort();
+  if (test.GetDiagnostic() == 0 || port == 0 || size <= kDiagNameRoom) return false;
+  if (GetTempFolder(buffer, size - kDiagNameRoom, 0) != 0) {
+    buffer[0] = '\0';
+    return false;
+  }
+  const std::size_t used = std::strlen(buffer);
+  std::snprintf(buffer + used, size - used, "cvgh%u.diag", static_cast<unsigned>(port));
+  return true;
+}

@@ -1,0 +1,15 @@
+// Where the relay puts the diagnostic file of a test: the machine's temp folder, named
+// "cvgh" + the local port of the test connection + ".diag".
+#pragma once
+
+class ConnectionTest;
+
+// The temp folder with a trailing '/' into `buffer`: the system temp folder, else the
+// fallback one; when neither exists and `create` is non-zero, the system temp folder is
+// created. 0 on success, 1 when there is none or it does not fit `size`.
+int GetTempFolder(char* buffer, unsigned size, int create);
+
+// The path of the test's diagnostic file into `buffer` (260 bytes are enough). False,
+// with `buffer` empty, when the test asked for no diagnostic file, has no local port
+// yet, or no temp folder exists (none is created for it).
+bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size);

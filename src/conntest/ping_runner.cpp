@@ -1,0 +1,142 @@
+#include "conntest/ping_runner.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "conntest/connection_test.h"
+#include "http/core_services.h"
+#include "platform/platform.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+// A report line is written after this many exchanges.
+constexpr int kReportEvery = 101;
+
+// Written by the runner before its threads start, read by them afterwards.
+char g_pingWebPath[260];
+char g_pingUser[260];
+char g_pingPassword[260];
+int g_pingSizeData;
+int g_pingRetDataSize;
+
+std::atomic<int> g_pingRunning{0};
+std::atomic<int> g_activePingThreads{0};
+std::atomic<int> g_stopPauses{40};
+std::atomic<unsigned> g_stopPauseMs{500};
+
+// Lets a waiter wake as soon as the last thread counts itself out. Never destroyed:
+// threads the runner gave up on may still count themselves out while the process exits.
+struct ThreadsEnding {
+  std::mutex mutex;
+  std::condition_variable ended;
+};
+ThreadsEnding& Ending() {
+  static ThreadsEnding* const ending = new ThreadsEnding;
+  return *ending;
+}
+
+void ThreadEnded() {
+  // Notified under the lock, so that a waiter who sees the count reach 0 can never find
+  // this thread still inside the notification.
+  std::lock_guard<std::mutex> lock(Ending().mutex);
+  g_activePingThreads.fetch_sub(1);
+  Ending().ended.notify_all();
+}
+
+// Waits for the active threads, at most `pauses` pauses of `pauseMs`.
+bool WaitForThreads(int pauses, unsigned pauseMs) {
+  std::unique_lock<std::mutex> lock(Ending().mutex);
+  for (int pause = 0; pause < pauses && g_activePingThreads.load() >= 1; ++pause) {
+    Ending().ended.wait_for(lock, std::chrono::milliseconds(pauseMs),
+                            [] { return g_activePingThreads.load() < 1; });
+  }
+  return g_activePingThreads.load() < 1;
+}
+
+void ReportSuccesses(int count, std::uint64_t durationSum) {
+  TraceLog::Printf(3, "Ping succeeded %d times, average time %d", count,
+                   static_cast<int>(durationSum / static_cast<std::uint64_t>(count)));
+}
+
+// The runner has already counted this thread in, so that a stop that comes before the
+// thread gets going still waits for it.
+void PingThread() {
+  {
+    ConnectionTest test;
+    test.SetSizes(g_pingSizeData, g_pingRetDataSize);
+    test.SetWebPath(g_pingWebPath);
+    test.SetCredentials(g_pingUser, g_pingPassword);
+    int successes = 0;
+    std::uint64_t durationSum = 0;
+    while (g_pingRunning.load() != 0) {
+      const std::uint64_t start = platform::TickCountMs();
+      if (test.RunTest()) {
+        durationSum += platform::TickCountMs() - start;
+        if (++successes >= kReportEvery) {
+          ReportSuccesses(successes, durationSum);
+          successes = 0;
+          durationSum = 0;
+        }
+      } else {
+        TraceLog::Printf(3, "%s", "Ping failed");
+      }
+    }
+    if (successes > 0) ReportSuccesses(successes, durationSum);
+  }  // the test closes its connection before the thread counts itself out
+  ThreadEnded();
+}
+
+void RunPing(const char* webPath, const char* user, const char* password, int sizeData,
+             int retDataSize, int threadCount) {
+  std::snprintf(g_pingWebPath, sizeof g_pingWebPath, "%s", webPath);
+  std::snprintf(g_pingUser, sizeof g_pingUser, "%s", user);
+  std::snprintf(g_pingPassword, sizeof g_pingPassword, "%s", password);
+  g_pingSizeData = sizeData;
+  g_pingRetDataSize = retDataSize;
+  g_pingRunning = 1;
+
+  TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
+                   threadCount, sizeData, retDataSize, g_pingWebPath);
+  for (int i = 0; i < threadCount; ++i) {
+    g_activePingThreads.fetch_add(1);
+    try {
+      std::thread(PingThread).detach();
+    } catch (const std::system_error&) {
+      g_activePingThreads.fetch_sub(1);
+      TraceLog::Printf(3, "%s", "Could not create thread");
+    }
+  }
+
+  platform::ShowMessageBox("Gatewright", "Test in progress.  Press OK to stop.");
+
+  g_pingRunning = 0;
+  WaitForThreads(g_stopPauses.load(), g_stopPauseMs.load());
+}
+
+}  // namespace
+
+void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads) {
+  RunPing(kTestServicePath, "", "", maxSizeIn, maxReturnSize, numThreads);
+}
+
+void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
+                   int maxReturnSize, int numThreads) {
+  RunPing(kCertificateServicePath, userName != nullptr ? userName : "",
+          password != nullptr ? password : "", maxSizeIn, maxReturnSize, numThreads);
+}
+
+void SetPingStopWait(int pauses, unsigned pauseMs) {
+  g_stopPauses = pauses;
+  g_stopPauseMs = pauseMs;
+}
+
+int ActivePingThreads() { return g_activePingThreads.load(); }
+
+bool WaitForPingThreads(unsigned timeoutMs) { return WaitForThreads(1, timeoutMs); }

@@ -1,0 +1,125 @@
+#include "child_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace conntest_test {
+
+namespace {
+
+void CloseDescriptor(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  CloseInput();
+  if (pid_ > 0 && Wait(0) < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (std::thread& collector : collectors_) {
+    if (collector.joinable()) collector.join();
+  }
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+  int input[2], output[2], error[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return false;
+  if (pipe2(output, O_CLOEXEC) != 0) return false;
+  if (pipe2(error, O_CLOEXEC) != 0) return false;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, error[1], 2);
+
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  close(output[1]);
+  close(error[1]);
+  if (rc != 0) {
+    close(input[1]);
+    close(output[0]);
+    close(error[0]);
+    return false;
+  }
+  pid_ = pid;
+  input_ = input[1];
+  collectors_[Output] = std::thread(&ChildProcess::Collect, this, output[0], Output);
+  collectors_[Error] = std::thread(&ChildProcess::Collect, this, error[0], Error);
+  return true;
+}
+
+void ChildProcess::CloseInput() { CloseDescriptor(input_); }
+
+void ChildProcess::Terminate() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  if (pid_ <= 0) return exitStatus_;
+  // A process descriptor becomes readable when the program ends: an event, not a poll loop.
+  const int processDescriptor = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (processDescriptor < 0) return -1;
+  pollfd wait{processDescriptor, POLLIN, 0};
+  const int ready = poll(&wait, 1, timeoutMs);
+  close(processDescriptor);
+  if (ready != 1) return -1;
+  int status = 0;
+  if (waitpid(pid_, &status, 0) != pid_) return -1;
+  pid_ = -1;
+  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exitStatus_;
+}
+
+std::vector<std::string> ChildProcess::Lines(Stream stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return collected_[stream].lines;
+}
+
+void ChildProcess::Collect(int descriptor, Stream stream) {
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(count));
+    std::size_t end;
+    std::lock_guard<std::mutex> lock(mutex_);
+    while ((end = pending.find('\n')) != std::string::npos) {
+      collected_[stream].lines.push_back(pending.substr(0, end));
+      pending.erase(0, end + 1);
+    }
+    changed_.notify_all();
+  }
+  close(descriptor);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pending.empty()) collected_[stream].lines.push_back(pending);
+  collected_[stream].ended = true;
+  changed_.notify_all();
+}
+
+}  // namespace conntest_test

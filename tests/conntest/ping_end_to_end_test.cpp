@@ -1,0 +1,160 @@
+// "gatewright /t" as a user runs it, against the stand-in relay: its trace log holds the
+// report lines of every exchange, and it stops cleanly when its standard input ends.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "http/core_services.h"
+#include "support/fake_machine.h"
+
+namespace conntest_test {
+namespace {
+
+// Bounds every wait on the two programs, so that a fault fails the test instead of hanging.
+constexpr int kProgramLimitMs = 60000;
+
+class PingEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_STRNE(GATEWRIGHT_PROGRAM, "") << "built without the gatewright program";
+    ASSERT_STRNE(RELAY_PROGRAM, "") << "built without the stand-in relay";
+    machine_.MakeFolder("log");
+    machine_.WriteRegistry(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlo\\Corvane\\CVWM]\n"
+        "\"CoreServer\"=\"core.example.test\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Fleetwise\\Setup]\n"
+        "\"LogPath\"=\"" + machine_.Path("log") + "\"\n");
+    ASSERT_TRUE(relay_.Start({RELAY_PROGRAM, "--listen", "127.0.0.1:0", "--user", "gw-user",
+                              "--password", "gw-secret"},
+                             {}));
+    ASSERT_TRUE(relay_.WaitForLines(ChildProcess::Output, 1, kProgramLimitMs,
+                                    [](const std::string&) { return true; }));
+    relayAddress_ = relay_.Lines(ChildProcess::Output).front();
+  }
+
+  // Runs gatewright with `arguments` until the relay has seen `exchanges` requests for
+  // `webPath`, then ends its standard input (the box's OK) and waits for its exit.
+  int RunUntil(const std::vector<std::string>& arguments, const char* webPath,
+               std::size_t exchanges) {
+    std::vector<std::string> command{GATEWRIGHT_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess gatewright;
+    EXPECT_TRUE(gatewright.Start(command, {"GATEWRIGHT_RELAY=" + relayAddress_,
+                                           "GATEWRIGHT_SYSROOT=" + machine_.Root()}));
+    const std::string requestLine =
+        std::string("POST http://core.example.test") + webPath + " HTTP/1.1";
+    EXPECT_TRUE(relay_.WaitForLines(ChildProcess::Error, exchanges, kProgramLimitMs,
+                                    [&](const std::string& line) {
+                                      return line.find(requestLine) != std::string::npos;
+                                    }));
+    gatewright.CloseInput();
+    return gatewright.Wait(kProgramLimitMs);
+  }
+
+  // Stops the relay; the number of requests for `webPath` it logged in all.
+  std::size_t StopRelay(const char* webPath) {
+    relay_.Terminate();
+    EXPECT_EQ(relay_.Wait(kProgramLimitMs), 0);
+    const std::string requestLine =
+        std::string("POST http://core.example.test") + webPath + " HTTP/1.1";
+    std::size_t requests = 0;
+    for (const std::string& line : relay_.Lines(ChildProcess::Error)) {
+      requests += line.find(requestLine) != std::string::npos ? 1 : 0;
+    }
+    return requests;
+  }
+
+  // The log's messages (time stamps removed).
+  std::vector<std::string> LogMessages() const {
+    static const std::regex timeStamp(
+        R"(^[A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} )");
+    std::vector<std::string> messages;
+    std::istringstream log(machine_.ReadFile("log/gatewright.log"));
+    for (std::string line; std::getline(log, line);) {
+      std::smatch match;
+      EXPECT_TRUE(std::regex_search(line, match, timeStamp)) << line;
+      messages.push_back(match.suffix());
+    }
+    return messages;
+  }
+
+  test_support::FakeMachine machine_;
+  ChildProcess relay_;
+  std::string relayAddress_;
+};
+
+// The sum of the counts of the "Ping succeeded" lines; every other ping line is named.
+int SucceededExchanges(const std::vector<std::string>& messages,
+                       std::vector<std::string>& otherPingLines) {
+  static const std::regex success(R"(Ping succeeded (\d+) times, average time \d+)");
+  int total = 0;
+  for (const std::string& message : messages) {
+    std::smatch match;
+    if (std::regex_match(message, match, success)) {
+      total += std::stoi(match[1]);
+    } else if (message.rfind("Ping ", 0) == 0) {
+      otherPingLines.push_back(message);
+    }
+  }
+  return total;
+}
+
+TEST_F(PingEndToEnd, ShortFormReportsEveryExchangeAndStopsAtEndOfInput) {
+  EXPECT_EQ(RunUntil({"/t", "100", "200", "4"}, kTestServicePath, 404), 0);
+  const std::size_t requests = StopRelay(kTestServicePath);
+
+  const std::vector<std::string> messages = LogMessages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Gatewright Started with 1st param:  /t");
+  std::vector<std::string> others;
+  EXPECT_EQ(SucceededExchanges(messages, others), static_cast<int>(requests));
+  EXPECT_GE(requests, 404u);
+  EXPECT_EQ(others, std::vector<std::string>{
+                        std::string("Ping 4 threads sending 100 bytes and recieving 200 bytes "
+                                    "at web path ") + kTestServicePath});
+  // Every answer was right: nothing but the start line and the ping lines.
+  for (const std::string& message : messages) {
+    EXPECT_TRUE(message == messages[0] || message.rfind("Ping ", 0) == 0) << message;
+  }
+}
+
+TEST_F(PingEndToEnd, LongFormSendsTheCredentials) {
+  EXPECT_EQ(RunUntil({"/t", "100", "200", "2", "gw-user", "gw-secret"}, kCertificateServicePath,
+                     50),
+            0);
+  const std::size_t requests = StopRelay(kCertificateServicePath);
+
+  const std::vector<std::string> messages = LogMessages();
+  std::vector<std::string> others;
+  EXPECT_EQ(SucceededExchanges(messages, others), static_cast<int>(requests));
+  EXPECT_EQ(others, std::vector<std::string>{
+                        std::string("Ping 2 threads sending 100 bytes and recieving 200 bytes "
+                                    "at web path ") + kCertificateServicePath});
+  for (const std::string& message : messages) {
+    EXPECT_EQ(message.find("Response problem"), std::string::npos) << message;
+  }
+}
+
+TEST_F(PingEndToEnd, WrongPasswordIsRefusedOnEveryExchange) {
+  EXPECT_EQ(RunUntil({"/t", "100", "200", "1", "gw-user", "wrong"}, kCertificateServicePath, 5),
+            0);
+  const std::size_t requests = StopRelay(kCertificateServicePath);
+
+  const std::vector<std::string> messages = LogMessages();
+  std::size_t refused = 0;
+  for (const std::string& message : messages) {
+    refused += message == "Response problem; ret = 0, status = 401" ? 1 : 0;
+  }
+  // The exchanges took place (they count as done), and each answer was a refusal.
+  std::vector<std::string> others;
+  EXPECT_EQ(SucceededExchanges(messages, others), static_cast<int>(requests));
+  EXPECT_EQ(refused, requests);
+}
+
+}  // namespace
+}  // namespace conntest_test

@@ -1,0 +1,222 @@
+// The ping runner against a scripted relay: its report lines for a known number of
+// exchanges, and its stop. The message box is answered by a presenter that waits for an
+// event of the HTTP client (a refused connection, an answer awaited), never for a time.
+#include "conntest/ping_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exchange_fixture.h"
+#include "http/core_services.h"
+#include "http/http_session.h"
+#include "platform/message_box.h"
+#include "platform/unix/system_calls.h"
+#include "support/scripted_server.h"
+
+namespace conntest_test {
+namespace {
+
+using test_support::ConnectionScript;
+using test_support::Ending;
+using test_support::ScriptedServer;
+
+// A bound for every wait on the threads, so that a fault fails the test instead of hanging.
+constexpr int kEventLimitMs = 60000;
+
+// Counts the HTTP client's events by identifier; a test waits for a count.
+class EventCounter {
+ public:
+  EventCounter() { SetProcessEventCallback(&EventCounter::Receive, this); }
+  ~EventCounter() { SetProcessEventCallback(nullptr, nullptr); }
+
+  bool WaitFor(const std::string& identifier, int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kEventLimitMs),
+                             [&] { return counts_[identifier] >= count; });
+  }
+
+ private:
+  static void Receive(void* context, int, const char* identifier, int, va_list) {
+    auto* self = static_cast<EventCounter*>(context);
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      ++self->counts_[identifier];
+    }
+    self->changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, int> counts_;
+};
+
+// Lets the first connections through and refuses every later one, so that the number of
+// exchanges that take place is known whatever the timing of the threads.
+std::atomic<int> g_connectionsAllowed{0};
+
+int LimitedConnect(int socket, const struct sockaddr* address, socklen_t length) {
+  if (g_connectionsAllowed.fetch_sub(1) > 0) return ::connect(socket, address, length);
+  errno = ECONNREFUSED;
+  return -1;
+}
+
+constexpr const char* kConnectFailed = "internal.httpbase.http.connectfailed";
+
+class PingRunner : public ExchangeTest {
+ protected:
+  ~PingRunner() override {
+    platform::SetMessageBoxPresenter({});
+    SetPingStopWait(40, 500);
+  }
+
+  // Presses OK on the box once `identifier` has been raised `count` times.
+  void PressOkAfter(const std::string& identifier, int count) {
+    platform::SetMessageBoxPresenter([this, identifier, count](const char* caption,
+                                                               const char* text) {
+      boxes_.push_back(std::string(caption) + "|" + text);
+      EXPECT_TRUE(events_.WaitFor(identifier, count)) << identifier;
+    });
+  }
+
+  // Scripts of `count` correct answers to exchanges asking for 7 characters.
+  static std::vector<ConnectionScript> GoodAnswers(int count) {
+    return std::vector<ConnectionScript>(static_cast<std::size_t>(count),
+                                         ConnectionScript{.answer = {GoodAnswer("ABCDEFG")}});
+  }
+
+  EventCounter events_;
+  std::vector<std::string> boxes_;
+};
+
+// The counts of the "Ping succeeded" lines, in order; other report lines checked.
+std::vector<int> SuccessCounts(const std::vector<std::string>& lines) {
+  static const std::regex success(R"(Ping succeeded (\d+) times, average time (\d+))");
+  std::vector<int> counts;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, success)) counts.push_back(std::stoi(match[1]));
+  }
+  return counts;
+}
+
+std::string HeaderLine(int threads, int sizeData, int retDataSize, const char* webPath) {
+  return "Ping " + std::to_string(threads) + " threads sending " + std::to_string(sizeData) +
+         " bytes and recieving " + std::to_string(retDataSize) + " bytes at web path " + webPath;
+}
+
+TEST_F(PingRunner, OneThreadReportsEvery101ExchangesAndTheRest) {
+  ScriptedServer server(GoodAnswers(250));
+  UseRelay(server.Address());
+  g_connectionsAllowed = 250;
+  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  PressOkAfter(kConnectFailed, 1);
+
+  RunPingTest(4, 7, 1);
+  EXPECT_EQ(ActivePingThreads(), 0);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
+
+  // 250 exchanges: two full reports, refused connections until OK, then the rest.
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, kTestServicePath));
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Ping succeeded 101 times, average time \d+)")))
+      << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Ping succeeded 101 times, average time \d+)")))
+      << lines[2];
+  for (std::size_t i = 3; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], "Ping failed");
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(Ping succeeded 48 times, average time \d+)")))
+      << lines.back();
+}
+
+TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
+  constexpr int kExchanges = 120;
+  ScriptedServer server(GoodAnswers(kExchanges));
+  UseRelay(server.Address());
+  g_connectionsAllowed = kExchanges;
+  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  PressOkAfter(kConnectFailed, 3);
+
+  RunPingTestAs("gw-user", "gw-secret", 4, 7, 3);
+  EXPECT_EQ(ActivePingThreads(), 0);
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], HeaderLine(3, 4, 7, kCertificateServicePath));
+  int total = 0;
+  int remainders = 0;
+  for (int count : SuccessCounts(lines)) {
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 101);
+    total += count;
+    remainders += count < 101 ? 1 : 0;
+  }
+  EXPECT_EQ(total, kExchanges);
+  EXPECT_LE(remainders, 3);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line == lines[0] || line == "Ping failed" || line.rfind("Ping succeeded ", 0) == 0)
+        << line;
+  }
+  // Every exchange went to the secure path with the credentials.
+  for (std::size_t i = 0; i < kExchanges; ++i) {
+    const std::string request = server.Received(i);
+    EXPECT_EQ(request.rfind(std::string("POST http://core.example.test") +
+                                kCertificateServicePath + " HTTP/1.1\r\n", 0),
+              0u);
+    EXPECT_NE(request.find("\r\nAuthorization:Basic Z3ctdXNlcjpndy1zZWNyZXQ=\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(PingRunner, NoThreadsStillShowsTheBoxAndReturns) {
+  platform::SetMessageBoxPresenter([this](const char* caption, const char* text) {
+    boxes_.push_back(std::string(caption) + "|" + text);
+  });
+  RunPingTest(10, 20, 0);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
+  EXPECT_EQ(ActivePingThreads(), 0);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{HeaderLine(0, 10, 20, kTestServicePath)});
+}
+
+TEST_F(PingRunner, RelayNotListeningFailsEveryExchange) {
+  UseRelay(DeadAddress());
+  PressOkAfter(kConnectFailed, 3);
+  RunPingTest(4, 7, 2);
+  EXPECT_EQ(ActivePingThreads(), 0);
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], HeaderLine(2, 4, 7, kTestServicePath));
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "Ping failed");
+}
+
+TEST_F(PingRunner, StopLeavesAThreadInsideItsExchange) {
+  SetPingStopWait(3, 10);
+  {
+    // The relay takes the request and never answers.
+    ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
+    UseRelay(server.Address());
+    PressOkAfter("internal.httpbase.http.response", 1);
+    RunPingTest(4, 7, 1);
+    // The runner gave up waiting; the thread is still inside its exchange.
+    EXPECT_EQ(ActivePingThreads(), 1);
+  }  // the relay goes away, which ends the exchange
+  ASSERT_TRUE(WaitForPingThreads(kEventLimitMs));
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, kTestServicePath));
+  EXPECT_EQ(lines[1], "Response problem; ret = 4, status = 0");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Ping succeeded 1 times, average time \d+)")))
+      << lines[2];
+}
+
+}  // namespace
+}  // namespace conntest_test
