@@ -25,18 +25,11 @@ bool MoveFileReplacing(const char* from, const char* to);
 bool TruncateExistingFile(const char* path);
 // Copies the permission bits of `from` to `to`, and the owner where the process may.
 bool CopyFilePermissions(const char* from, const char* to);
-// Makes a file readable and writable by its owner only (0600).
-bool MakeOwnerOnly(const char* path);
 // Creates a new file, owner-only (0600) from its first moment, and opens it for binary
 // writing. Null when anything (a file or a link) is already at the path, or on failure.
 std::FILE* CreateOwnerOnlyFile(const char* path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
-
-// True when the process may read the file (a folder is not a file).
-bool IsReadableFile(const char* path);
-// True when the process may run the file: a file with execute permission for it.
-bool IsExecutableFile(const char* path);
 
 // Linux has no share modes: the writer of a file that others watch (the diagnostic file
 // of a test) holds an exclusive flock on it for as long as it writes.
@@ -74,8 +67,8 @@ struct FolderEntry {
 // dangling one is left out.
 bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry>& entries);
 
-// Last-write time of a path in nanoseconds since the epoch; false when it does not exist.
-bool LastWriteTime(const char* path, std::int64_t& time);
+// Sets the last-write time of a path (nanoseconds since the epoch, as ListFolder reports
+// it); false when it does not exist.
 bool SetLastWriteTime(const char* path, std::int64_t time);
 
 }  // namespace platform

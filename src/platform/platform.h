@@ -12,5 +12,4 @@
 #include "platform/message_box.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
-#include "platform/process.h"
 #include "platform/socket.h"

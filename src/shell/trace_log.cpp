@@ -131,6 +131,8 @@ void TraceLog::Printf(unsigned flags, const char* format, ...) {
 void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   if (g_traceEnabled == 0 || format == nullptr || !mutex_) return;
   const platform::MutexWait wait = mutex_->Lock(kMutexWaitMs);
+  // An abandoned mutex is owned now; a failed wait owns nothing, and writing then could
+  // interleave with another writer's line.
   if (wait == platform::MutexWait::TimedOut || wait == platform::MutexWait::Failed) return;
   MutexHold hold(*mutex_);
 

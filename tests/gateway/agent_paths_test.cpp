@@ -267,6 +267,41 @@ TEST_F(FileFinderTest, NamesOnlyWithSeparatorsOnBothSides) {
   EXPECT_EQ(All(finder, machine_.Path("certs/"), "/*.0"), (std::vector<std::string>{"y.0", "x.0"}));
 }
 
+TEST_F(FileFinderTest, PatternLosesOneLeadingSeparator) {
+  MakeFiles({{"x.0", 20}, {"y.0", 10}});
+  struct Case {
+    const char* folder;  // below the root
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"certs", "*.0", {"y.0", "x.0"}},
+      {"certs/", "/*.0", {"y.0", "x.0"}},
+      {"certs", "\\*.0", {"y.0", "x.0"}},
+      {"certs", "//*.0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.pattern);
+    FileFinder finder;
+    finder.SetNamesOnly(true);
+    EXPECT_EQ(All(finder, machine_.Path(c.folder), c.pattern), c.names);
+  }
+}
+
+// A path cut at the caller's 260 bytes would name some other file: such an entry is
+// passed over when full paths are handed out, and handed out as a bare name.
+TEST_F(FileFinderTest, PathsTooLongForTheBufferArePassedOver) {
+  const std::string longName = std::string(230, 'n') + ".0";
+  MakeFiles({{"a.0", 1}, {longName, 2}, {"c.0", 3}});
+  const std::string certs = machine_.Path("certs");
+  ASSERT_GT((certs + "/" + longName).size(), 259u);
+  FileFinder finder;
+  EXPECT_EQ(All(finder, certs, "*.0"),
+            (std::vector<std::string>{certs + "/a.0", certs + "/c.0"}));
+  finder.SetNamesOnly(true);
+  EXPECT_EQ(All(finder, certs, "*.0"), (std::vector<std::string>{"a.0", longName, "c.0"}));
+}
+
 TEST_F(FileFinderTest, EqualTimesKeepListingOrder) {
   MakeFiles({{"p.0", 5}, {"q.0", 5}, {"r.0", 5}, {"s.0", 1}});
   std::vector<platform::FolderEntry> listed;

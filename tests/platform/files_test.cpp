@@ -190,11 +190,8 @@ TEST(Files, Permissions) {
   ASSERT_EQ(::chmod(machine.Path("from").c_str(), 0640), 0);
   ASSERT_TRUE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("to").c_str()));
   EXPECT_EQ(ModeOf(machine.Path("to")), 0640u);
-  ASSERT_TRUE(MakeOwnerOnly(machine.Path("to").c_str()));
-  EXPECT_EQ(ModeOf(machine.Path("to")), 0600u);
   EXPECT_FALSE(CopyFilePermissions(machine.Path("none").c_str(), machine.Path("to").c_str()));
   EXPECT_FALSE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("none").c_str()));
-  EXPECT_FALSE(MakeOwnerOnly(machine.Path("none").c_str()));
 }
 
 TEST(Files, OwnerOnlyFileIsNewAndPrivateFromTheStart) {
@@ -228,44 +225,18 @@ TEST(Files, CreateFolderOneLevel) {
 
 TEST(Files, WriteTimesInNanoseconds) {
   FakeMachine machine;
-  machine.WriteFile("f", "x");
-  const std::string path = machine.Path("f");
+  machine.WriteFile("d/f", "x");
+  const std::string path = machine.Path("d/f");
   for (std::int64_t time : {1700000000123456789LL, 1LL, 0LL, -1500000000LL}) {
     SCOPED_TRACE(time);
     ASSERT_TRUE(SetLastWriteTime(path.c_str(), time));
-    std::int64_t got = 42;
-    ASSERT_TRUE(LastWriteTime(path.c_str(), got));
-    EXPECT_EQ(got, time);
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(machine.Path("d").c_str(), "f", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lastWriteTime, time);
   }
-  std::int64_t untouched = 42;
-  EXPECT_FALSE(LastWriteTime(machine.Path("none").c_str(), untouched));
-  EXPECT_EQ(untouched, 42);
   EXPECT_FALSE(SetLastWriteTime(machine.Path("none").c_str(), 1));
-}
-
-TEST(Files, ReadableAndExecutable) {
-  FakeMachine machine;
-  machine.WriteFile("plain", "x");
-  machine.WriteFile("tool", "#!/bin/sh\n");
-  ASSERT_EQ(::chmod(machine.Path("plain").c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(machine.Path("tool").c_str(), 0755), 0);
-  struct Case {
-    const char* path;
-    bool readable;
-    bool executable;
-  };
-  const std::vector<Case> cases = {
-      {"plain", true, false},
-      {"tool", true, true},
-      {"tmp", false, false},  // folders are not files
-      {"missing", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(IsReadableFile(machine.Path(c.path).c_str()), c.readable);
-    EXPECT_EQ(IsExecutableFile(machine.Path(c.path).c_str()), c.executable);
-  }
-  EXPECT_FALSE(IsReadableFile(nullptr));
+  EXPECT_FALSE(SetLastWriteTime(nullptr, 1));
 }
 
 TEST(Files, BusyWhileAWriterHoldsItsLock) {

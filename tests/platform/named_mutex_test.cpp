@@ -240,6 +240,45 @@ TEST(NamedMutex, RemovedNameGivesANewMutex) {
   old->Unlock();
 }
 
+// The wait ends at now + timeout on the monotonic clock, so a calendar step cannot
+// stretch or cut it.
+TEST(NamedMutex, WaitDeadlineIsOnTheMonotonicClock) {
+  TestMutexName name("deadline");
+  auto mutex = NamedMutex::Open(name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  static clockid_t nowClock, waitClock;
+  static struct timespec deadline;
+  SystemCallOverride now(g_systemCalls.clock_gettime, [](clockid_t clock, struct timespec* time) {
+    nowClock = clock;
+    time->tv_sec = 100;
+    time->tv_nsec = 900000000;
+    return 0;
+  });
+  SystemCallOverride wait(g_systemCalls.pthread_mutex_clocklock,
+                          [](pthread_mutex_t*, clockid_t clock, const struct timespec* until) {
+                            waitClock = clock;
+                            deadline = *until;
+                            return ETIMEDOUT;
+                          });
+  struct Case {
+    unsigned timeoutMs;
+    time_t seconds;
+    long nanoseconds;
+  };
+  for (const Case& c : std::vector<Case>{{0, 100, 900000000},
+                                         {99, 100, 999000000},
+                                         {100, 101, 0},
+                                         {2500, 103, 400000000}}) {
+    SCOPED_TRACE(c.timeoutMs);
+    nowClock = waitClock = CLOCK_REALTIME;
+    EXPECT_EQ(mutex->Lock(c.timeoutMs), MutexWait::TimedOut);
+    EXPECT_EQ(nowClock, CLOCK_MONOTONIC);
+    EXPECT_EQ(waitClock, CLOCK_MONOTONIC);
+    EXPECT_EQ(deadline.tv_sec, c.seconds);
+    EXPECT_EQ(deadline.tv_nsec, c.nanoseconds);
+  }
+}
+
 TEST(NamedMutex, SystemFailuresSurfaceAsNullOrFailed) {
   TestMutexName name("faults");
   {
@@ -259,8 +298,9 @@ TEST(NamedMutex, SystemFailuresSurfaceAsNullOrFailed) {
   }
   auto mutex = NamedMutex::Open(name.c_str());
   ASSERT_NE(mutex, nullptr);
-  SystemCallOverride brokenLock(g_systemCalls.pthread_mutex_timedlock,
-                                [](pthread_mutex_t*, const struct timespec*) { return EINVAL; });
+  SystemCallOverride brokenLock(
+      g_systemCalls.pthread_mutex_clocklock,
+      [](pthread_mutex_t*, clockid_t, const struct timespec*) { return EINVAL; });
   EXPECT_EQ(mutex->Lock(0), MutexWait::Failed);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "child_process.h"
 #include "platform/named_mutex.h"
+#include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -193,6 +195,37 @@ TEST(TraceLogTest, WithoutProgramPathEveryLineIsDropped) {
   WriteLine(log, LOG_NEWLINE, "lost");  // must neither crash nor write anywhere
 }
 
+// Only a wait that ends owning the mutex lets the line through.
+TEST(TraceLogTest, WaitThatDoesNotOwnTheMutexDropsTheLine) {
+  FakeMachine machine;
+  const std::string base = Unique("gwwait");
+  TraceLog log(Program(machine.Path(base)).c_str());
+  for (int failure : {ETIMEDOUT, EINVAL, ENOTRECOVERABLE}) {
+    SCOPED_TRACE(failure);
+    static int s_failure;
+    s_failure = failure;
+    platform::SystemCallOverride failing(
+        platform::g_systemCalls.pthread_mutex_clocklock,
+        [](pthread_mutex_t*, clockid_t, const struct timespec*) { return s_failure; });
+    WriteLine(log, LOG_NEWLINE, "lost");
+  }
+  WriteLine(log, LOG_NEWLINE, "kept");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), "kept\n");
+}
+
+TEST(TraceLogTest, PathTooLongForItsBufferLeavesTheLogWithoutFile) {
+  FakeMachine machine;
+  // The folder (250 characters) fits; with the program's name the path passes 259
+  // characters. Cut, it would name another file in that folder.
+  const std::string folder(250 - machine.Root().size(), 'l');
+  machine.MakeFolder(folder);
+  WriteLogPath(machine, machine.Path(folder));
+  TraceLog log(Program(machine.Path(Unique("gwlong"))).c_str());
+  EXPECT_STREQ(log.GetPath(), "");
+  WriteLine(log, LOG_NEWLINE, "lost");
+  EXPECT_TRUE(fs::is_empty(machine.Path(folder)));
+}
+
 struct RotationCase {
   const char* name;
   int sizeAfterLine;  // the log's size once the line is written
@@ -266,6 +299,61 @@ TEST(TraceLogTest, FailedCopyKeepsTheLogInsteadOfEmptyingIt) {
   WriteLine(log, LOG_NEWLINE, "next");
   EXPECT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'a') + "kept\nnext\n");
   EXPECT_EQ(machine.ReadFile(base + ".log"), "");
+}
+
+// The process-wide log that every part of the program writes through Printf. It is
+// built once per test program, in a machine that lives as long as this suite.
+class ProcessTraceLogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    machine_ = std::make_unique<FakeMachine>();
+    machine_->MakeFolder("log");
+    WriteLogPath(*machine_, machine_->Path("log"));
+    TraceLog::Process();
+  }
+  static void TearDownTestSuite() { machine_.reset(); }
+  void TearDown() override { g_traceEnabled = 1; }
+
+  // What `write` appends to the process-wide log file.
+  template <typename Write>
+  static std::string Appended(Write write) {
+    const std::string path = TraceLog::Process().GetPath();
+    const std::string relative = path.substr(machine_->Root().size());
+    const std::string before = machine_->ReadFile(relative);
+    write();
+    return machine_->ReadFile(relative).substr(before.size());
+  }
+
+  static std::unique_ptr<FakeMachine> machine_;
+};
+
+std::unique_ptr<FakeMachine> ProcessTraceLogTest::machine_;
+
+TEST_F(ProcessTraceLogTest, PrintfAlwaysEndsTheLine) {
+  ASSERT_EQ(TraceLog::Process().GetPath(), machine_->Path("log/trace_log_test.log"));
+  struct Case {
+    unsigned flags;
+    bool timestamped;
+  };
+  for (const Case& c : std::vector<Case>{{LOG_TIMESTAMP | LOG_NEWLINE, true},
+                                         {LOG_TIMESTAMP, true},
+                                         {LOG_NEWLINE, false},
+                                         {0, false}}) {
+    SCOPED_TRACE(c.flags);
+    const std::string line =
+        Appended([&] { TraceLog::Printf(c.flags, "Probe() %s %d", "flags", 7); });
+    const std::string pattern =
+        std::string(c.timestamped ? kTimestamp : "") + "Probe\\(\\) flags 7\n";
+    EXPECT_TRUE(std::regex_match(line, std::regex(pattern))) << line;
+  }
+}
+
+TEST_F(ProcessTraceLogTest, SwitchedOffNothingIsWritten) {
+  g_traceEnabled = 0;
+  EXPECT_EQ(Appended([] { TraceLog::Printf(3, "Probe() %s", "off"); }), "");
+  EXPECT_EQ(Appended([] { WriteLine(TraceLog::Process(), 3, "Probe() %s", "off"); }), "");
+  g_traceEnabled = 1;
+  EXPECT_NE(Appended([] { TraceLog::Printf(3, "Probe() %s", "on"); }), "");
 }
 
 struct HookCase {

@@ -107,10 +107,6 @@ bool CopyFilePermissions(const char* from, const char* to) {
   return g_systemCalls.chmod(to, info.st_mode & 07777) == 0;
 }
 
-bool MakeOwnerOnly(const char* path) {
-  return path != nullptr && g_systemCalls.chmod(path, 0600) == 0;
-}
-
 std::FILE* CreateOwnerOnlyFile(const char* path) {
   if (path == nullptr) return nullptr;
   const int fd = g_systemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -151,14 +147,6 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
   }
 }
 
-bool IsReadableFile(const char* path) {
-  return !IsFolder(path) && PathExists(path) && g_systemCalls.access(path, R_OK) == 0;
-}
-
-bool IsExecutableFile(const char* path) {
-  return !IsFolder(path) && PathExists(path) && g_systemCalls.access(path, X_OK) == 0;
-}
-
 bool IsFileBusy(const char* path) {
   if (path == nullptr) return false;
   const FileDescriptor file = OpenFile(path, O_RDONLY);
@@ -175,13 +163,6 @@ std::unique_ptr<FileWriterLock> FileWriterLock::Acquire(const char* path) {
 }
 
 FileWriterLock::~FileWriterLock() { g_systemCalls.close(fd_); }
-
-bool LastWriteTime(const char* path, std::int64_t& time) {
-  struct stat info {};
-  if (!StatPath(path, info)) return false;
-  time = Nanoseconds(info.st_mtim);
-  return true;
-}
 
 bool SetLastWriteTime(const char* path, std::int64_t time) {
   if (path == nullptr) return false;

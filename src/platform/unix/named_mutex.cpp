@@ -85,8 +85,9 @@ class SharedMemoryMutex final : public NamedMutex {
   SharedMemoryMutex& operator=(const SharedMemoryMutex&) = delete;
 
   MutexWait Lock(unsigned timeoutMs) override {
+    // The monotonic clock: a calendar step during the wait must not stretch or cut it.
     struct timespec deadline {};
-    g_systemCalls.clock_gettime(CLOCK_REALTIME, &deadline);
+    g_systemCalls.clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += timeoutMs / 1000;
     deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -94,8 +95,8 @@ class SharedMemoryMutex final : public NamedMutex {
       ++deadline.tv_sec;
     }
     int result;
-    while ((result = g_systemCalls.pthread_mutex_timedlock(&shared_->mutex, &deadline)) ==
-           EINTR) {
+    while ((result = g_systemCalls.pthread_mutex_clocklock(&shared_->mutex, CLOCK_MONOTONIC,
+                                                           &deadline)) == EINTR) {
     }
     switch (result) {
       case 0:

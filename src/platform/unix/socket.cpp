@@ -4,8 +4,8 @@
 #include <netinet/tcp.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "platform/unix/system_calls.h"
@@ -66,8 +66,12 @@ Ipv4Address ParseDottedAddress(const char* text) {
 }
 
 void FormatDottedAddress(Ipv4Address address, char* out) {
+  // Written for every connection, so without the cost of a printf.
   const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
-  std::snprintf(out, 16, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+  for (int i = 0; i < 4; ++i) {
+    out = std::to_chars(out, out + 3, bytes[i]).ptr;
+    *out++ = i < 3 ? '.' : '\0';
+  }
 }
 
 bool ResolveIpv4(const char* name, Ipv4Address& address) {

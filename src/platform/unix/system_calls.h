@@ -21,15 +21,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -39,9 +36,8 @@
 
 namespace platform {
 
-// open and fcntl are variadic; the table holds fixed-argument forms of them.
+// open is variadic; the table holds a fixed-argument form of it.
 int OpenWithMode(const char* path, int flags, mode_t mode);
-int ControlFile(int fd, int command, long argument);
 
 struct SystemCalls {
   // Files and folders.
@@ -49,7 +45,6 @@ struct SystemCalls {
   int (*close)(int fd) = &::close;
   ssize_t (*read)(int fd, void* buffer, size_t count) = &::read;
   ssize_t (*write)(int fd, const void* buffer, size_t count) = &::write;
-  int (*fsync)(int fd) = &::fsync;
   int (*rename)(const char* from, const char* to) = &::rename;
   int (*unlink)(const char* path) = &::unlink;
   int (*truncate)(const char* path, off_t length) = &::truncate;
@@ -66,8 +61,6 @@ struct SystemCalls {
                    int flags) = &::utimensat;
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
   int (*flock)(int fd, int operation) = &::flock;
-  int (*access)(const char* path, int mode) = &::access;
-  int (*fcntl)(int fd, int command, long argument) = &ControlFile;
 
   // Shared memory (the named mutex).
   int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
@@ -75,17 +68,9 @@ struct SystemCalls {
                 off_t offset) = &::mmap;
   int (*munmap)(void* address, size_t length) = &::munmap;
   int (*shm_unlink)(const char* name) = &::shm_unlink;
-  int (*pthread_mutex_timedlock)(pthread_mutex_t* mutex,
-                                 const struct timespec* deadline) = &::pthread_mutex_timedlock;
+  int (*pthread_mutex_clocklock)(pthread_mutex_t* mutex, clockid_t clock,
+                                 const struct timespec* deadline) = &::pthread_mutex_clocklock;
   int (*pthread_mutex_unlock)(pthread_mutex_t* mutex) = &::pthread_mutex_unlock;
-
-  // Processes.
-  int (*pipe2)(int fds[2], int flags) = &::pipe2;
-  int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                     const posix_spawnattr_t* attributes, char* const argv[],
-                     char* const envp[]) = &::posix_spawn;
-  pid_t (*waitpid)(pid_t pid, int* status, int options) = &::waitpid;
-  int (*kill)(pid_t pid, int signal) = &::kill;
 
   // Run-time libraries.
   void* (*dlopen)(const char* path, int flags) = &::dlopen;
