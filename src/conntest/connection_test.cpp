@@ -1,16 +1,15 @@
 #include "conntest/connection_test.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <random>
-#include <string_view>
 
 #include "conntest/diagnostic_file.h"
 #include "gateway/agent_paths.h"
 #include "http/base64.h"
 #include "http/core_services.h"
+#include "http/text_util.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
@@ -19,8 +18,8 @@ namespace {
 // Every wait for a byte of the answer's status line and headers.
 constexpr int kAnswerWaitSeconds = 480;
 
-constexpr std::string_view kResultOpenTag = "<CVTestResult>";
-constexpr std::string_view kResultCloseTag = "</CVTestResult>";
+constexpr const char* kResultOpenTag = "<CVTestResult>";
+constexpr const char* kResultCloseTag = "</CVTestResult>";
 
 void CopyText(char (&field)[260], const char* text) {
   std::snprintf(field, sizeof field, "%s", text != nullptr ? text : "");
@@ -32,21 +31,6 @@ bool SizeInRange(int size) { return size >= 0 && size <= kMaxTestContentSize; }
 char RandomLetter() {
   thread_local std::minstd_rand generator{std::random_device{}()};
   return static_cast<char>('A' + generator() % 26);
-}
-
-// Position of `needle` in `text` without regard to ASCII letter case, or npos.
-std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < needle.size() &&
-           std::tolower(static_cast<unsigned char>(text[at + i])) ==
-               std::tolower(static_cast<unsigned char>(needle[i]))) {
-      ++i;
-    }
-    if (i == needle.size()) return at;
-  }
-  return std::string_view::npos;
 }
 
 // A "Content-Length" value made of decimal digits only and not above the limit;
@@ -104,16 +88,21 @@ ConnectionTest::ConnectionTest() = default;
 
 ConnectionTest::~ConnectionTest() { ResetTest(); }
 
-void ConnectionTest::SetWebPath(const char* webPath) { CopyText(webPath_, webPath); }
+void ConnectionTest::SetWebPath(const char* webPath) {
+  CopyText(webPath_, webPath);
+  request_.reset();
+}
 
 void ConnectionTest::SetCredentials(const char* user, const char* password) {
   CopyText(user_, user);
   CopyText(password_, password);
+  request_.reset();
 }
 
 void ConnectionTest::SetSizes(int sizeData, int retDataSize) {
   sizeData_ = sizeData;
   retDataSize_ = retDataSize;
+  request_.reset();
   data_.reset();
   returnBuffer_.reset();
   if (!SizeInRange(sizeData) || !SizeInRange(retDataSize)) return;
@@ -131,53 +120,57 @@ void ConnectionTest::SetSizes(int sizeData, int retDataSize) {
 
 void ConnectionTest::SetDiagnostic(int flag) { diagnostic_ = flag; }
 
+void ConnectionTest::PrepareRequest() {
+  PreparedRequest& request = request_.emplace();
+  request.relay = platform::RelayAddress();
+  // A missing name stays empty; the relay then refuses the request.
+  GetCoreServerName(request.coreServer, sizeof request.coreServer);
+  request.path = std::string("http://") + request.coreServer + webPath_;
+  request.envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);
+  request.contentLength = std::to_string(request.envelope.size());
+  request.soapAction = std::string(kServiceNamespace) + "CVTest";
+  char credentials[512] = {};
+  if (user_[0] != '\0' && password_[0] != '\0' &&
+      MakeBasicCredentials(credentials, sizeof credentials, user_, password_) == 0) {
+    request.authorization = std::string("Basic ") + credentials;
+  }
+}
+
 bool ConnectionTest::SendTestRequest() {
   if (!data_ || !returnBuffer_) {
     TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
                      retDataSize_);
     return false;
   }
-  // Read once per test set-up (ResetTest forgets it): a ping thread repeats the exchange
-  // as fast as it can and must not re-read the registry each time. A missing name stays
-  // empty; the relay then refuses the request.
-  if (!coreServerRead_) {
-    coreServer_[0] = '\0';
-    GetCoreServerName(coreServer_, sizeof coreServer_);
-    coreServerRead_ = true;
-  }
-  const std::string path = std::string("http://") + coreServer_ + webPath_;
+  if (!request_) PrepareRequest();
+  const PreparedRequest& request = *request_;
 
   InitSockets();
-  if (session_.StartSession(platform::RelayAddress().c_str(), 30, nullptr, nullptr, nullptr) !=
-      HTTP_OK) {
+  if (session_.StartSession(request.relay.c_str(), 30, nullptr, nullptr, nullptr) != HTTP_OK) {
     return false;
   }
-  const std::string envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);
-  const std::string contentLength = std::to_string(envelope.size());
-  const std::string soapAction = std::string(kServiceNamespace) + "CVTest";
-
-  const char* names[8] = {"Host", "Content-Length", "Content-Type", "SOAPAction"};
-  const char* values[8] = {coreServer_, contentLength.c_str(), "text/xml", soapAction.c_str()};
+  const char* names[7] = {"Host", "Content-Length", "Content-Type", "SOAPAction"};
+  const char* values[7] = {request.coreServer, request.contentLength.c_str(), "text/xml",
+                           request.soapAction.c_str()};
   int count = 4;
-  char credentials[512] = {};
-  std::string authorization;
-  if (user_[0] != '\0' && password_[0] != '\0' &&
-      MakeBasicCredentials(credentials, sizeof credentials, user_, password_) == 0) {
-    authorization = std::string("Basic ") + credentials;
+  if (!request.authorization.empty()) {
     names[count] = "Authorization";
-    values[count++] = authorization.c_str();
+    values[count++] = request.authorization.c_str();
   }
   if (diagnostic_ != 0) {
     names[count] = "CVDiagnostic";
     values[count++] = "1";
   }
 
-  if (session_.SendRequest("POST", path.c_str(), names, values, nullptr) != HTTP_OK) {
+  // A request that did not go out whole must not keep the relay's connection until the
+  // next test.
+  if (session_.SendRequest("POST", request.path.c_str(), names, values, nullptr) != HTTP_OK) {
     TraceLog::Printf(3, "%s", "Could not make HTTP request");
     session_.Close(0);
     return false;
   }
-  if (session_.Write(envelope.data(), static_cast<int>(envelope.size()), nullptr) != HTTP_OK) {
+  if (session_.Write(request.envelope.data(), static_cast<int>(request.envelope.size()),
+                     nullptr) != HTTP_OK) {
     TraceLog::Printf(3, "%s", "Could not write soap to server");
     session_.Close(0);
     return false;
@@ -214,27 +207,29 @@ bool ConnectionTest::CheckTestResponse() {
     TraceLog::Printf(3, "Soap response length not usable; Content-Length = %.32s", lengthText);
     return false;
   }
-  std::string body;
-  if (!ReadBody(session_, body, length)) {
+  std::string answer;
+  if (!ReadBody(session_, answer, length)) {
     TraceLog::Printf(3, "%s", "Could not read soap return content");
     return false;
   }
 
-  const std::size_t open = FindNoCase(body, kResultOpenTag, 0);
-  if (open == std::string_view::npos) {
+  // The answer is searched as text: it ends at its first NUL.
+  const char* body = answer.c_str();
+  const char* open = FindNoCase(body, kResultOpenTag);
+  if (open == nullptr) {
     TraceLog::Printf(3, "%s", "Could not find result in soap response");
     return false;
   }
-  const std::size_t start = open + kResultOpenTag.size();
-  const std::size_t close = FindNoCase(body, kResultCloseTag, start);
+  const char* start = open + std::strlen(kResultOpenTag);
+  const char* close = FindNoCase(start, kResultCloseTag);
   // A missing closing tag reports the size as -1, which no request can ask for.
-  const int returned = close == std::string_view::npos ? -1 : static_cast<int>(close - start);
+  const long returned = close == nullptr ? -1 : close - start;
   if (returned != retDataSize_) {
-    TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d", returned,
-                     retDataSize_);
+    TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
+                     static_cast<int>(returned), retDataSize_);
     return false;
   }
-  std::memcpy(returnBuffer_.get(), body.data() + start, static_cast<std::size_t>(returned));
+  std::memcpy(returnBuffer_.get(), start, static_cast<std::size_t>(returned));
   returnBuffer_[returned] = '\0';
   return true;
 }
@@ -249,13 +244,12 @@ void ConnectionTest::ResetTest() {
   webPath_[0] = '\0';
   user_[0] = '\0';
   password_[0] = '\0';
-  coreServerRead_ = false;
+  request_.reset();
   data_.reset();
   returnBuffer_.reset();
   char diagFile[260];
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
   result_ = 0;
-  lastSeenSize_ = 0;
   session_.Close(0);
 }

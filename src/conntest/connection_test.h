@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http/http_session.h"
@@ -50,20 +51,32 @@ class ConnectionTest {
 
   // Forgets texts, buffers, port and result, removes the previous test's diagnostic
   // file, and closes the connection. The diagnostic flag and the sizes stay. The core
-  // server's name is read again by the next send.
+  // server's name and the relay's address are read again by the next send.
   void ResetTest();
 
-  // What the diagnostic file handling needs: the flag, the local port of the last test
-  // connection (0 = none) and the file size seen last.
+  // What the diagnostic file's name needs: the flag and the local port of the last test
+  // connection (0 = none).
   int GetDiagnostic() const { return diagnostic_; }
   std::uint32_t GetLocalPort() const { return localPort_.load(); }
-  int GetLastSeenSize() const { return lastSeenSize_; }
-  void SetLastSeenSize(int size) { lastSeenSize_ = size; }
 
   // The characters of the last correct answer (empty before one arrived).
   const char* GetReturnedContent() const { return returnBuffer_ ? returnBuffer_.get() : ""; }
 
  private:
+  // What every exchange of one set-up sends alike: made by the first send after a setter
+  // or ResetTest and kept for the next ones, because a ping thread repeats the exchange
+  // as fast as it can and must not read the registry or rebuild the envelope each time.
+  struct PreparedRequest {
+    std::string relay;
+    char coreServer[256] = {};
+    std::string path;
+    std::string envelope;
+    std::string contentLength;
+    std::string soapAction;
+    std::string authorization;  // empty: no "Authorization" header
+  };
+
+  void PrepareRequest();
   bool CheckTestResponse();
 
   char webPath_[260] = {};
@@ -77,7 +90,5 @@ class ConnectionTest {
   int retDataSize_ = 0;
   CHTTPSession session_;
   std::atomic<int> result_{0};
-  int lastSeenSize_ = 0;
-  char coreServer_[256] = {};
-  bool coreServerRead_ = false;
+  std::optional<PreparedRequest> request_;
 };

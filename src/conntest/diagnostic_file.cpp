@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "conntest/connection_test.h"
@@ -24,17 +25,11 @@ bool CopyFolder(const std::string& folder, char* buffer, unsigned size) {
 
 }  // namespace
 
-int GetTempFolder(char* buffer, unsigned size, int create) {
+int GetTempFolder(char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return 1;
   buffer[0] = '\0';
-  const std::string systemTemp = platform::SystemTempFolder();
-  if (platform::IsFolder(systemTemp.c_str())) return CopyFolder(systemTemp, buffer, size) ? 0 : 1;
-  const std::string fallbackTemp = platform::FallbackTempFolder();
-  if (platform::IsFolder(fallbackTemp.c_str())) {
-    return CopyFolder(fallbackTemp, buffer, size) ? 0 : 1;
-  }
-  if (create != 0 && platform::CreateFolder(systemTemp.c_str())) {
-    return CopyFolder(systemTemp, buffer, size) ? 0 : 1;
+  for (const std::string& folder : {platform::SystemTempFolder(), platform::FallbackTempFolder()}) {
+    if (platform::IsFolder(folder.c_str())) return CopyFolder(folder, buffer, size) ? 0 : 1;
   }
   return 1;
 }
@@ -44,7 +39,7 @@ bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size) {
   buffer[0] = '\0';
   const std::uint32_t port = test.GetLocalPort();
   if (test.GetDiagnostic() == 0 || port == 0 || size <= kDiagNameRoom) return false;
-  if (GetTempFolder(buffer, size - kDiagNameRoom, 0) != 0) {
+  if (GetTempFolder(buffer, size - kDiagNameRoom) != 0) {
     buffer[0] = '\0';
     return false;
   }

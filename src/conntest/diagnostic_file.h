@@ -5,9 +5,9 @@
 class ConnectionTest;
 
 // The temp folder with a trailing '/' into `buffer`: the system temp folder, else the
-// fallback one; when neither exists and `create` is non-zero, the system temp folder is
-// created. 0 on success, 1 when there is none or it does not fit `size`.
-int GetTempFolder(char* buffer, unsigned size, int create);
+// fallback one. None is ever created: the relay writes its files only where a temp
+// folder exists. 0 on success, 1 when there is none or it does not fit `size`.
+int GetTempFolder(char* buffer, unsigned size);
 
 // The path of the test's diagnostic file into `buffer` (260 bytes are enough). False,
 // with `buffer` empty, when the test asked for no diagnostic file, has no local port

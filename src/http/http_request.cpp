@@ -36,7 +36,12 @@ class RequestHead {
 };
 
 // A CR or LF inside one field would let the text start lines of its own.
-bool BreaksLine(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool BreaksLine(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
 
 // The caller supplies the Host header in its list or its pre-formatted block.
 bool CallerSuppliesHost(const char* const* names, const char* const* values,

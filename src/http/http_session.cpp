@@ -32,6 +32,14 @@ bool UsableAddress(platform::Ipv4Address address) {
   return address != platform::kAddressNone && address != 0;
 }
 
+// A zero byte matches the set's terminator, so it always counts as a delimiter.
+bool InDelimiterSet(const char* set, char byte) {
+  for (;; ++set) {
+    if (*set == byte) return true;
+    if (*set == '\0') return false;
+  }
+}
+
 }  // namespace
 
 CHTTPSession::CHTTPSession() = default;
@@ -67,6 +75,8 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
   proxy_[0] = '\0';
 
   const std::string hostText = TrimmedText(host != nullptr ? host : "");
+  // A host that does not fit its field is refused, not cut: a cut name could reach
+  // another server.
   if (hostText.size() > kHostTextLimit) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyhost", 0, "connectTo",
                hostText.c_str(), kEndOfParameters);
@@ -230,22 +240,26 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
                             const char* delimiterSet, int invert, int* count,
                             int waitSeconds) {
   if (buffer != nullptr && buffer >= bufferEnd) return HTTP_BAD_ARGUMENT;
-  char byte = 0;
-  if (count != nullptr) *count = 0;
-  if (lastChar != nullptr) *lastChar = 0;
   const char* set = delimiterSet != nullptr ? delimiterSet : "";
   char* position = buffer;
-  for (;;) {
-    if (buffer != nullptr && position >= bufferEnd) return HTTP_OK;
-    const int rc = Read(&byte, 1, nullptr, waitSeconds);
-    if (rc != HTTP_OK) return rc;
-    if (lastChar != nullptr) *lastChar = byte;
-    if (count != nullptr) ++*count;
-    // A zero byte matches the set's terminator, so it counts as a delimiter.
-    const bool member = std::strchr(set, byte) != nullptr;
-    if (member != (invert != 0)) return HTTP_OK;
+  char byte = 0;
+  int taken = 0;
+  int rc = HTTP_OK;
+  while (buffer == nullptr || position < bufferEnd) {
+    // A byte already received is taken straight from the read-ahead: Read would hand it
+    // out without waiting all the same.
+    if (readAheadStart_ < readAheadEnd_) {
+      byte = readAhead_[readAheadStart_++];
+    } else if ((rc = Read(&byte, 1, nullptr, waitSeconds)) != HTTP_OK) {
+      break;
+    }
+    ++taken;
+    if (InDelimiterSet(set, byte) != (invert != 0)) break;
     if (buffer != nullptr) *position++ = byte;
   }
+  if (count != nullptr) *count = taken;
+  if (lastChar != nullptr) *lastChar = byte;
+  return rc;
 }
 
 const char* CHTTPSession::GetVersion() { return version_; }

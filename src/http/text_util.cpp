@@ -7,6 +7,8 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 bool IsWhiteSpace(char c) {
@@ -40,8 +42,11 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 }
 
 const char* FindNoCase(const char* text, const char* needle) {
-  for (; *text != '\0'; ++text) {
-    if (StartsWithNoCase(text, needle)) return text;
+  if (*needle == '\0') return text;
+  // Jumps from one place of the needle's first letter (in either case) to the next.
+  const char first[3] = {LowerAscii(*needle), UpperAscii(*needle), '\0'};
+  for (text = std::strpbrk(text, first); text != nullptr; text = std::strpbrk(text + 1, first)) {
+    if (StartsWithNoCase(text + 1, needle + 1)) return text;
   }
-  return *needle == '\0' ? text : nullptr;
+  return nullptr;
 }

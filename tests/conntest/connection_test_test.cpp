@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct HeaderCase {
   const char* extraLines;
 };
 
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+
 const std::string kLongUser(300, 'u');
 const std::string kLongPassword(300, 'p');
 
@@ -137,6 +141,8 @@ struct VerdictCase {
   int result;
   std::string logLine;
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
 
 class AnswerVerdict : public ConnectionTestExchange,
                       public ::testing::WithParamInterface<VerdictCase> {};
@@ -195,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0, "Soap response contains error; ret size = -1, expected 7"},
         VerdictCase{"NoResult", {HttpAnswer("HTTP/1.1 200 OK", "<soap:Envelope/>")}, 0,
                     "Could not find result in soap response"},
+        // The answer is searched as text, which ends at its first NUL.
+        VerdictCase{"ResultAfterANul",
+                    {HttpAnswer("HTTP/1.1 200 OK",
+                                std::string("<x>\0", 4) + SoapAnswerBody(kSevenLetters))},
+                    0, "Could not find result in soap response"},
         VerdictCase{"Unauthorised", {HttpAnswer("HTTP/1.1 401 Unauthorized", "denied")}, 0,
                     "Response problem; ret = 0, status = 401"},
         VerdictCase{"ServerError", {HttpAnswer("HTTP/1.1 500 Internal Server Error", "")}, 0,
@@ -354,6 +365,102 @@ TEST_F(ConnectionTestExchange, CoreServerNameIsReadOncePerSetUp) {
   EXPECT_EQ(RequestStart(server.Received(2)), "POST http:///svc HTTP/1.1\r\nHost:");
 }
 
+// The body of a request: what follows its blank line.
+std::string RequestBody(const std::string& request) {
+  const std::size_t headEnd = request.find("\r\n\r\n");
+  return headEnd == std::string::npos ? "" : request.substr(headEnd + 4);
+}
+
+TEST_F(ConnectionTestExchange, SettersBetweenExchangesChangeTheNextRequest) {
+  ScriptedServer server({{.answer = {GoodAnswer("AB")}},
+                         {.answer = {GoodAnswer("AB")}},
+                         {.answer = {GoodAnswer("AB")}},
+                         {.answer = {GoodAnswer("AB")}}});
+  UseRelay(server.Address());
+  ConnectionTest test;
+  test.SetSizes(1, 2);
+  test.SetWebPath("/one");
+  test.SetCredentials("", "");
+  ASSERT_TRUE(test.RunTest());
+  test.SetCredentials("a", "b");
+  ASSERT_TRUE(test.RunTest());
+  test.SetWebPath("/two");
+  test.SetDiagnostic(1);
+  ASSERT_TRUE(test.RunTest());
+  test.SetSizes(3, 2);
+  ASSERT_TRUE(test.RunTest());
+
+  std::vector<std::string> requests;
+  for (std::size_t i = 0; i < 4; ++i) requests.push_back(server.Received(i));
+  const std::string soapAction = std::string("SOAPAction:") + kServiceNamespace + "CVTest\r\n";
+  // Request line, then the headers after SOAPAction.
+  auto shape = [&](const std::string& request) {
+    const std::size_t from = request.find(soapAction) + soapAction.size();
+    return request.substr(0, request.find("\r\n")) + "|" +
+           request.substr(from, request.find("\r\n\r\n") + 2 - from);
+  };
+  EXPECT_EQ(shape(requests[0]), "POST http://core.example.test/one HTTP/1.1|");
+  EXPECT_EQ(shape(requests[1]),
+            "POST http://core.example.test/one HTTP/1.1|Authorization:Basic YTpi\r\n");
+  EXPECT_EQ(shape(requests[2]),
+            "POST http://core.example.test/two HTTP/1.1|Authorization:Basic YTpi\r\n"
+            "CVDiagnostic:1\r\n");
+  EXPECT_EQ(shape(requests[3]), shape(requests[2]));
+
+  // The letters are drawn by SetSizes: the same set-up sends the same envelope again.
+  EXPECT_EQ(RequestBody(requests[1]), RequestBody(requests[0]));
+  EXPECT_EQ(RequestBody(requests[2]), RequestBody(requests[0]));
+  const std::string letters = SentLetters(requests[3]);
+  ASSERT_EQ(letters.size(), 3u);
+  const std::string envelope = ExpectedEnvelope(letters, 3, 2);
+  EXPECT_EQ(RequestBody(requests[3]), envelope);
+  EXPECT_NE(requests[3].find("\r\nContent-Length:" + std::to_string(envelope.size()) + "\r\n"),
+            std::string::npos);
+}
+
+// Where a diagnostic file lies when ResetTest runs, and whether ResetTest removes it.
+struct ResetCase {
+  const char* name;
+  int diagnostic;
+  bool systemTemp;     // the system temp folder exists
+  const char* folder;  // where the file lies
+  bool removed;
+};
+
+void PrintTo(const ResetCase& c, std::ostream* out) { *out << c.name; }
+
+class ResetDiagnosticFile : public ConnectionTestExchange,
+                            public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetDiagnosticFile, RemovesOnlyTheFileOfATestThatAskedForOne) {
+  const ResetCase& c = GetParam();
+  if (!c.systemTemp) std::filesystem::remove(machine_.Path("tmp"));
+  ScriptedServer server({{.answer = {GoodAnswer("AB")}}});
+  UseRelay(server.Address());
+  ConnectionTest test;
+  test.SetSizes(1, 2);
+  test.SetWebPath(kTestServicePath);
+  test.SetDiagnostic(c.diagnostic);
+  ASSERT_TRUE(test.RunTest());
+  ASSERT_NE(test.GetLocalPort(), 0u);
+  const std::string file =
+      std::string(c.folder) + "/cvgh" + std::to_string(test.GetLocalPort()) + ".diag";
+  machine_.WriteFile(file, "internal.httpbase.http.request verb=POST\n");
+
+  test.ResetTest();
+  EXPECT_EQ(machine_.Exists(file), !c.removed);
+  EXPECT_EQ(test.GetLocalPort(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResetDiagnosticFile,
+    ::testing::Values(ResetCase{"Asked", 1, true, "tmp", true},
+                      ResetCase{"NotAsked", 0, true, "tmp", false},
+                      ResetCase{"FallbackFolder", 1, false, "var/tmp", true},
+                      // While the system temp folder exists the fallback is not looked at.
+                      ResetCase{"FallbackIgnored", 1, true, "var/tmp", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DiagnosticFileName, NeedsTheFlagAndAPort) {
   test_support::FakeMachine machine;
   ConnectionTest test;
@@ -367,24 +474,24 @@ TEST(DiagnosticFileName, NeedsTheFlagAndAPort) {
   EXPECT_STREQ(buffer, "");
 }
 
-TEST(TempFolder, FallsBackThenCreatesOnlyWhenAsked) {
+TEST(TempFolder, FallsBackAndNeverCreatesOne) {
   test_support::FakeMachine machine;
   char folder[260];
-  ASSERT_EQ(GetTempFolder(folder, sizeof folder, 0), 0);
+  ASSERT_EQ(GetTempFolder(folder, sizeof folder), 0);
   EXPECT_EQ(folder, machine.Path("tmp/"));
   // Too small a buffer is a failure, not a cut path.
-  EXPECT_EQ(GetTempFolder(folder, static_cast<unsigned>(machine.Path("tmp").size() + 1), 0), 1);
+  EXPECT_EQ(GetTempFolder(folder, static_cast<unsigned>(machine.Path("tmp").size() + 1)), 1);
+  EXPECT_STREQ(folder, "");
 
   std::filesystem::remove(machine.Path("tmp"));
-  ASSERT_EQ(GetTempFolder(folder, sizeof folder, 0), 0);
+  ASSERT_EQ(GetTempFolder(folder, sizeof folder), 0);
   EXPECT_EQ(folder, machine.Path("var/tmp/"));
 
   std::filesystem::remove(machine.Path("var/tmp"));
-  EXPECT_EQ(GetTempFolder(folder, sizeof folder, 0), 1);
+  EXPECT_EQ(GetTempFolder(folder, sizeof folder), 1);
+  EXPECT_STREQ(folder, "");
   EXPECT_FALSE(machine.Exists("tmp"));
-  ASSERT_EQ(GetTempFolder(folder, sizeof folder, 1), 0);
-  EXPECT_EQ(folder, machine.Path("tmp/"));
-  EXPECT_TRUE(machine.Exists("tmp"));
+  EXPECT_FALSE(machine.Exists("var/tmp"));
 }
 
 }  // namespace
