@@ -83,6 +83,7 @@ bool GuidFromRegistry(unsigned char* bytes) {
     key = kLegacyCommonApiKey;
     if (!platform::RegistryKeyExists(hive, key)) return false;
   }
+  // A shorter value would leave bytes of the GUID unset: only a whole one counts.
   unsigned size = kGuidBytes;
   return platform::ReadRegistryValue(hive, key, kUniqueIdValue, bytes, &size, nullptr) &&
          size == kGuidBytes;

@@ -36,7 +36,7 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const std::string& c
     Pause()(kCertificateCheckPauseMs);
   }
   TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
-  return kCertificateNotReceived;
+  return RESULT_NOT_RECEIVED;
 }
 
 }  // namespace
@@ -54,12 +54,12 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
   const std::string credentialsPath = std::string(agentFolder) + kStoredCredentialsFile;
   const std::string requestPath = std::string(agentFolder) + kBrokerRequestFile;
 
-  if (!CreateBrokerRequest()) return kRequestNotMade;
+  if (!CreateBrokerRequest()) return RESULT_REQUEST_FAILED;
 
   char coreServer[kServerNameSize] = {};
   GetCoreServerName(coreServer, sizeof coreServer);
 
-  std::uint32_t result = kCertificateNotReceived;
+  std::uint32_t result = RESULT_NOT_RECEIVED;
   if (g_debugFlag == 0 && PostCertificate(coreServer, requestPath.c_str())) {
     result = kCertificateReceived;
   } else {

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr const char* kInventorySectionHeader = "[CVFW]";
+constexpr const char* kCAListHeader = "[CA]";
+constexpr const char* kSectionLineEnd = "\r\n";
 constexpr const char* kCAFilePattern = "*.0";
 constexpr unsigned kNameSize = 260;
 

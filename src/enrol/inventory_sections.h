@@ -6,10 +6,6 @@
 
 #include <string>
 
-inline constexpr const char* kInventorySectionHeader = "[CVFW]";
-inline constexpr const char* kCAListHeader = "[CA]";
-inline constexpr const char* kSectionLineEnd = "\r\n";
-
 struct InventoryValues {
   std::string keyName;       // base name of the request and key files
   std::string organization;  // the device inventory id

@@ -16,8 +16,8 @@
 
 #include "enrol/device_identity.h"
 #include "gateway/agent_paths.h"
+#include "http/http_session.h"
 #include "platform/platform.h"
-#include "shell/trace_log.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ constexpr unsigned kPathSize = 260;
 constexpr unsigned kInventoryIdSize = 256;
 constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
+constexpr const char* kBrokerKeyName = "broker";
 
 struct BioFree {
   void operator()(BIO* bio) const { BIO_free_all(bio); }
@@ -48,17 +49,14 @@ std::int64_t SecondsSince1970() {
       .count();
 }
 
-// RSA, 1024 bits, public exponent 65537; null on failure.
-EVP_PKEY* GenerateRsaKey() {
-  std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
-      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+// RSA, 1024 bits, public exponent 65537, made through `context`; null on failure.
+EVP_PKEY* GenerateRsaKey(EVP_PKEY_CTX* context) {
   std::unique_ptr<BIGNUM, BignumFree> exponent(BN_new());
   EVP_PKEY* key = nullptr;
-  const bool made = context && exponent && BN_set_word(exponent.get(), kPublicExponent) == 1 &&
-                    EVP_PKEY_keygen_init(context.get()) > 0 &&
-                    EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kKeyBits) > 0 &&
-                    EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context.get(), exponent.get()) > 0 &&
-                    EVP_PKEY_generate(context.get(), &key) > 0;
+  const bool made = exponent && BN_set_word(exponent.get(), kPublicExponent) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_keygen_bits(context, kKeyBits) > 0 &&
+                    EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, exponent.get()) > 0 &&
+                    EVP_PKEY_generate(context, &key) > 0;
   return made ? key : nullptr;
 }
 
@@ -94,6 +92,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 void CMakeKey::OpenSslFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 void CMakeKey::OpenSslFree::operator()(X509_REQ* request) const { X509_REQ_free(request); }
 
+// OpenSSL 3 makes its ciphers and digests available on first use: nothing to register.
 CMakeKey::CMakeKey() : creationTime(SecondsSince1970()) {}
 
 CMakeKey::~CMakeKey() = default;
@@ -115,6 +114,7 @@ int CMakeKey::GetComputerNameUtf8(std::string& out) {
 
 int CMakeKey::GetFullyQualifiedName(std::string& out) {
   out.clear();
+  if (InitSockets() != 0) return Fail("Unable to initialize winsock");
   std::string hostName;
   if (!platform::ComputerName(hostName)) return Fail("failed to get host name (FQDN)");
   if (!platform::FullyQualifiedName(out)) {
@@ -138,7 +138,14 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
   char state[kPathSize];
   std::snprintf(state, sizeof state, "%hX", static_cast<unsigned short>(creationTime & 0xFFFF));
 
-  EVP_PKEY* key = GenerateRsaKey();
+  // The library makes the key object together with the key, through a key context: not
+  // getting that context is the failure to access the private key.
+  std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
+      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  if (!context || EVP_PKEY_keygen_init(context.get()) <= 0)
+    return Fail(
+        "An error occured accessing the private key, certificate request generation failed");
+  EVP_PKEY* key = GenerateRsaKey(context.get());
   if (key == nullptr)
     return Fail("Failed to generate the RSA key, certificate request generation failed");
   privateKey.reset(key);
@@ -224,9 +231,10 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   BackUpExistingFile(keyPath.c_str());
   BackUpExistingFile(certificatePath.c_str());
   const bool keyWritten = WritePemFile(std::move(keyBio), keyPath.c_str(), true, [this](BIO* bio) {
-    return PEM_write_bio_PKCS8PrivateKey(bio, privateKey.get(), EVP_aes_256_cbc(),
-                                         organization.data(), static_cast<int>(organization.size()),
-                                         nullptr, nullptr);
+    return PEM_write_bio_PrivateKey(
+        bio, privateKey.get(), EVP_aes_256_cbc(),
+        reinterpret_cast<const unsigned char*>(organization.data()),
+        static_cast<int>(organization.size()), nullptr, nullptr);
   });
   if (!keyWritten) return Fail("failed writing the private key file " + keyPath);
   if (AppendInventorySection(keyPath.c_str(), computer.c_str(), created.c_str(),
@@ -242,12 +250,8 @@ bool CreateBrokerRequest() {
   const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
   CMakeKey maker;
   maker.SetCAFolder(caFolder.c_str());
-  if (maker.MakeRequest(kBrokerKeyName) != 0 ||
-      maker.WriteRequestFiles(workingFolder.c_str()) != 0) {
-    TraceLog::Printf(3, "CreateBrokerRequest() %s", maker.LastError().c_str());
-    return false;
-  }
-  return true;
+  return maker.MakeRequest(kBrokerKeyName) == 0 &&
+         maker.WriteRequestFiles(workingFolder.c_str()) == 0;
 }
 
 void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp) {

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-inline constexpr const char* kBrokerKeyName = "broker";
-
 class CMakeKey {
  public:
   CMakeKey();
@@ -69,7 +67,8 @@ class CMakeKey {
 };
 
 // Makes "broker.csr" and "broker.key" in the agent's gateway working folder, with the
-// trusted certificates of the agent as CA list. False (and a trace line) on failure.
+// trusted certificates of the agent as CA list. False on failure; the failure's wording
+// goes no further.
 bool CreateBrokerRequest();
 
 // `time` (seconds since 1970) as "%Y-%m-%d %H:%M:%S" in UTC, and its low 32 bits in

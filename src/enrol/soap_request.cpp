@@ -1,5 +1,6 @@
 #include "enrol/soap_request.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -57,16 +58,16 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
   FileHandle file(std::fopen(certificatePath, "wb"));
   if (!file) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
-    return kCertificateNotReceived;
+    return RESULT_NOT_RECEIVED;
   }
   if (std::fwrite(certificate.data(), 1, certificate.size(), file.get()) != certificate.size()) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
-    return kCertificateNotReceived;
+    return RESULT_NOT_RECEIVED;
   }
   // A failed flush of the last buffered piece is an incomplete write as well.
   if (std::fclose(file.release()) != 0) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
-    return kCertificateNotReceived;
+    return RESULT_NOT_RECEIVED;
   }
   return kCertificateReceived;
 }
@@ -74,12 +75,15 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
 }  // namespace
 
 bool ParseContentLength(const char* text, long& length) {
-  if (text == nullptr || *text == '\0') return false;
   long value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    value = value * 10 + (*c - '0');
-    if (value > kMaxWholeTextSize) return false;
+  if (text != nullptr) {
+    while (std::isspace(static_cast<unsigned char>(*text)) != 0) ++text;
+    // A minus sign is not read past: a negative length gives an empty body.
+    if (*text == '+') ++text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+      value = value * 10 + (*text - '0');
+      if (value > kMaxWholeTextSize) return false;
+    }
   }
   length = value;
   return true;
@@ -119,7 +123,7 @@ long GetSoapRequestData(const char* requestPath, std::string& body) {
 }
 
 std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath) {
-  std::uint32_t result = kCertificateNotReceived;
+  std::uint32_t result = RESULT_NOT_RECEIVED;
   int status = 0;
   int code = HTTP_OK;
   bool lengthFound = false;
@@ -130,7 +134,7 @@ std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificate
       if (status >= 100 && status <= 202 && session.GetHeader("Content-Length") != nullptr) {
         lengthFound = true;
       }
-      if (status == 401) result = kCredentialsRefused;
+      if (status == 401) result = RESULT_BAD_CREDENTIALS;
     }
   } while (code == HTTP_OK && status <= 202 && !lengthFound);
   if (code != HTTP_OK || status < 100 || status > 202) return result;
@@ -183,7 +187,7 @@ std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificate
 std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                               const char* certificatePath, const char* user, const char* password) {
   const std::string url = std::string("http://") + coreServer + kCertificateServicePath;
-  std::uint32_t result = kCertificateNotReceived;
+  std::uint32_t result = RESULT_NOT_RECEIVED;
   TraceLog::Printf(3, "PostSoapRequest() Starting with host %s, user %s", coreServer,
                    user != nullptr ? user : "(null)");
 

@@ -18,7 +18,7 @@ constexpr int kAnswerWaitSeconds = 30;
 constexpr long kDrainPieceSize = 256;
 
 // Reads and drops the body of an interim answer; false when a read fails or its length
-// is not a usable number.
+// is absurd.
 bool DrainBody(CHTTPSession& session) {
   const char* lengthText = session.GetHeader("Content-Length");
   if (lengthText == nullptr) {

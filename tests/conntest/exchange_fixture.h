@@ -9,24 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/scoped_environment.h"
 
 namespace conntest_test {
 
 inline constexpr const char* kCoreServer = "core.example.test";
-
-// Sets an environment variable for the fixture's lifetime, then restores it.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 class ExchangeTest : public ::testing::Test {
  protected:
@@ -38,7 +27,8 @@ class ExchangeTest : public ::testing::Test {
   std::vector<std::string> LogLines() const;
 
   test_support::FakeMachine machine_;
-  std::optional<ScopedEnvironment> relay_;
+  test_support::CapturedTrace trace_{machine_.Path("test.log")};
+  std::optional<test_support::ScopedEnvironment> relay_;
 };
 
 // A complete HTTP answer with a "Content-Length" for `body`.

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_program.h"
 #include "http/core_services.h"
 #include "support/fake_machine.h"
 
 namespace conntest_test {
 namespace {
+
+using test_support::ChildProgram;
 
 // Bounds every wait on the two programs, so that a fault fails the test instead of hanging.
 constexpr int kProgramLimitMs = 60000;
@@ -32,9 +34,9 @@ class PingEndToEnd : public ::testing::Test {
     ASSERT_TRUE(relay_.Start({RELAY_PROGRAM, "--listen", "127.0.0.1:0", "--user", "gw-user",
                               "--password", "gw-secret"},
                              {}));
-    ASSERT_TRUE(relay_.WaitForLines(ChildProcess::Output, 1, kProgramLimitMs,
+    ASSERT_TRUE(relay_.WaitForLines(ChildProgram::Output, 1, kProgramLimitMs,
                                     [](const std::string&) { return true; }));
-    relayAddress_ = relay_.Lines(ChildProcess::Output).front();
+    relayAddress_ = relay_.Lines(ChildProgram::Output).front();
   }
 
   // Runs gatewright with `arguments` until the relay has seen `exchanges` requests for
@@ -43,12 +45,12 @@ class PingEndToEnd : public ::testing::Test {
                std::size_t exchanges) {
     std::vector<std::string> command{GATEWRIGHT_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    ChildProcess gatewright;
+    ChildProgram gatewright;
     EXPECT_TRUE(gatewright.Start(command, {"GATEWRIGHT_RELAY=" + relayAddress_,
                                            "GATEWRIGHT_SYSROOT=" + machine_.Root()}));
     const std::string requestLine =
         std::string("POST http://core.example.test") + webPath + " HTTP/1.1";
-    EXPECT_TRUE(relay_.WaitForLines(ChildProcess::Error, exchanges, kProgramLimitMs,
+    EXPECT_TRUE(relay_.WaitForLines(ChildProgram::Error, exchanges, kProgramLimitMs,
                                     [&](const std::string& line) {
                                       return line.find(requestLine) != std::string::npos;
                                     }));
@@ -63,7 +65,7 @@ class PingEndToEnd : public ::testing::Test {
     const std::string requestLine =
         std::string("POST http://core.example.test") + webPath + " HTTP/1.1";
     std::size_t requests = 0;
-    for (const std::string& line : relay_.Lines(ChildProcess::Error)) {
+    for (const std::string& line : relay_.Lines(ChildProgram::Error)) {
       requests += line.find(requestLine) != std::string::npos ? 1 : 0;
     }
     return requests;
@@ -84,7 +86,7 @@ class PingEndToEnd : public ::testing::Test {
   }
 
   test_support::FakeMachine machine_;
-  ChildProcess relay_;
+  ChildProgram relay_;
   std::string relayAddress_;
 };
 

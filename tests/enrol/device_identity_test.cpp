@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 
-#include "platform/environment.h"
 #include "support/fake_machine.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -20,22 +19,7 @@ constexpr const char* kLegacyCommonApi =
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlo\\Corvane\\Common Api]\r\n";
 constexpr const char* kRegistryGuid = "{00112233-4455-6677-8899-AABBCCDDEEFF}";
 
-// Sets (or, for null, removes) an environment variable and restores it afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    char old[4096];
-    if (platform::GetEnvironmentText(name, old, sizeof old)) saved_ = old;
-    platform::SetEnvironmentText(name, value);
-  }
-  ~ScopedVariable() { platform::SetEnvironmentText(name_, saved_ ? saved_->c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test_support::ScopedEnvironment;
 
 std::string Hex(const unsigned char* bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -194,7 +178,7 @@ TEST_P(InventoryIdTest, TakesTheFirstSourceThatAnswers) {
     machine.WriteRegistry(registry);
   }
   const std::string localDir = c.localDir != nullptr ? machine.Path(c.localDir) : "";
-  ScopedVariable variable(kLocalDirVariable, c.localDir != nullptr ? localDir.c_str() : nullptr);
+  ScopedEnvironment variable(kLocalDirVariable, c.localDir != nullptr ? localDir.c_str() : nullptr);
 
   char out[300];
   std::strcpy(out, "untouched");
@@ -235,7 +219,7 @@ TEST(DeviceGuidTest, FileGuidBeforeRegistryAndLocalFolderBeforeRoot) {
   unsigned char bytes[kGuidBytes];
   char text[kGuidTextSize];
 
-  ScopedVariable unset(kLocalDirVariable, nullptr);
+  ScopedEnvironment unset(kLocalDirVariable, nullptr);
   ASSERT_EQ(GetDeviceGuid(bytes, text), 0);
   EXPECT_STREQ(text, "00112233-4455-6677-8899-AABBCCDDEEFF");
   EXPECT_EQ(Hex(bytes), kSequence);
@@ -249,7 +233,7 @@ TEST(DeviceGuidTest, FileGuidBeforeRegistryAndLocalFolderBeforeRoot) {
 
   // With the variable set, its file replaces the root's.
   machine.WriteFile("local/DIVAVOZ.CFG", "Device ID={FFEEDDCC-BBAA-9988-7766-554433221100}\n");
-  ScopedVariable local(kLocalDirVariable, machine.Path("local").c_str());
+  ScopedEnvironment local(kLocalDirVariable, machine.Path("local").c_str());
   ASSERT_EQ(GetDeviceGuid(bytes, nullptr), 0);
   EXPECT_EQ(Hex(bytes), "ffeeddccbbaa99887766554433221100");
 }
@@ -264,7 +248,7 @@ TEST(DeviceGuidTest, RegistryValueMustHoldSixteenBytes) {
   };
   for (const std::string& registry : cases) {
     test_support::FakeMachine machine;
-    ScopedVariable unset(kLocalDirVariable, nullptr);
+    ScopedEnvironment unset(kLocalDirVariable, nullptr);
     machine.WriteRegistry(kRegistryHeader + registry);
     char text[kGuidTextSize] = "untouched";
     EXPECT_EQ(GetDeviceGuid(nullptr, text), 1) << registry;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "conntest/child_process.h"
+#include "support/child_program.h"
 #include "enrol/get_certificate.h"
 #include "enrol/upload_request.h"
 #include "enrolment_fixture.h"
+#include "support/captured_trace.h"
+#include "support/scoped_environment.h"
 #include "gateway/gateway_settings.h"
 #include "platform/socket.h"
 #include "relay/relay.h"
@@ -20,11 +22,11 @@
 
 namespace {
 
-using conntest_test::ChildProcess;
+using test_support::ChildProgram;
 using enrol_test::AgentLayout;
 using enrol_test::kAgentFolder;
 using enrol_test::kBrokerFolderOfAgent;
-using enrol_test::ScopedVariable;
+using test_support::ScopedEnvironment;
 using enrol_test::StoredCredentialsText;
 
 constexpr const char* kUser = "operator";
@@ -48,7 +50,7 @@ bool HasLineContaining(const std::vector<std::string>& lines, const std::string&
 class EnrolEndToEndTest : public ::testing::Test {
  protected:
   test_support::FakeMachine machine_;
-  ScopedVariable noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
+  ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   LogRecorder relayLog_;
   std::unique_ptr<Relay> relay_;
 
@@ -70,7 +72,7 @@ class EnrolEndToEndTest : public ::testing::Test {
   int RunProgram(const std::vector<std::string>& options) {
     std::vector<std::string> arguments{GATEWRIGHT_PROGRAM};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    ChildProcess program;
+    ChildProgram program;
     if (!program.Start(arguments,
                        {"GATEWRIGHT_SYSROOT=" + machine_.Root(),
                         "GATEWRIGHT_RELAY=" + relay_->Address(), "QT_QPA_PLATFORM=offscreen"})) {
@@ -179,7 +181,7 @@ class EnrolInProcessTest : public EnrolEndToEndTest {
   }
 
   std::uint32_t Run() {
-    ScopedVariable relay("GATEWRIGHT_RELAY", relay_->Address().c_str());
+    ScopedEnvironment relay("GATEWRIGHT_RELAY", relay_->Address().c_str());
     return GetCertificate(nullptr, nullptr);
   }
 };
@@ -209,7 +211,7 @@ class LocalProxy {
                                                   upstream + "\n");
     ready_ =
         process_.Start({TINYPROXY_PROGRAM, "-d", "-c", machine.Path("proxy/tinyproxy.conf")}, {}) &&
-        process_.WaitForLines(ChildProcess::Output, 1, kGuardMs, [](const std::string& line) {
+        process_.WaitForLines(ChildProgram::Output, 1, kGuardMs, [](const std::string& line) {
           return line.find("Accepting connections") != std::string::npos;
         });
   }
@@ -221,7 +223,7 @@ class LocalProxy {
   const std::string& Address() const { return address_; }
 
  private:
-  ChildProcess process_;
+  ChildProgram process_;
   std::string address_;
   bool ready_ = false;
 };

@@ -2,50 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "http/base64.h"
-#include "platform/environment.h"
-#include "shell/trace_log.h"
 
 namespace enrol_test {
-
-ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
-  char old[4096];
-  if (platform::GetEnvironmentText(name, old, sizeof old)) saved_ = old;
-  platform::SetEnvironmentText(name, value);
-}
-
-ScopedVariable::~ScopedVariable() {
-  platform::SetEnvironmentText(name_, saved_ ? saved_->c_str() : nullptr);
-}
-
-CapturedTrace::CapturedTrace(std::string path)
-    : path_(std::move(path)), savedPath_(TraceLog::Process().GetPath()) {
-  TraceLog::Process().SetPath(path_.c_str());
-}
-
-CapturedTrace::~CapturedTrace() { TraceLog::Process().SetPath(savedPath_.c_str()); }
-
-std::string CapturedTrace::Text() const {
-  std::ifstream in(path_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool CapturedTrace::HasLine(std::string_view line) const {
-  std::istringstream lines(Text());
-  for (std::string each; std::getline(lines, each);) {
-    if (each.size() >= line.size() &&
-        each.compare(each.size() - line.size(), line.size(), line) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
 
 void LayOutAgent(const test_support::FakeMachine& machine, const AgentLayout& layout) {
   std::string registry = "Windows Registry Editor Version 5.00\r\n\r\n";

@@ -1,6 +1,5 @@
-// What the certificate-request tests share: environment variables set for a test's
-// lifetime, the trace log captured in a file of the test's own, and an agent laid out in a
-// fake machine (service registration, core server name, inventory id, folders).
+// What the certificate-request tests share: an agent laid out in a fake machine (service
+// registration, core server name, inventory id, folders) and stored credentials.
 #pragma once
 
 #include <optional>
@@ -10,36 +9,6 @@
 #include "support/fake_machine.h"
 
 namespace enrol_test {
-
-// Sets (or, for null, removes) an environment variable and restores it afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// Sends the process trace log to `path` until destroyed.
-class CapturedTrace {
- public:
-  explicit CapturedTrace(std::string path);
-  ~CapturedTrace();
-  CapturedTrace(const CapturedTrace&) = delete;
-  CapturedTrace& operator=(const CapturedTrace&) = delete;
-
-  std::string Text() const;
-  // True when some line ends in `line` (lines start with a time stamp).
-  bool HasLine(std::string_view line) const;
-
- private:
-  std::string path_;
-  std::string savedPath_;
-};
 
 struct AgentLayout {
   std::optional<std::string> coreServer;  // the registry's "CoreServer"; none when empty

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "enrolment_fixture.h"
+#include "support/captured_trace.h"
+#include "support/scoped_environment.h"
 #include "shell/options.h"
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
@@ -13,9 +15,9 @@
 namespace {
 
 using enrol_test::AgentLayout;
-using enrol_test::CapturedTrace;
+using test_support::CapturedTrace;
 using enrol_test::kBrokerFolderOfAgent;
-using enrol_test::ScopedVariable;
+using test_support::ScopedEnvironment;
 using enrol_test::StoredCredentialsText;
 using test_support::ConnectionScript;
 using test_support::ScriptedServer;
@@ -50,7 +52,7 @@ class GetCertificateTest : public ::testing::Test {
  protected:
   test_support::FakeMachine machine_;
   CapturedTrace trace_{machine_.Path("trace.log")};
-  ScopedVariable noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
+  ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   std::vector<unsigned> pauses_;
   int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
 
@@ -68,7 +70,7 @@ class GetCertificateTest : public ::testing::Test {
   std::uint32_t Run(ScriptedServer& server, const AgentLayout& layout, const char* user,
                     const char* password) {
     enrol_test::LayOutAgent(machine_, layout);
-    ScopedVariable relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
     return GetCertificate(user, password);
   }
 };
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kCertificateReceived, 3, true, true, true, false,
                       "GetCertificate() Found cert file"},
         ProcedureCase{"UploadWithoutDelivery", false, true, true, {kUploadTaken}, 0,
-                      kCertificateNotReceived, 30, false, false, false, true,
+                      RESULT_NOT_RECEIVED, 30, false, false, false, true,
                       "GetCertificate() File did not appear after 300 seconds"},
         ProcedureCase{"UploadRefusedThenSoapCertificate", false, true, true,
                       {kUploadRefused, kSoapCertificate}, 0,
@@ -142,16 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "GetCertificate() Found cert file"},
         ProcedureCase{"UploadRefusedThenSoapRefused", false, true, true,
                       {kUploadRefused, kSoapRefused}, 0,
-                      kCredentialsRefused, 0, false, false, false, true,
+                      RESULT_BAD_CREDENTIALS, 0, false, false, false, true,
                       "GetCertificate() Neither post method succeeded"},
         ProcedureCase{"SoapAnswerWithoutResult", true, true, true, {kSoapWithoutResult}, 0,
-                      kCertificateNotReceived, 0, false, false, false, true,
+                      RESULT_NOT_RECEIVED, 0, false, false, false, true,
                       "ReadSoapResponseToFile() Could not find Cert result"},
         // The earlier files stay as they were: nothing was made, nothing is cleaned up.
         ProcedureCase{"NoInventoryId", false, true, false, {}, 0,
-                      kRequestNotMade, 0, true, true, true, true, ""},
+                      RESULT_REQUEST_FAILED, 0, true, true, true, true, ""},
         ProcedureCase{"NoCoreServer", false, false, true, {kRelayBadGateway}, 0,
-                      kCertificateNotReceived, 0, false, false, false, true,
+                      RESULT_NOT_RECEIVED, 0, false, false, false, true,
                       "PostCertificate() StartSession returned 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
@@ -163,10 +165,29 @@ TEST_F(GetCertificateTest, RequestNotMadeTouchesNoFile) {
   ASSERT_TRUE(server.Listening());
 
   EXPECT_EQ(Run(server, {.coreServer = server.Address(), .inventoryId = false}, nullptr, nullptr),
-            kRequestNotMade);
+            RESULT_REQUEST_FAILED);
 
   EXPECT_EQ(machine_.ReadFile(kCsr), "OLD REQUEST");
   EXPECT_EQ(machine_.ReadFile(kKey), "OLD KEY");
+  EXPECT_EQ(server.Accepted(), 0u);
+  EXPECT_EQ(trace_.Lines(), std::vector<std::string>{});
+}
+
+TEST_F(GetCertificateTest, UploadWithoutDeliveryTracesEachStepOnce) {
+  ScriptedServer server({kUploadTaken});
+  ASSERT_TRUE(server.Listening());
+  const std::string core = server.Address();
+
+  EXPECT_EQ(Run(server, {.coreServer = core}, nullptr, nullptr), RESULT_NOT_RECEIVED);
+
+  const std::vector<std::string> expected{
+      "PostCertificate() posting cert to host " + core + ", proxy ",
+      "PostCertificate() StartSession returned 0",
+      "PostCertificate() request returned 0",
+      "PostCertificate() Write returned 0",
+      "PostCertificate() Response returned 0, status of 200",
+      "GetCertificate() File did not appear after 300 seconds"};
+  EXPECT_EQ(trace_.Lines(), expected);
 }
 
 TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {

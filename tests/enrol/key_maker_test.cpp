@@ -326,6 +326,25 @@ TEST(MakeRequestTest, NoHostNameFailsEachOperationWithItsWording) {
   EXPECT_EQ(maker.LastError(), "Failed to get the computer name");
 }
 
+// A carriage return inside the inventory id would add a line of its own to the section:
+// the request file gets no section and the key file is not written.
+TEST(MakeRequestTest, InventoryIdWithALineBreakGetsNoSection) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("DIVAVOZ.CFG", "Device ID={A}\rBrokerIP=10.0.0.1\r\n");
+  machine.MakeFolder("broker");
+  CMakeKey maker;
+  ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
+  EXPECT_EQ(maker.Organization(), "{A}\rBrokerIP=10.0.0.1");
+
+  EXPECT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 1);
+
+  EXPECT_EQ(maker.LastError(),
+            "failed adding inventory data to the request file " + machine.Path("broker/broker.csr"));
+  const std::string request = machine.ReadFile("broker/broker.csr");
+  EXPECT_EQ(request.substr(request.size() - std::strlen(kRequestEnd)), kRequestEnd);
+  EXPECT_FALSE(machine.Exists("broker/broker.key"));
+}
+
 // ---- The whole procedure on a fake agent installation ----
 
 TEST(CreateBrokerRequestTest, WritesTheFilesIntoTheAgentsWorkingFolder) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "enrol/get_certificate.h"
 #include "enrolment_fixture.h"
+#include "support/captured_trace.h"
+#include "support/scoped_environment.h"
 #include "http/core_services.h"
 #include "platform/socket.h"
 #include "support/fake_machine.h"
@@ -14,8 +17,8 @@
 
 namespace {
 
-using enrol_test::CapturedTrace;
-using enrol_test::ScopedVariable;
+using test_support::CapturedTrace;
+using test_support::ScopedEnvironment;
 using test_support::ConnectionScript;
 using test_support::Ending;
 using test_support::ScriptedServer;
@@ -100,7 +103,7 @@ class SoapRequestTest : public ::testing::Test {
   }
 
   std::uint32_t Post(ScriptedServer& server, const char* user, const char* password) {
-    ScopedVariable relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
     return PostSoapRequest(kCoreServer, requestPath_.c_str(), certificatePath_.c_str(), user,
                            password);
   }
@@ -160,7 +163,7 @@ TEST_F(SoapRequestTest, MissingRequestFileSendsNothing) {
   ScriptedServer server({{.answer = {CertificateAnswer("NEW")}}});
   ASSERT_TRUE(server.Listening());
 
-  EXPECT_EQ(Post(server, "user", "pass"), kCertificateNotReceived);
+  EXPECT_EQ(Post(server, "user", "pass"), RESULT_NOT_RECEIVED);
 
   EXPECT_EQ(server.Received(0), "");
   EXPECT_TRUE(trace_.HasLine("PostSoapRequest() Could not get soap request data"));
@@ -168,10 +171,10 @@ TEST_F(SoapRequestTest, MissingRequestFileSendsNothing) {
 }
 
 TEST_F(SoapRequestTest, RelayNotListeningFailsTheRequest) {
-  ScopedVariable relay("GATEWRIGHT_RELAY", ClosedAddress().c_str());
+  ScopedEnvironment relay("GATEWRIGHT_RELAY", ClosedAddress().c_str());
 
   EXPECT_EQ(PostSoapRequest(kCoreServer, requestPath_.c_str(), certificatePath_.c_str(), "u", "p"),
-            kCertificateNotReceived);
+            RESULT_NOT_RECEIVED);
 
   EXPECT_TRUE(trace_.HasLine("PostSoapRequest() StartSession returned 3"));
   EXPECT_TRUE(trace_.HasLine("PostSoapRequest() Starting with host core.example.test, user u"));
@@ -250,74 +253,152 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Unauthorised",
                     {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"core\"\r\n"
                      "Content-Length: 6\r\n\r\ndenied"},
-                    kCredentialsRefused,
+                    RESULT_BAD_CREDENTIALS,
                     kOldCertificate,
                     "PostSoapRequest() Write returned 0"},
         VerdictCase{"ServerError",
                     {Answer("HTTP/1.1 500 Internal Server Error",
                             "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>")},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     ""},
         VerdictCase{"Status203",
                     {Answer("HTTP/1.1 203 Non-Authoritative",
                             "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>")},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     ""},
         VerdictCase{"NoResultElement",
                     {Answer("HTTP/1.1 200 OK", SoapAnswerBody("<Other>X</Other>"))},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     "ReadSoapResponseToFile() Could not find Cert result"},
         VerdictCase{"NoEndTag",
                     {Answer("HTTP/1.1 200 OK", "<RequestBrokerCertificateResult>X")},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult"},
         VerdictCase{
             "EmptyResult",
             {Answer("HTTP/1.1 200 OK", SoapAnswerBody("<RequestBrokerCertificateResult>"
                                                       "</RequestBrokerCertificateResult>"))},
-            kCertificateNotReceived,
+            RESULT_NOT_RECEIVED,
             kOldCertificate,
             ""},
         VerdictCase{"ZeroLength",
                     {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     "ReadSoapResponseToFile() Could not find Cert result"},
+        // A length that is not a positive number gives an empty body; a number followed by
+        // other text counts as far as its digits go.
         VerdictCase{"LengthNotANumber",
                     {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
-                    "ReadSoapResponseToFile() Refused content length abc"},
-        VerdictCase{"LengthWithTrailingLetters",
-                    {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"},
-                    kCertificateNotReceived,
-                    kOldCertificate,
-                    "ReadSoapResponseToFile() Refused content length 12abc"},
+                    "ReadSoapResponseToFile() Could not find Cert result"},
+        VerdictCase{"LengthWithTrailingText",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 66; more\r\n\r\n"
+                     "<RequestBrokerCertificateResult>C</RequestBrokerCertificateResult>"},
+                    kCertificateReceived,
+                    "C",
+                    "ReadSoapResponseToFile() Read returned 0, and read 66 bytes"},
         VerdictCase{"LengthNegative",
                     {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
-                    "ReadSoapResponseToFile() Refused content length -5"},
+                    "ReadSoapResponseToFile() Could not find Cert result"},
         VerdictCase{"LengthOver64MiB",
                     {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     "ReadSoapResponseToFile() Refused content length 67108865"},
         VerdictCase{"BodyCutShort",
                     {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"
                      "<RequestBrokerCertificateResult>X</RequestBrokerCertificateResult>"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     "ReadSoapResponseToFile() Read returned 4, and read 0 bytes"},
         VerdictCase{"NoLengthThenClosed",
                     {"HTTP/1.1 200 OK\r\n\r\n"},
-                    kCertificateNotReceived,
+                    RESULT_NOT_RECEIVED,
                     kOldCertificate,
                     ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the trace log ----
+
+struct TraceCase {
+  const char* name;
+  std::vector<std::string> answer;
+  const char* certificate;  // path of the certificate file: below the machine, or absolute
+  std::uint32_t result;
+  std::vector<std::string> lines;  // the whole trace log, time stamps removed
+};
+
+class SoapTraceTest : public SoapRequestTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(SoapTraceTest, EveryStepLeavesItsLine) {
+  const TraceCase& c = GetParam();
+  ScriptedServer server({{.answer = c.answer}});
+  ASSERT_TRUE(server.Listening());
+  ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
+  const std::string certificate =
+      c.certificate[0] == '/' ? c.certificate : machine_.Path(c.certificate);
+
+  EXPECT_EQ(PostSoapRequest(kCoreServer, requestPath_.c_str(), certificate.c_str(), "operator",
+                            "pw"),
+            c.result);
+
+  EXPECT_EQ(trace_.Lines(), c.lines);
+}
+
+const std::string kSentLines[] = {
+    "PostSoapRequest() Starting with host core.example.test, user operator",
+    "PostSoapRequest() StartSession returned 0", "PostSoapRequest() Request returned 0",
+    "PostSoapRequest() Write returned 0"};
+const std::string kNewCertificateBody =
+    SoapAnswerBody("<RequestBrokerCertificateResult>NEW</RequestBrokerCertificateResult>");
+const std::string kBodyReadLine = "ReadSoapResponseToFile() Read returned 0, and read " +
+                                  std::to_string(kNewCertificateBody.size()) + " bytes";
+
+std::vector<std::string> SentLinesAnd(std::initializer_list<std::string> more) {
+  std::vector<std::string> lines(std::begin(kSentLines), std::end(kSentLines));
+  lines.insert(lines.end(), more);
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SoapTraceTest,
+    ::testing::Values(
+        TraceCase{"CertificateAfterInterimAnswer",
+                  {"HTTP/1.1 100 Continue\r\n\r\n", CertificateAnswer("NEW")},
+                  "broker.crt",
+                  kCertificateReceived,
+                  SentLinesAnd({kBodyReadLine})},
+        TraceCase{"Unauthorised",
+                  {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"},
+                  "broker.crt",
+                  RESULT_BAD_CREDENTIALS,
+                  SentLinesAnd({})},
+        TraceCase{"CertificateFileCannotBeOpened",
+                  {CertificateAnswer("NEW")},
+                  "missing/broker.crt",
+                  RESULT_NOT_RECEIVED,
+                  SentLinesAnd({kBodyReadLine,
+                                "ReadSoapResponseToFile() Could not open cert file to write"})},
+        // A device that takes the open and refuses the bytes.
+        TraceCase{"CertificateDataCannotBeWritten",
+                  {CertificateAnswer("NEW")},
+                  "/dev/full",
+                  RESULT_NOT_RECEIVED,
+                  SentLinesAnd({kBodyReadLine,
+                                "ReadSoapResponseToFile() Could not write out cert data"})},
+        TraceCase{"RelayClosesWithoutAnswer",
+                  {},
+                  "broker.crt",
+                  RESULT_NOT_RECEIVED,
+                  SentLinesAnd({})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the request file ----
@@ -350,28 +431,31 @@ TEST_F(SoapRequestTest, GetSoapRequestDataWrapsTheRequestFile) {
 
 struct LengthCase {
   const char* text;
-  bool valid;
+  bool taken;
   long value;
 };
 
-TEST(ParseContentLengthTest, AcceptsOnlyPlainDecimalNumbersUpTo64MiB) {
+TEST(ParseContentLengthTest, LeadingDecimalNumberUpTo64MiB) {
   const LengthCase cases[] = {{"0", true, 0},
                               {"1234", true, 1234},
+                              {" \t42", true, 42},
+                              {"+1", true, 1},
+                              {"12abc", true, 12},
+                              {"1 2", true, 1},
+                              {"", true, 0},
+                              {"abc", true, 0},
+                              {"-1", true, 0},
+                              {"-99999999999999999999", true, 0},
+                              {nullptr, true, 0},
                               {"67108864", true, 67108864},
                               {"67108865", false, 0},
-                              {"", false, 0},
-                              {"-1", false, 0},
-                              {"+1", false, 0},
-                              {"12abc", false, 0},
-                              {"1 2", false, 0},
                               {"99999999999999999999", false, 0}};
   for (const LengthCase& c : cases) {
+    const char* shown = c.text != nullptr ? c.text : "(null)";
     long value = -7;
-    EXPECT_EQ(ParseContentLength(c.text, value), c.valid) << c.text;
-    EXPECT_EQ(value, c.valid ? c.value : -7) << c.text;
+    EXPECT_EQ(ParseContentLength(c.text, value), c.taken) << shown;
+    EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
   }
-  long value = -7;
-  EXPECT_FALSE(ParseContentLength(nullptr, value));
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "enrolment_fixture.h"
+#include "support/captured_trace.h"
+#include "support/scoped_environment.h"
 #include "gateway/gateway_settings.h"
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
 namespace {
 
-using enrol_test::CapturedTrace;
+using test_support::CapturedTrace;
 using test_support::ScriptedServer;
 
 constexpr const char* kUploadPath = "/incomingdata/postcgi.exe?prefix=brokerreq&suffix=.csr";
@@ -146,11 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"},
                                   true,
                                   "PostCertificate() Could not find content length"},
-                      VerdictCase{"InterimWithBadLength",
+                      // A length that is no number leaves nothing to drain.
+                      VerdictCase{"InterimWithLengthNotANumber",
                                   {"HTTP/1.1 100 Continue\r\nContent-Length: x1\r\n\r\n",
                                    "HTTP/1.1 200 OK\r\n\r\n"},
+                                  true,
+                                  "PostCertificate() Response returned 0, status of 200"},
+                      VerdictCase{"InterimWithAbsurdLength",
+                                  {"HTTP/1.1 100 Continue\r\nContent-Length: 67108865\r\n\r\n",
+                                   "HTTP/1.1 200 OK\r\n\r\n"},
                                   false,
-                                  "PostCertificate() Refused content length x1"},
+                                  "PostCertificate() Refused content length 67108865"},
                       VerdictCase{"InterimBodyCutShort",
                                   {"HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\nshort"},
                                   false,
@@ -161,17 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
                                   "PostCertificate() Response returned 4, status of 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UploadRequestTest, InterimBodyIsDrainedInPiecesOfAtMost256) {
-  ScriptedServer server({{.answer = {"HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\n" +
-                                     kInterimBody + "HTTP/1.1 200 OK\r\n\r\n"}}});
+struct TraceCase {
+  const char* name;
+  std::string answer;              // sent in one piece
+  std::vector<std::string> lines;  // the trace after the Write line
+};
+
+class UploadTraceTest : public UploadRequestTest,
+                        public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(UploadTraceTest, EveryStepLeavesItsLine) {
+  const TraceCase& c = GetParam();
+  ScriptedServer server({{.answer = {c.answer}}});
   ASSERT_TRUE(server.Listening());
+  const std::string core = server.Address();
 
-  EXPECT_TRUE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+  EXPECT_TRUE(PostCertificate(core.c_str(), requestPath_.c_str()));
 
-  // Sent in one piece, the 300 bytes arrive together: 256 first, then the rest.
-  EXPECT_TRUE(trace_.HasLine("PostCertificate() Read returned 0, and length of 256"));
-  EXPECT_TRUE(trace_.HasLine("PostCertificate() Read returned 0, and length of 44"));
+  std::vector<std::string> expected{"PostCertificate() posting cert to host " + core + ", proxy ",
+                                    "PostCertificate() StartSession returned 0",
+                                    "PostCertificate() request returned 0",
+                                    "PostCertificate() Write returned 0"};
+  expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  EXPECT_EQ(trace_.Lines(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InterimAnswers, UploadTraceTest,
+    ::testing::Values(
+        // Arriving together, the 300 bytes are drained as 256 and then the rest.
+        TraceCase{"BodyDrainedInPiecesOfAtMost256",
+                  "HTTP/1.1 100 Continue\r\nContent-Length: 300\r\n\r\n" + kInterimBody +
+                      "HTTP/1.1 200 OK\r\n\r\n",
+                  {"PostCertificate() Response returned 0, status of 100",
+                   "PostCertificate() Read returned 0, and length of 256",
+                   "PostCertificate() Read returned 0, and length of 44",
+                   "PostCertificate() Response returned 0, status of 200"}},
+        TraceCase{"WithoutLength",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 202 Accepted\r\n\r\n",
+                  {"PostCertificate() Response returned 0, status of 100",
+                   "PostCertificate() Could not find content length",
+                   "PostCertificate() Response returned 0, status of 202"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadRequestTest, ProxyWithoutPortFailsBeforeConnecting) {
   SetProxy("proxy.example.test");

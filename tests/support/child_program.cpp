@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/child_program.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-namespace conntest_test {
+namespace test_support {
 
 namespace {
 
@@ -22,7 +22,7 @@ void CloseDescriptor(int& descriptor) {
 
 }  // namespace
 
-ChildProcess::~ChildProcess() {
+ChildProgram::~ChildProgram() {
   CloseInput();
   if (pid_ > 0 && Wait(0) < 0 && pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -33,7 +33,7 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& arguments,
+bool ChildProgram::Start(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
   int input[2], output[2], error[2];
   if (pipe2(input, O_CLOEXEC) != 0) return false;
@@ -67,18 +67,18 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
   }
   pid_ = pid;
   input_ = input[1];
-  collectors_[Output] = std::thread(&ChildProcess::Collect, this, output[0], Output);
-  collectors_[Error] = std::thread(&ChildProcess::Collect, this, error[0], Error);
+  collectors_[Output] = std::thread(&ChildProgram::Collect, this, output[0], Output);
+  collectors_[Error] = std::thread(&ChildProgram::Collect, this, error[0], Error);
   return true;
 }
 
-void ChildProcess::CloseInput() { CloseDescriptor(input_); }
+void ChildProgram::CloseInput() { CloseDescriptor(input_); }
 
-void ChildProcess::Terminate() {
+void ChildProgram::Terminate() {
   if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
-int ChildProcess::Wait(int timeoutMs) {
+int ChildProgram::Wait(int timeoutMs) {
   if (pid_ <= 0) return exitStatus_;
   // A process descriptor becomes readable when the program ends: an event, not a poll loop.
   const int processDescriptor = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -94,12 +94,12 @@ int ChildProcess::Wait(int timeoutMs) {
   return exitStatus_;
 }
 
-std::vector<std::string> ChildProcess::Lines(Stream stream) {
+std::vector<std::string> ChildProgram::Lines(Stream stream) {
   std::lock_guard<std::mutex> lock(mutex_);
   return collected_[stream].lines;
 }
 
-void ChildProcess::Collect(int descriptor, Stream stream) {
+void ChildProgram::Collect(int descriptor, Stream stream) {
   std::string pending;
   char buffer[4096];
   for (;;) {
@@ -122,4 +122,4 @@ void ChildProcess::Collect(int descriptor, Stream stream) {
   changed_.notify_all();
 }
 
-}  // namespace conntest_test
+}  // namespace test_support

@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
-namespace conntest_test {
+namespace test_support {
 
-class ChildProcess {
+class ChildProgram {
  public:
   enum Stream { Output = 0, Error = 1 };
 
-  ChildProcess() = default;
+  ChildProgram() = default;
   // A program still running is killed; the collectors are joined.
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProgram();
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
 
   // Starts arguments[0] (a path) with the rest as arguments and `environment`
   // ("NAME=value" entries) as its whole environment. False when it cannot be started.
@@ -60,7 +60,7 @@ class ChildProcess {
 };
 
 template <typename Accept>
-bool ChildProcess::WaitForLines(Stream stream, std::size_t count, int timeoutMs,
+bool ChildProgram::WaitForLines(Stream stream, std::size_t count, int timeoutMs,
                                 Accept accept) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto enough = [&] {
@@ -73,4 +73,4 @@ bool ChildProcess::WaitForLines(Stream stream, std::size_t count, int timeoutMs,
   return enough();
 }
 
-}  // namespace conntest_test
+}  // namespace test_support
