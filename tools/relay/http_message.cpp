@@ -37,7 +37,7 @@ bool SplitTarget(std::string_view target, std::string& path, std::string& query)
   }
   if (rest.empty()) return false;
   if (rest.front() == '?') {
-    path = "/";
+    path.assign(1, '/');  // not = "/": g++ 12 warns falsely (-Wrestrict) on that at -O2
     query = std::string(rest.substr(1));
     return true;
   }
