@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::string_view kSectionMarker = "[CVFW]";
+// Certificates are a few kilobytes; a bound keeps a stray huge file out of memory.
+constexpr long kCertificateFileLimit = 4L * 1024 * 1024;
 
 // The first occurrence of `what` in `text`, ASCII case folded, or npos.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view what, std::size_t from) {

@@ -11,11 +11,9 @@ int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
                               std::string& hostName);
 
 // 0 when the file has the section (whatever keys it holds), 1 when it cannot be read or
-// has none. Files larger than kCertificateFileLimit are treated as unreadable.
+// has none. Files larger than 4 MB are treated as unreadable.
 int ReadCertificateSection(const char* path, std::string& ipAddress, std::string& hostName);
 
 // 0 and `value` when `key` starts a line of `text` and has a non-empty value after its
 // "=", else 1. Key matching ignores ASCII case and accepts longer keys with that prefix.
 int FindKeyValue(std::string_view text, std::string_view key, std::string& value);
-
-inline constexpr long kCertificateFileLimit = 4L * 1024 * 1024;

@@ -56,7 +56,7 @@ void SetSetting(CXmlNode& document, const char* name, const char* value) {
 }
 
 ConnectionRoute RouteFromText(const std::string& text) {
-  // Automatic base, as the agent writes and reads it: "0x2" is 2, "1abc" is 1.
+  // Automatic base, stopping at the first unfit character: "0x2" is 2, "010" is 8, "1abc" is 1.
   const long value = std::strtol(text.c_str(), nullptr, 0);
   return value == ROUTE_GATEWAY ? ROUTE_GATEWAY : value == ROUTE_DIRECT ? ROUTE_DIRECT : ROUTE_DYNAMIC;
 }

@@ -1,32 +1,76 @@
 // CXmlNode: the node tree, its lazily synchronised text forms and the lookups by name.
 #include "xml/xml_node.h"
 
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "xml/ascii.h"
+#include "xml/xml_node_arena.h"
+
+namespace {
+
+// Every node starts with the arena block it came from, null for a heap block of its own.
+using Origin = XmlNodeArena::Block*;
+constexpr std::size_t kOriginSize = XmlNodeArena::kAlignment;
+static_assert(sizeof(Origin) <= kOriginSize && alignof(CXmlNode) <= kOriginSize);
+
+void* PlaceNode(void* memory, Origin origin) {
+  if (memory == nullptr) return nullptr;
+  *static_cast<Origin*>(memory) = origin;
+  return static_cast<char*>(memory) + kOriginSize;
+}
+
+}  // namespace
+
+void* CXmlNode::operator new(std::size_t size) {
+  void* node = PlaceNode(std::malloc(kOriginSize + size), nullptr);
+  if (node == nullptr) throw std::bad_alloc();
+  return node;
+}
+
+void* CXmlNode::operator new(std::size_t size, XmlNodeArena& arena) noexcept {
+  Origin block = nullptr;
+  void* memory = arena.Allocate(kOriginSize + size, &block);
+  return PlaceNode(memory, block);
+}
+
+void CXmlNode::operator delete(void* node) noexcept {
+  if (node == nullptr) return;
+  void* memory = static_cast<char*>(node) - kOriginSize;
+  if (Origin origin = *static_cast<Origin*>(memory); origin != nullptr) {
+    XmlNodeArena::Free(origin);
+  } else {
+    std::free(memory);
+  }
+}
+
+void CXmlNode::operator delete(void* node, XmlNodeArena&) noexcept { operator delete(node); }
 
 CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value)
     : type_(type), name_(name), value_(value) {}
 
 CXmlNode::~CXmlNode() {
-  // A work stack instead of recursion, so that depth does not matter. Nodes go in
-  // document order, the order they were allocated in, which keeps freeing cheap.
-  NodeList stack;
-  auto pushReversed = [&stack](CXmlNode& node) {
-    for (auto child = node.children_.rbegin(); child != node.children_.rend(); ++child) {
-      stack.push_back(std::move(*child));
+  // The descendants are deleted in document order, the order the parser made them in,
+  // which keeps a large tree's memory traffic low. The work list is threaded through
+  // their parent links: neither recursion nor an allocation, so depth does not matter.
+  CXmlNode* pending = nullptr;
+  auto take = [&pending](NodeList& list) {
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+      CXmlNode* node = entry->release();
+      node->parent_ = pending;
+      pending = node;
     }
-    for (auto attribute = node.attributes_.rbegin(); attribute != node.attributes_.rend(); ++attribute) {
-      stack.push_back(std::move(*attribute));
-    }
-    node.children_.clear();
-    node.attributes_.clear();
+    list.clear();
   };
-  pushReversed(*this);
-  while (!stack.empty()) {
-    std::unique_ptr<CXmlNode> node = std::move(stack.back());
-    stack.pop_back();
-    pushReversed(*node);
+  take(children_);
+  take(attributes_);
+  while (pending != nullptr) {
+    CXmlNode* node = pending;
+    pending = node->parent_;
+    take(node->children_);
+    take(node->attributes_);
+    delete node;  // its lists are empty now
   }
 }
 

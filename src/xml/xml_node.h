@@ -13,6 +13,8 @@
 
 #include "xml/xml_text.h"
 
+class XmlNodeArena;
+
 enum XmlNodeType : std::uint32_t {
   XML_COMMENT = 0,                 // value: the text between "<!--" and "-->"
   XML_ELEMENT = 1,                 // name, attributes, children and the element's text
@@ -36,6 +38,13 @@ class CXmlNode {
   ~CXmlNode();
   CXmlNode(const CXmlNode&) = delete;
   CXmlNode& operator=(const CXmlNode&) = delete;
+
+  // A node made with new lives in a heap block of its own; the parser makes its nodes in
+  // an arena of the parse (null when out of memory). Either kind is deleted with delete.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, XmlNodeArena& arena) noexcept;
+  static void operator delete(void* memory) noexcept;
+  static void operator delete(void* memory, XmlNodeArena& arena) noexcept;
 
   XmlNodeType GetType() const { return type_; }
   const std::string& GetName() const { return name_; }

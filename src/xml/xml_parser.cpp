@@ -13,6 +13,7 @@
 #include "xml/ascii.h"
 #include "xml/stdio_file.h"
 #include "xml/xml_node.h"
+#include "xml/xml_node_arena.h"
 
 namespace {
 
@@ -124,22 +125,26 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
 
 // Builds nodes from the text; a friend of CXmlNode, so that it can grow a parent's text
 // in place. Failures record the message and position and return false / null.
+// The nodes of one content range or attribute list are collected first and moved into
+// their list at its end, so that each list is allocated once at its final size.
 class XmlTreeBuilder {
  public:
-  explicit XmlTreeBuilder(bool dropBlankText) : dropBlankText_(dropBlankText) {}
+  XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText) : arena_(arena), dropBlankText_(dropBlankText) {}
 
-  // What a caller's node held before a parse, so that a failed parse can put it back.
+  // A node in the arena of this parse; null when out of memory.
+  std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
+    return std::unique_ptr<CXmlNode>(new (arena_) CXmlNode(type, name, value));
+  }
+
+  // The text of a caller's node before a parse, so that a failed parse can put it back
+  // (its children are attached only when the parse succeeds).
   struct Snapshot {
-    std::size_t childCount;
     std::string value;
     std::string encodedValue;
     std::uint32_t isCData;
   };
-  static Snapshot Take(const CXmlNode& node) {
-    return {node.children_.size(), node.value_, node.encodedValue_, node.isCData_};
-  }
+  static Snapshot Take(const CXmlNode& node) { return {node.value_, node.encodedValue_, node.isCData_}; }
   static void Restore(CXmlNode& node, Snapshot&& snapshot) {
-    node.children_.resize(snapshot.childCount);
     node.value_ = std::move(snapshot.value);
     node.encodedValue_ = std::move(snapshot.encodedValue);
     node.isCData_ = snapshot.isCData;
@@ -170,6 +175,17 @@ class XmlTreeBuilder {
   void AppendCData(TextState& state, std::string_view section);
   void DropBlankText(TextState& state);
   void FinishText(TextState& state);
+  void Collect(CXmlNode* parent, std::unique_ptr<CXmlNode> node) {
+    node->parent_ = parent;
+    collected_.push_back(std::move(node));
+  }
+  // Moves the nodes collected since `mark` to the end of `list`.
+  void MoveCollected(CXmlNode::NodeList& list, std::size_t mark) {
+    const auto first = collected_.begin() + static_cast<std::ptrdiff_t>(mark);
+    list.reserve(list.size() + (collected_.end() - first));
+    list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(collected_.end()));
+    collected_.erase(first, collected_.end());
+  }
   // Converts to the failure value of either kind of step: a null position or false.
   struct Failure {
     operator const char*() const { return nullptr; }
@@ -181,18 +197,22 @@ class XmlTreeBuilder {
     return {};
   }
 
+  XmlNodeArena& arena_;
   bool dropBlankText_;
+  CXmlNode::NodeList collected_;
 };
 
 bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth) {
   TextState state;
   state.parent = parent;
+  const std::size_t mark = collected_.size();
   for (const char* p = begin; p < end;) {
     p = ParseItem(state, p, end, depth);
     if (p == nullptr) return false;
     DropBlankText(state);
   }
   FinishText(state);
+  MoveCollected(parent->children_, mark);
   return true;
 }
 
@@ -261,15 +281,14 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
-    node.reset(new (std::nothrow) CXmlNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4))));
+    node = NewNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4)));
     next = close + 3;
   } else if (StartsWith(s, end, "<?")) {
     const char* close = FindText(s + 2, end, "?>");
     if (close == nullptr) return Fail("End of processing instructions not found", s);
     const char* nameEnd = SkipToSpace(s + 2, close);
     if (nameEnd == s + 2) return Fail("Empty Name", s);
-    node.reset(new (std::nothrow)
-                   CXmlNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {}));
+    node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
     if (node == nullptr) return Fail("Out of memory", s);
     if (!ParseAttributes(node.get(), nameEnd, close)) return nullptr;
     next = close + 2;
@@ -286,13 +305,13 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
       if (*q == '>' && --level < 1) break;
     }
     if (q >= end) return Fail("End of DTD not found", s);
-    node.reset(new (std::nothrow) CXmlNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s)));
+    node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
   } else {
     return ParseStartTag(state, s, end, depth);
   }
   if (node == nullptr) return Fail("Out of memory", s);
-  state.parent->AppendChild(std::move(node));
+  Collect(state.parent, std::move(node));
   return next;
 }
 
@@ -305,7 +324,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   const char* nameEnd = SkipToSpace(s + 1, tagEnd);
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
-  std::unique_ptr<CXmlNode> node(new (std::nothrow) CXmlNode(XML_ELEMENT, name, {}));
+  std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const char* next = gt + 1;
@@ -318,15 +337,19 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
     if (endTagClose == nullptr) return Fail("End tag malformed", s);
     next = endTagClose + 1;
   }
-  state.parent->AppendChild(std::move(node));
+  Collect(state.parent, std::move(node));
   return next;
 }
 
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
+  const std::size_t mark = collected_.size();
   const char* p = begin;
   for (;;) {
     p = SkipSpace(p, end);
-    if (p >= end) return true;
+    if (p >= end) {
+      MoveCollected(owner->attributes_, mark);
+      return true;
+    }
     const char* nameBegin = p;
     while (p < end && *p != '=' && !IsXmlSpace(*p)) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
@@ -346,10 +369,10 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       valueEnd = SkipToSpace(p, end);
     }
     p = valueEnd < end ? valueEnd + 1 : end;
-    std::unique_ptr<CXmlNode> attribute(new (std::nothrow) CXmlNode(XML_ATTRIBUTE, name, {}));
+    std::unique_ptr<CXmlNode> attribute = NewNode(XML_ATTRIBUTE, name, {});
     if (attribute == nullptr) return Fail("Out of memory for attribute", begin);
     attribute->SetEncodedValue(std::string_view(valueBegin, valueEnd - valueBegin));
-    owner->AppendChild(std::move(attribute));
+    Collect(owner, std::move(attribute));
   }
 }
 
@@ -366,18 +389,19 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
     return 1u;
   };
 
+  XmlNodeArena arena;
   CXmlNode* parent = *target;
   std::optional<XmlTreeBuilder::Snapshot> saved;
   std::unique_ptr<CXmlNode> document;
   try {
+    XmlTreeBuilder builder(arena, dropBlankText);
     if (parent == nullptr) {
-      document.reset(new (std::nothrow) CXmlNode(XML_DOCUMENT, {}, {}));
+      document = builder.NewNode(XML_DOCUMENT, {}, {});
       if (document == nullptr) return fail("Out of memory", text);
       parent = document.get();
     } else {
       saved = XmlTreeBuilder::Take(*parent);
     }
-    XmlTreeBuilder builder(dropBlankText);
     if (builder.ParseContent(parent, text, end, 0)) {
       if (document != nullptr) *target = document.release();
       return 0;

@@ -196,6 +196,34 @@ TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
   EXPECT_EQ(parent.GetValue(), "beforemore");
 }
 
+// Every node's parent is the node whose list holds it (deleting a tree relies on that).
+int CountNodesWithTheirParent(const CXmlNode& node) {
+  int count = 1;
+  for (const auto* list : {&node.GetAttributes(), &node.GetChildren()}) {
+    for (const auto& entry : *list) {
+      EXPECT_EQ(entry->GetParent(), &node) << entry->GetName() << " under " << node.GetName();
+      count += CountNodesWithTheirParent(*entry);
+    }
+  }
+  return count;
+}
+
+TEST(XmlParseTest, ParsedNodesBelongToTheirParentAndOutliveTheParseAndItsText) {
+  auto root = std::make_unique<CXmlNode>(XML_ELEMENT, "root", "");
+  CXmlNode* target = root.get();
+  std::string first = "<a k='1' j=\"2\"><b/>x<!--c--></a>";
+  ASSERT_EQ(XmlParse(&target, first.data(), false), 0u);
+  target = root.get();
+  std::string second = "<?pi v='3'?><d><e><f/></e></d>";
+  ASSERT_EQ(XmlParse(&target, second.data(), false), 0u);
+  root->AppendChild(std::make_unique<CXmlNode>(XML_ELEMENT, "g", "y"));
+  first.assign(first.size(), '#');  // the tree holds copies, not views of the text
+  second.assign(second.size(), '#');
+  EXPECT_EQ(CountNodesWithTheirParent(*root), 12);
+  EXPECT_EQ(Compact(*root),
+            "<root><a k=\"1\" j=\"2\"><b/><!--c-->x</a><?pi v=\"3\"?><d><e><f/></e></d><g>y</g></root>");
+}
+
 TEST(XmlParseTest, NoMessageBeforeAnError) {
   std::string text = "<a/>";
   CXmlNode* document = nullptr;
