@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/stdio_file.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr const char* kCommonApiKey = "SOFTWARE\\Corvane\\Common Api";
 constexpr const char* kLegacyCommonApiKey = "SOFTWARE\\Marlo\\Corvane\\Common Api";
 constexpr const char* kUniqueIdValue = "UniqueID";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -65,7 +62,7 @@ std::string DeviceIdValueOf(const char* line) {
 
 // The first GUID found after a '{' on a "Device ID" line of the file.
 bool GuidFromInventoryFile(const std::string& path, unsigned char* bytes) {
-  FileHandle file(std::fopen(path.c_str(), "rb"));
+  platform::StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   char line[kLineSize];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
@@ -95,7 +92,7 @@ std::string FindFirstFixedDrive() { return platform::FirstFixedDriveRoot(); }
 
 int ReadDeviceIdValue(char* out, unsigned size, const char* path) {
   if (out == nullptr || size == 0 || path == nullptr) return 1;
-  FileHandle file(std::fopen(path, "rb"));
+  platform::StdioFile file(std::fopen(path, "rb"));
   if (!file) return 1;
   char line[kLineSize];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {

@@ -7,6 +7,7 @@
 
 #include "enrol/key_maker.h"
 #include "gateway/agent_paths.h"
+#include "platform/stdio_file.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -17,10 +18,6 @@ constexpr const char* kSectionLineEnd = "\r\n";
 constexpr const char* kCAFilePattern = "*.0";
 constexpr unsigned kNameSize = 260;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 bool HasLineBreak(const std::string& value) {
   return value.find_first_of("\r\n") != std::string::npos;
@@ -73,7 +70,7 @@ std::string FormatCAList(const char* caFolder) {
 
 int AppendSectionText(const char* path, const std::string& text) {
   if (path == nullptr) return 1;
-  FileHandle file(std::fopen(path, "ab"));
+  platform::StdioFile file(std::fopen(path, "ab"));
   if (!file) return 1;
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   // Closing flushes the buffered text, so its result belongs to the write.

@@ -12,7 +12,9 @@
 #include "http/core_services.h"
 #include "http/http_session.h"
 #include "http/text_util.h"
+#include "platform/files.h"
 #include "platform/machine_root.h"
+#include "platform/stdio_file.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -26,10 +28,6 @@ constexpr unsigned kCredentialsSize = 512;
 constexpr const char* kResultStartTag = "<RequestBrokerCertificateResult>";
 constexpr const char* kResultEndTag = "</RequestBrokerCertificateResult>";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
@@ -55,7 +53,7 @@ constexpr const char* kEnvelopeTail =
 
 // Writes the certificate text to its file; the result of PostSoapRequest.
 std::uint32_t WriteCertificate(const char* certificatePath, std::string_view certificate) {
-  FileHandle file(std::fopen(certificatePath, "wb"));
+  platform::StdioFile file(std::fopen(certificatePath, "wb"));
   if (!file) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
@@ -90,21 +88,10 @@ bool ParseContentLength(const char* text, long& length) {
 }
 
 long ReadWholeFile(const char* path, std::string& data) {
-  FileHandle file(std::fopen(path, "rb"));
-  if (!file) return 0;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
-  const long size = std::ftell(file.get());
-  if (size <= 0 || size > kMaxWholeTextSize) return 0;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 0;
   std::string content;
-  try {
-    content.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (std::fread(content.data(), 1, content.size(), file.get()) != content.size()) return 0;
+  if (!platform::ReadWholeFile(path, static_cast<std::size_t>(kMaxWholeTextSize), content) || content.empty()) return 0;
   data = std::move(content);
-  return size;
+  return static_cast<long>(data.size());
 }
 
 long GetSoapRequestData(const char* requestPath, std::string& body) {

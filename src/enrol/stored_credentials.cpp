@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "http/base64.h"
+#include "platform/stdio_file.h"
 
 namespace {
 
@@ -11,15 +12,12 @@ constexpr unsigned kLineSize = 4160;  // at most 4159 characters of the first li
 constexpr unsigned kFirstTextByte = 7;
 constexpr unsigned kTextByteStride = 16;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
 void ReadStoredCredentials(const char* path, std::string& user, std::string& password) {
   char line[kLineSize] = {};
-  if (std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "r")); file) {
+  if (platform::StdioFile file(std::fopen(path, "r")); file) {
     if (std::fgets(line, sizeof line, file.get()) == nullptr) line[0] = '\0';
   }
 

@@ -1,19 +1,16 @@
 // FindGatewayInCertificates and the reader of the "[CVFW]" section of a certificate file.
 #include "gateway/certificate_gateway.h"
 
-#include <cstdio>
-#include <memory>
-#include <new>
 
 #include "gateway/agent_paths.h"
 #include "xml/ascii.h"
-#include "xml/stdio_file.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr std::string_view kSectionMarker = "[CVFW]";
 // Certificates are a few kilobytes; a bound keeps a stray huge file out of memory.
-constexpr long kCertificateFileLimit = 4L * 1024 * 1024;
+constexpr std::size_t kCertificateFileLimit = 4L * 1024 * 1024;
 
 // The first occurrence of `what` in `text`, ASCII case folded, or npos.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view what, std::size_t from) {
@@ -22,19 +19,6 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view what, std::
     if (EqualsIgnoringCase(text.data() + i, what.data(), what.size())) return i;
   }
   return std::string_view::npos;
-}
-
-// The whole file, or false when it cannot be read, is short or exceeds the limit.
-bool ReadWholeFile(const char* path, std::string& contents) {
-  StdioFile file(std::fopen(path, "rb"));
-  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(file.get());
-  if (size < 0 || size > kCertificateFileLimit || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    return false;
-  }
-  contents.resize(static_cast<std::size_t>(size));
-  const std::size_t read = std::fread(contents.data(), 1, contents.size(), file.get());
-  return read == contents.size() && std::ferror(file.get()) == 0;
 }
 
 }  // namespace
@@ -60,11 +44,7 @@ int ReadCertificateSection(const char* path, std::string& ipAddress, std::string
   ipAddress.clear();
   hostName.clear();
   std::string contents;
-  try {
-    if (!ReadWholeFile(path, contents)) return 1;
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
+  if (!platform::ReadWholeFile(path, kCertificateFileLimit, contents)) return 1;
   const std::size_t marker = FindIgnoringCase(contents, kSectionMarker, 0);
   if (marker == std::string::npos) return 1;
   const std::string_view section = std::string_view(contents).substr(marker);

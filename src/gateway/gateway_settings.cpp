@@ -13,7 +13,7 @@
 #include "http/base64.h"
 #include "platform/files.h"
 #include "shell/trace_log.h"
-#include "xml/stdio_file.h"
+#include "platform/stdio_file.h"
 #include "xml/xml_node.h"
 
 GatewaySettings g_gatewaySettings{};
@@ -85,7 +85,7 @@ bool IsReadOnly(const std::string& path) {
   if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
     return true;
   }
-  StdioFile file(std::fopen(path.c_str(), "r+b"));
+  platform::StdioFile file(std::fopen(path.c_str(), "r+b"));
   return !file;
 }
 
@@ -96,7 +96,7 @@ int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
   const std::string temporary = path + ".new";
   platform::DeleteFileAt(temporary.c_str());
   // Private from its first moment, and never through a link planted at the name.
-  StdioFile created(platform::CreateOwnerOnlyFile(temporary.c_str()));
+  platform::StdioFile created(platform::CreateOwnerOnlyFile(temporary.c_str()));
   if (!created) return 1;
   created.reset();
   if (document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||

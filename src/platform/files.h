@@ -1,6 +1,7 @@
 // File and folder operations. Results are true for success; an OS error is a false.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,9 @@ bool CopyFilePermissions(const char* from, const char* to);
 // Creates a new file, owner-only (0600) from its first moment, and opens it for binary
 // writing. Null when anything (a file or a link) is already at the path, or on failure.
 std::FILE* CreateOwnerOnlyFile(const char* path);
+// Reads the whole file into `content`. False when it cannot be read (a folder cannot) or
+// holds more than `maxBytes` bytes; then `content` is empty.
+bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
 

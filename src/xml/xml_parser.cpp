@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "xml/ascii.h"
-#include "xml/stdio_file.h"
+#include "platform/stdio_file.h"
 #include "xml/xml_node.h"
 #include "xml/xml_node_arena.h"
 
@@ -430,7 +430,7 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
     errno = EISDIR;
     return failWithSystemText();
   }
-  StdioFile file(std::fopen(path, "rb"));
+  platform::StdioFile file(std::fopen(path, "rb"));
   if (!file) return failWithSystemText();
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return failWithSystemText();
   const long size = std::ftell(file.get());

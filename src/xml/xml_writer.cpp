@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "xml/stdio_file.h"
+#include "platform/stdio_file.h"
 #include "xml/xml_node.h"
 
 namespace {
@@ -135,7 +135,7 @@ unsigned CXmlNode::SaveFile(const char* path, int depth, const char** message, b
     if (message != nullptr) *message = "Out of memory";
     return 1;
   }
-  StdioFile file(std::fopen(path, "wb"));
+  platform::StdioFile file(std::fopen(path, "wb"));
   if (!file) {
     std::snprintf(g_saveErrorText, sizeof g_saveErrorText, "%s", std::strerror(errno));
     if (message != nullptr) *message = g_saveErrorText;

@@ -44,21 +44,4 @@ bool WriteAll(int fd, const void* bytes, std::size_t count) {
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
-  content.clear();
-  FileDescriptor file = OpenFile(path, O_RDONLY);
-  if (!file.IsOpen()) return false;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = g_systemCalls.read(file.Get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || content.size() + static_cast<std::size_t>(got) > maxBytes) {
-      content.clear();
-      return false;
-    }
-    if (got == 0) return true;
-    content.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
 }  // namespace platform

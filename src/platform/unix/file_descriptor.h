@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace platform {
 
@@ -30,9 +29,5 @@ FileDescriptor OpenFile(const char* path, int flags, unsigned mode = 0);
 
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
-
-// Reads the whole file into `content`. False when it cannot be read or holds more than
-// `maxBytes` bytes (then `content` is empty).
-bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/unix/file_descriptor.h"
@@ -105,6 +106,28 @@ bool CopyFilePermissions(const char* from, const char* to) {
   // Only a privileged process may give a file away; a refusal leaves the owner as it is.
   g_systemCalls.chown(to, info.st_uid, info.st_gid);
   return g_systemCalls.chmod(to, info.st_mode & 07777) == 0;
+}
+
+bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
+  content.clear();
+  FileDescriptor file = OpenFile(path, O_RDONLY);
+  if (!file.IsOpen()) return false;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = g_systemCalls.read(file.Get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || content.size() + static_cast<std::size_t>(got) > maxBytes) {
+      content.clear();
+      return false;
+    }
+    if (got == 0) return true;
+    try {
+      content.append(chunk, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {  // a file larger than memory is unreadable too
+      content.clear();
+      return false;
+    }
+  }
 }
 
 std::FILE* CreateOwnerOnlyFile(const char* path) {

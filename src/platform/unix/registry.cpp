@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/machine_root.h"
-#include "platform/unix/file_descriptor.h"
 #include "platform/unix/registry_file.h"
 
 namespace platform {

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+namespace platform {
+
 struct StdioFileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using StdioFile = std::unique_ptr<std::FILE, StdioFileCloser>;
+
+}  // namespace platform
