@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
-  libpugixml-dev libtinyxml2-dev
+  libpugixml-dev libtinyxml2-dev python3
 )
 
 missing=()
