@@ -3,13 +3,8 @@
 function(gatewright_library sub)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  if(sources)
-    add_library(gw_${sub} STATIC ${sources})
-    target_link_libraries(gw_${sub} PUBLIC ${ARGN})
-  else()  # a subsystem still without code
-    add_library(gw_${sub} INTERFACE)
-    target_link_libraries(gw_${sub} INTERFACE ${ARGN})
-  endif()
+  add_library(gw_${sub} STATIC ${sources})
+  target_link_libraries(gw_${sub} PUBLIC ${ARGN})
 endfunction()
 
 # gatewright_tests(<sub> [deps...]): one test program per tests/<sub>/*_test.cpp; the other
