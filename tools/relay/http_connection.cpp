@@ -44,6 +44,10 @@ IoResult HttpConnection::Fill(int timeoutMs) {
   if (fd_ < 0) return IoResult::Failed;
   buffer_.erase(0, position_);
   position_ = 0;
+  // Bytes already there are taken at once; only an empty socket is waited on (with the
+  // stop signal), which saves a poll per read while a request streams in.
+  IoResult result = Receive(MSG_DONTWAIT);
+  if (result != IoResult::Timeout) return result;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.Descriptor(), POLLIN, 0}};
   for (;;) {
     int n = poll(fds, 2, timeoutMs);
@@ -55,14 +59,20 @@ IoResult HttpConnection::Fill(int timeoutMs) {
     if (fds[1].revents != 0) return IoResult::Stopped;
     break;
   }
+  return Receive(0);
+}
+
+// One receive into the buffer; Timeout when nothing is waiting (non-blocking only).
+IoResult HttpConnection::Receive(int flags) {
   char chunk[kReadChunk];
   for (;;) {
-    ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+    ssize_t got = recv(fd_, chunk, sizeof chunk, flags);
     if (got > 0) {
       buffer_.append(chunk, static_cast<std::size_t>(got));
       return IoResult::Ok;
     }
     if (got == 0) return IoResult::Closed;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return IoResult::Timeout;
     if (errno != EINTR) return IoResult::Failed;
   }
 }

@@ -39,6 +39,7 @@ class HttpConnection {
 
  private:
   IoResult Fill(int timeoutMs);
+  IoResult Receive(int flags);
 
   int fd_;
   const StopSignal& stop_;

@@ -37,7 +37,8 @@ std::string NumericAddress(int fd) {
     return {};
   }
   const bool v6 = local.ss_family == AF_INET6;
-  return (v6 ? "[" : "") + std::string(host) + (v6 ? "]:" : ":") + port;
+  std::string address(v6 ? "[" : "");
+  return address.append(host).append(v6 ? "]:" : ":").append(port);
 }
 
 HttpAnswer ClosingAnswer(int status, const std::string& message) {

@@ -21,8 +21,9 @@ HttpAnswer SoapAnswer(int status, std::string_view bodyContent) {
 }  // namespace
 
 std::optional<std::string_view> ElementText(std::string_view xml, std::string_view element) {
-  const std::string open = "<" + std::string(element) + ">";
-  const std::string close = "</" + std::string(element) + ">";
+  // Appended, not "<" + ...: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+  const std::string open = std::string("<").append(element).append(">");
+  const std::string close = std::string("</").append(element).append(">");
   std::size_t start = FindNoCase(xml, open);
   if (start == std::string_view::npos) return std::nullopt;
   start += open.size();
