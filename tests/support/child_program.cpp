@@ -15,6 +15,9 @@ namespace test_support {
 
 namespace {
 
+// How long a stream may stay open after its program ended (a descendant could hold it).
+constexpr int kDrainLimitMs = 10000;
+
 void CloseDescriptor(int& descriptor) {
   if (descriptor >= 0) close(descriptor);
   descriptor = -1;
@@ -91,6 +94,11 @@ int ChildProgram::Wait(int timeoutMs) {
   if (waitpid(pid_, &status, 0) != pid_) return -1;
   pid_ = -1;
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The program's last lines may still be in the pipes: let the collectors reach the end
+  // of both streams, so that Lines() after Wait() holds everything it wrote.
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, std::chrono::milliseconds(kDrainLimitMs),
+                    [&] { return collected_[Output].ended && collected_[Error].ended; });
   return exitStatus_;
 }
 

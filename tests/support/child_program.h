@@ -32,7 +32,7 @@ class ChildProgram {
   // Asks the program to stop (SIGTERM).
   void Terminate();
   // Waits for the program's end, at most `timeoutMs`: its exit status, or -1 when it
-  // has not ended (or ended by a signal).
+  // has not ended (or ended by a signal). Once it has ended, Lines() holds all it wrote.
   int Wait(int timeoutMs);
 
   // Waits until the stream holds at least `count` lines for which `accept` is true (all
