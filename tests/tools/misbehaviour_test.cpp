@@ -145,7 +145,8 @@ TEST_F(MisbehaviourOnTheWire, SlowAnswerWaitsAndGivesWayToShutdown) {
 
   RawClient held(Address());
   ASSERT_TRUE(held.Send(TestRequest("slow:3600000")));
-  ASSERT_TRUE(log_.WaitForLine("POST"));
+  // Its request line follows the first one's: the relay is then in the long wait.
+  ASSERT_TRUE(log_.WaitForLine("POST", 2));
   EXPECT_FALSE(held.ReadableNow());
   relay_.reset();  // stopping ends the wait at once, without an answer
   EXPECT_EQ(held.ReadUntilClosed(), "");

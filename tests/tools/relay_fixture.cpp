@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,20 @@ X509ReqPtr MakeRequest(std::string_view organisation) {
     return nullptr;
   }
   return request;
+}
+
+// A SOAP envelope calling operation with the given parameter elements, laid out as the
+// client lays it out.
+std::string Envelope(std::string_view operation, std::string_view parameters) {
+  const std::string op(operation);
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+             "\t<soap:Body>\n\t\t<") +
+         op + " xmlns=\"" + kServiceNamespace + "\">\n\t\t\t" + std::string(parameters) + "</" +
+         op + ">\n\t</soap:Body>\n</soap:Envelope>";
 }
 
 std::string RequestPem(X509_REQ* request) {
@@ -166,13 +181,14 @@ LogRecorder::LogRecorder()
         changed_.notify_all();
       })) {}
 
-bool LogRecorder::WaitForLine(std::string_view text) {
+bool LogRecorder::WaitForLine(std::string_view text, std::size_t times) {
   std::unique_lock lock(mutex_);
+  const auto containsText = [&](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  };
   return changed_.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] {
-    for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
+    return std::count_if(lines_.begin(), lines_.end(), containsText) >=
+           static_cast<std::ptrdiff_t>(times);
   });
 }
 
@@ -207,26 +223,13 @@ std::string MakeTamperedRequestFile() {
 }
 
 std::string CvTestEnvelope(std::string_view retDataSize) {
-  return std::string(
-             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-             "\t<soap:Body>\n\t\t<CVTest xmlns=\"") +
-         kServiceNamespace + "\">\n\t\t\t<sizeData>4</sizeData>\t\t\t<data>QWER</data>" +
-         "\t\t\t<retDataSize>" + std::string(retDataSize) +
-         "</retDataSize>\t\t</CVTest>\n\t</soap:Body>\n</soap:Envelope>";
+  return Envelope("CVTest", "<sizeData>4</sizeData>\t\t\t<data>QWER</data>\t\t\t<retDataSize>" +
+                                std::string(retDataSize) + "</retDataSize>\t\t");
 }
 
 std::string CertificateEnvelope(std::string_view requestFile) {
-  return std::string(
-             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-             "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-             "\t<soap:Body>\n\t\t<RequestBrokerCertificate xmlns=\"") +
-         kServiceNamespace + "\">\n\t\t\t<request>" + std::string(requestFile) +
-         "</request>\n\t\t</RequestBrokerCertificate>\n\t</soap:Body>\n</soap:Envelope>";
+  return Envelope("RequestBrokerCertificate",
+                  "<request>" + std::string(requestFile) + "</request>\n\t\t");
 }
 
 std::string SoapRequest(std::string_view target, std::string_view operation,

@@ -64,8 +64,8 @@ class LogRecorder {
  public:
   LogRecorder();
   EventLog& Log() { return *log_; }
-  // True once a line containing text has been logged (waits up to kGuardMs).
-  bool WaitForLine(std::string_view text);
+  // True once `times` lines containing text have been logged (waits up to kGuardMs).
+  bool WaitForLine(std::string_view text, std::size_t times = 1);
   std::vector<std::string> Lines();
 
  private:

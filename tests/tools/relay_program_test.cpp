@@ -31,21 +31,25 @@ std::string ReadPipe(int fd, bool stopAtLine) {
 class RelayProcess {
  public:
   explicit RelayProcess(const std::vector<std::string>& arguments) {
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(err, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<char*> argv{const_cast<char*>(RELAY_PROGRAM)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, RELAY_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+      std::vector<char*> argv{const_cast<char*>(RELAY_PROGRAM)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      if (posix_spawn(&pid_, RELAY_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+        pid_ = -1;
+      }
+      posix_spawn_file_actions_destroy(&actions);
+    }
+    // Only the reading ends stay: the relay's exit then ends every read.
+    for (int writeEnd : {out[1], err[1]}) {
+      if (writeEnd >= 0) close(writeEnd);
+    }
     out_ = out[0];
     err_ = err[0];
   }

@@ -11,11 +11,7 @@ namespace {
 std::optional<std::size_t> RequestedSize(const HttpRequest& request) {
   std::optional<std::string_view> text = ElementText(request.body, "retDataSize");
   if (!text) return std::nullopt;
-  std::string_view digits = *text;
-  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
-    digits.remove_prefix(1);
-  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
-    digits.remove_suffix(1);
+  const std::string_view digits = TrimBlanks(*text);
   std::size_t size = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||

@@ -25,7 +25,6 @@ class DiagnosticRecord {
   DiagnosticRecord(const DiagnosticRecord&) = delete;
   DiagnosticRecord& operator=(const DiagnosticRecord&) = delete;
 
-  bool Active() const { return fd_ >= 0; }
   using Parameter = std::pair<std::string_view, std::string_view>;
   void Event(int level, std::string_view identifier, std::initializer_list<Parameter> parameters);
 

@@ -7,12 +7,6 @@ namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool IsTokenChar(char c) {
   auto u = static_cast<unsigned char>(c);
   return u > 0x20 && u < 0x7F &&
@@ -23,8 +17,8 @@ bool IsToken(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), IsTokenChar);
 }
 
-// Splits the target into path and query; an absolute URL loses scheme and authority.
-bool SplitTarget(std::string_view target, std::string& path, std::string& query) {
+// The path of a target: an absolute URL loses scheme and authority, any target its query.
+bool TargetPath(std::string_view target, std::string& path) {
   std::string_view rest = target;
   for (std::string_view scheme : {"http://", "https://"}) {
     if (rest.size() >= scheme.size() && EqualsNoCase(rest.substr(0, scheme.size()), scheme)) {
@@ -38,13 +32,10 @@ bool SplitTarget(std::string_view target, std::string& path, std::string& query)
   if (rest.empty()) return false;
   if (rest.front() == '?') {
     path.assign(1, '/');  // not = "/": g++ 12 warns falsely (-Wrestrict) on that at -O2
-    query = std::string(rest.substr(1));
     return true;
   }
   if (rest.front() != '/') return false;
-  std::size_t q = rest.find('?');
-  path = std::string(rest.substr(0, q));
-  query = q == std::string_view::npos ? std::string() : std::string(rest.substr(q + 1));
+  path = std::string(rest.substr(0, rest.find('?')));
   return true;
 }
 
@@ -76,6 +67,12 @@ std::optional<std::size_t> ParseLength(std::string_view text, std::size_t limit)
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -122,7 +119,7 @@ ReadResult ReadRequest(HttpConnection& connection, const HttpLimits& limits, Htt
   if (out.version != "HTTP/1.1" && out.version != "HTTP/1.0") {
     return Refuse(505, "unsupported HTTP version");
   }
-  if (!SplitTarget(out.target, out.path, out.query)) return Refuse(400, "malformed request target");
+  if (!TargetPath(out.target, out.path)) return Refuse(400, "malformed request target");
 
   for (;;) {
     if (budget == 0) return Refuse(431, "request head too large");
@@ -138,7 +135,7 @@ ReadResult ReadRequest(HttpConnection& connection, const HttpLimits& limits, Htt
     if (!IsToken(name)) return Refuse(400, "malformed header name");
     if (out.headers.size() == limits.maxHeaders) return Refuse(431, "too many header lines");
     out.headers.push_back(
-        {std::string(name), std::string(Trim(std::string_view(line).substr(colon + 1)))});
+        {std::string(name), std::string(TrimBlanks(std::string_view(line).substr(colon + 1)))});
   }
 
   if (out.Header("Transfer-Encoding")) return Refuse(501, "transfer codings are not supported");

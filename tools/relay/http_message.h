@@ -19,7 +19,6 @@ struct HttpRequest {
   std::string method;
   std::string target;  // absolute URL or path, as received
   std::string path;    // target without scheme and authority, before any '?'
-  std::string query;   // after the '?', without it
   std::string version;
   std::vector<HttpHeader> headers;
   std::string body;
@@ -61,6 +60,8 @@ struct HttpAnswer {
 HttpAnswer TextAnswer(int status, std::string_view contentType, std::string body);
 std::string_view ReasonPhrase(int status);
 
+// Without the spaces and tabs around it.
+std::string_view TrimBlanks(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Position of needle in haystack from `from` on, letter case ignored; npos when absent.
 std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);

@@ -49,13 +49,8 @@ HttpAnswer ClosingAnswer(int status, const std::string& message) {
 
 }  // namespace
 
-HttpServer::HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs,
-                       HttpLimits limits)
-    : handler_(std::move(handler)),
-      stop_(stop),
-      log_(log),
-      idleTimeoutMs_(idleTimeoutMs),
-      limits_(limits) {}
+HttpServer::HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs)
+    : handler_(std::move(handler)), stop_(stop), log_(log), idleTimeoutMs_(idleTimeoutMs) {}
 
 HttpServer::~HttpServer() {
   if (acceptThread_.joinable()) acceptThread_.join();
@@ -80,19 +75,26 @@ bool HttpServer::Start(const std::string& address, std::string& boundAddress, st
     return false;
   }
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> list(found, freeaddrinfo);
+  std::string failure = "no usable address";
   for (addrinfo* a = found; a && listenFd_ < 0; a = a->ai_next) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      failure = std::strerror(errno);
+      continue;
+    }
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0) {
       listenFd_ = fd;
     } else {
-      error = "cannot listen on " + address + ": " + std::strerror(errno);
+      failure = std::strerror(errno);
       close(fd);
     }
   }
-  if (listenFd_ < 0) return false;
+  if (listenFd_ < 0) {
+    error = "cannot listen on " + address + ": " + failure;
+    return false;
+  }
   boundAddress = NumericAddress(listenFd_);
   acceptThread_ = std::thread(&HttpServer::AcceptLoop, this);
   return true;

@@ -18,8 +18,7 @@ class HttpServer {
   using Handler = std::function<AfterAnswer(HttpConnection&, const HttpRequest&)>;
   static constexpr std::size_t kMaxConnections = 64;
 
-  HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs,
-             HttpLimits limits = {});
+  HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs);
   // Waits for the accept loop and every connection; they end once stop is raised.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -37,7 +36,7 @@ class HttpServer {
   const StopSignal& stop_;
   EventLog& log_;
   int idleTimeoutMs_;
-  HttpLimits limits_;
+  const HttpLimits limits_;
   int listenFd_ = -1;
   std::thread acceptThread_;
   ThreadGroup connections_;  // last: its threads use everything above

@@ -106,10 +106,10 @@ AfterAnswer WriteAnswer(HttpConnection& connection, const HttpAnswer& answer,
       if (!connection.Pause(static_cast<int>(argument))) return AfterAnswer::Close;
       break;
     case MisbehaviourKind::Interim100:
-      if (!connection.Write(StatusLine(100, "Continue") + "\r\n")) return AfterAnswer::Close;
+      if (!connection.Write(StatusLine(100, ReasonPhrase(100)) + "\r\n")) return AfterAnswer::Close;
       break;
     case MisbehaviourKind::Interim100WithLength: {
-      std::string interim = StatusLine(100, "Continue") +
+      std::string interim = StatusLine(100, ReasonPhrase(100)) +
                             "Content-Length: " + std::to_string(argument) + "\r\n\r\n" +
                             std::string(static_cast<std::size_t>(argument), 'x');
       if (!connection.Write(interim)) return AfterAnswer::Close;

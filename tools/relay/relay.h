@@ -39,8 +39,6 @@ class Relay {
 
   // The numeric "host:port" listened on.
   const std::string& Address() const { return address_; }
-  // Where uploads deliver certificates.
-  std::string CertificatePath() const { return uploads_->CertificatePath(); }
 
  private:
   Relay() = default;

@@ -53,6 +53,7 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       return false;
     }
     std::optional<int> ms;
+    std::optional<Misbehaviour> mode;
     if (name == "--listen") {
       config.listen = value;
     } else if (name == "--user") {
@@ -71,8 +72,8 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       config.deliveryDelayMs = *ms;
     } else if (name == "--idle-timeout-ms" && (ms = Milliseconds(value)) && *ms > 0) {
       config.idleTimeoutMs = *ms;
-    } else if (name == "--misbehave" && ParseMisbehaviour(value)) {
-      config.misbehaviour = *ParseMisbehaviour(value);
+    } else if (name == "--misbehave" && (mode = ParseMisbehaviour(value))) {
+      config.misbehaviour = *mode;
     } else if (name == "--broker-ip" && FitsOnOneLine(value)) {
       config.gateway.ipAddress = value;
     } else if (name == "--broker-host" && FitsOnOneLine(value)) {

@@ -25,8 +25,6 @@ void StopSignal::Raise() {
   if (fd >= 0) close(fd);
 }
 
-bool StopSignal::Raised() const { return WaitFor(0); }
-
 bool StopSignal::WaitFor(int timeoutMs) const {
   if (readFd_ < 0) return true;
   pollfd p{readFd_, POLLIN, 0};

@@ -14,7 +14,6 @@ class StopSignal {
   bool Valid() const { return readFd_ >= 0; }
   // Fires the event; later calls do nothing.
   void Raise();
-  bool Raised() const;
   // Readable once the event has fired; for poll() together with other descriptors.
   int Descriptor() const { return readFd_; }
   // Waits up to timeoutMs (negative: without limit); true when the event fired.

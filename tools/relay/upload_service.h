@@ -24,10 +24,9 @@ class UploadService {
   // 200 when the body holds a certificate request whose signature verifies, else 400.
   HttpAnswer Handle(const HttpRequest& request);
 
+ private:
   // Where deliveries go.
   std::string CertificatePath() const;
-
- private:
   void Deliver(const std::string& fileText);
 
   TestCa& ca_;
