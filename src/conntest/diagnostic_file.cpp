@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "http/core_services.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dynamic_library.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/system_info.h"
 #include "shell/registry_text.h"
 
@@ -45,7 +47,18 @@ void WriteTimestamp(FILE* file) {
 
 }  // namespace
 
-TraceLog::TraceLog() {
+struct TraceLog::State {
+  int maxSize = 0;
+  char path[kPathSize] = {};
+  std::unique_ptr<platform::DynamicLibrary> hookModule;
+  int useHooks = 0;
+  void (*setPathHook)(const char*, unsigned char) = nullptr;
+  const char* (*getPathHook)() = nullptr;
+  int (*getMaxSizeHook)() = nullptr;
+  std::unique_ptr<platform::NamedMutex> mutex;
+};
+
+TraceLog::TraceLog() : state_(std::make_unique<State>()) {
   char executable[kPathSize];
   if (platform::ExecutablePath(executable, sizeof executable)) {
     Construct(executable);
@@ -54,15 +67,18 @@ TraceLog::TraceLog() {
   }
 }
 
-TraceLog::TraceLog(const char* executablePath) { Construct(executablePath); }
+TraceLog::TraceLog(const char* executablePath) : state_(std::make_unique<State>()) {
+  Construct(executablePath);
+}
 
 TraceLog::~TraceLog() {
   // The hook may have handed out texts of its own that callers still hold.
-  if (hookModule_) hookModule_->KeepLoaded();
+  if (state_->hookModule) state_->hookModule->KeepLoaded();
 }
 
 void TraceLog::Construct(const char* executablePath) {
-  useHooks_ = 1;
+  State& state = *state_;
+  state.useHooks = 1;
   g_traceEnabled = 1;
 
   char logFolder[kPathSize];
@@ -83,24 +99,26 @@ void TraceLog::Construct(const char* executablePath) {
     if (dot != std::string::npos) baseName.resize(dot);
     const std::string folder = logPathSet ? std::string(logFolder) : exeFolder;
 
-    maxSize_ = kDefaultMaxSize;
+    state.maxSize = kDefaultMaxSize;
 
     std::string mutexName = kMutexPrefix + baseName;
     for (char& c : mutexName) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    mutex_ = platform::NamedMutex::Open(mutexName.c_str());
-    if (!mutex_) return;
+    state.mutex = platform::NamedMutex::Open(mutexName.c_str());
+    if (!state.mutex) return;
 
-    hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/" + kHookLibrary).c_str());
-    if (!hookModule_) {
-      hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/../" + kHookLibrary).c_str());
+    state.hookModule = platform::DynamicLibrary::Load((exeFolder + "/" + kHookLibrary).c_str());
+    if (!state.hookModule) {
+      state.hookModule =
+          platform::DynamicLibrary::Load((exeFolder + "/../" + kHookLibrary).c_str());
     }
-    if (hookModule_) {
-      getPathHook_ = reinterpret_cast<const char* (*)()>(hookModule_->Symbol("GetSpindlePath"));
-      setPathHook_ = reinterpret_cast<void (*)(const char*, unsigned char)>(
-          hookModule_->Symbol("SetSpindlePath"));
-      getMaxSizeHook_ = reinterpret_cast<int (*)()>(hookModule_->Symbol("GetMaxSize"));
+    if (state.hookModule) {
+      state.getPathHook =
+          reinterpret_cast<const char* (*)()>(state.hookModule->Symbol("GetSpindlePath"));
+      state.setPathHook = reinterpret_cast<void (*)(const char*, unsigned char)>(
+          state.hookModule->Symbol("SetSpindlePath"));
+      state.getMaxSizeHook = reinterpret_cast<int (*)()>(state.hookModule->Symbol("GetMaxSize"));
     }
 
     char logPath[kPathSize];
@@ -129,12 +147,12 @@ void TraceLog::Printf(unsigned flags, const char* format, ...) {
 }
 
 void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
-  if (g_traceEnabled == 0 || format == nullptr || !mutex_) return;
-  const platform::MutexWait wait = mutex_->Lock(kMutexWaitMs);
+  if (g_traceEnabled == 0 || format == nullptr || !state_->mutex) return;
+  const platform::MutexWait wait = state_->mutex->Lock(kMutexWaitMs);
   // An abandoned mutex is owned now; a failed wait owns nothing, and writing then could
   // interleave with another writer's line.
   if (wait == platform::MutexWait::TimedOut || wait == platform::MutexWait::Failed) return;
-  MutexHold hold(*mutex_);
+  MutexHold hold(*state_->mutex);
 
   const char* path = GetPath();
   if (path == nullptr || path[0] == '\0') return;
@@ -150,22 +168,22 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
 }
 
 const char* TraceLog::GetPath() const {
-  if (useHooks_ && getPathHook_) return getPathHook_();
-  return path_;
+  if (state_->useHooks && state_->getPathHook) return state_->getPathHook();
+  return state_->path;
 }
 
 int TraceLog::GetMaxSize() const {
-  if (useHooks_ && getMaxSizeHook_) return getMaxSizeHook_();
-  return maxSize_;
+  if (state_->useHooks && state_->getMaxSizeHook) return state_->getMaxSizeHook();
+  return state_->maxSize;
 }
 
 void TraceLog::SetPath(const char* newPath) {
   if (newPath == nullptr) return;
-  if (useHooks_ && setPathHook_) {
-    setPathHook_(newPath, 1);
+  if (state_->useHooks && state_->setPathHook) {
+    state_->setPathHook(newPath, 1);
     return;
   }
-  std::snprintf(path_, sizeof path_, "%s", newPath);
+  std::snprintf(state_->path, sizeof state_->path, "%s", newPath);
 }
 
 void TraceLog::Rotate() {

@@ -1,4 +1,4 @@
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 
 #include <cstdio>
 #include <cstring>
