@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/environment.h"
-#include "shell/registry_text.h"
+#include "platform/registry_text.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void JoinPath(const char* prefix, const char* rest, char* out) {
 int GetAgentFolder(char* buffer, unsigned size) {
   if (buffer == nullptr || size < 2) return 1;
   buffer[0] = '\0';
-  if (ReadRegistryText(platform::RegistryHive::LocalMachine, kServiceKey, "ImagePath", buffer,
-                       size)) {
+  if (platform::ReadRegistryText(platform::RegistryHive::LocalMachine, kServiceKey, "ImagePath",
+                                 buffer, size)) {
     ReduceToFolder(buffer);
     return 0;
   }
@@ -81,8 +81,8 @@ bool ClientCertificatePresent() {
 }
 
 int GetCoreServerName(char* buffer, unsigned size) {
-  return ReadRegistryText(platform::RegistryHive::LocalMachine, kCoreServerKey, "CoreServer",
-                          buffer, size)
+  return platform::ReadRegistryText(platform::RegistryHive::LocalMachine, kCoreServerKey,
+                                    "CoreServer", buffer, size)
              ? 0
              : 1;
 }

@@ -8,8 +8,8 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/registry_text.h"
 #include "platform/system_info.h"
-#include "shell/registry_text.h"
 
 int g_traceEnabled = 1;
 
@@ -82,8 +82,8 @@ void TraceLog::Construct(const char* executablePath) {
   g_traceEnabled = 1;
 
   char logFolder[kPathSize];
-  const bool logPathSet = ReadRegistryText(platform::RegistryHive::LocalMachine, kLogPathKey,
-                                           "LogPath", logFolder, sizeof logFolder);
+  const bool logPathSet = platform::ReadRegistryText(
+      platform::RegistryHive::LocalMachine, kLogPathKey, "LogPath", logFolder, sizeof logFolder);
   if (executablePath == nullptr || executablePath[0] == '\0' ||
       std::strlen(executablePath) >= kPathSize) {
     return;  // inert: every line is dropped

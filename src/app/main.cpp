@@ -1,4 +1,5 @@
-// The gatewright program: the entry wired to the real modes.
+// The gatewright program: the shell's entry wired to the real modes (certificate request,
+// ping test, main window, message box).
 #include "conntest/ping_runner.h"
 #include "enrol/get_certificate.h"
 #include "platform/message_box.h"
