@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   const Modes modes{GetCertificate,   RunPingTest,       RunPingTestAs,
-                    CreateMainWindow, RunMainWindowLoop, platform::ShowMessageBox};
+                    CreateMainWindow, RunMainWindowLoop, [](const char* caption, const char* text) {
+                      platform::ShowMessageBox(caption, text);
+                    }};
   return GatewrightMain(argc, argv, modes);
 }

@@ -1,0 +1,38 @@
+// Bounded text: copies cut at a fixed-size buffer, and comparison and search that ignore
+// ASCII letter case, as the system compares names (headers, elements, keys).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+// Copies `text` into `out` of `size` bytes, cut to size - 1 bytes and NUL-terminated (a
+// null `text` copies as empty). True when it fit uncut; false, and nothing written, when
+// `size` is 0.
+bool CopyBounded(char* out, std::size_t size, std::string_view text);
+inline bool CopyBounded(char* out, std::size_t size, const char* text) {
+  return CopyBounded(out, size, std::string_view(text != nullptr ? text : ""));
+}
+template <std::size_t N>
+bool CopyBounded(char (&out)[N], std::string_view text) {
+  return CopyBounded(out, N, text);
+}
+template <std::size_t N>
+bool CopyBounded(char (&out)[N], const char* text) {
+  return CopyBounded(out, N, text);
+}
+
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// True when `text` begins with `prefix`, letter case ignored.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// The first place of `needle` in the NUL-terminated `text`, letter case ignored, or null.
+const char* FindNoCase(const char* text, const char* needle);
+
+}  // namespace platform
