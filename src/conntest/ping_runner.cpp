@@ -20,9 +20,9 @@ namespace {
 constexpr int kReportEvery = 101;
 
 // Written by the runner before its threads start, read by them afterwards.
-char g_pingWebPath[260];
-char g_pingUser[260];
-char g_pingPassword[260];
+char g_pingWebPath[platform::kPathSize];
+char g_pingUser[platform::kPathSize];
+char g_pingPassword[platform::kPathSize];
 int g_pingSizeData;
 int g_pingRetDataSize;
 
@@ -95,9 +95,9 @@ void PingThread() {
 
 void RunPing(const char* webPath, const char* user, const char* password, int sizeData,
              int retDataSize, int threadCount) {
-  std::snprintf(g_pingWebPath, sizeof g_pingWebPath, "%s", webPath);
-  std::snprintf(g_pingUser, sizeof g_pingUser, "%s", user);
-  std::snprintf(g_pingPassword, sizeof g_pingPassword, "%s", password);
+  platform::CopyBounded(g_pingWebPath, webPath);
+  platform::CopyBounded(g_pingUser, user);
+  platform::CopyBounded(g_pingPassword, password);
   g_pingSizeData = sizeData;
   g_pingRetDataSize = retDataSize;
   g_pingRunning = 1;

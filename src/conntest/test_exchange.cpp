@@ -9,7 +9,6 @@
 #include "gateway/agent_paths.h"
 #include "http/base64.h"
 #include "http/core_services.h"
-#include "http/text_util.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
@@ -20,10 +19,6 @@ constexpr int kAnswerWaitSeconds = 480;
 
 constexpr const char* kResultOpenTag = "<CVTestResult>";
 constexpr const char* kResultCloseTag = "</CVTestResult>";
-
-void CopyText(char (&field)[260], const char* text) {
-  std::snprintf(field, sizeof field, "%s", text != nullptr ? text : "");
-}
 
 bool SizeInRange(int size) { return size >= 0 && size <= kMaxTestContentSize; }
 
@@ -89,13 +84,13 @@ ConnectionTest::ConnectionTest() = default;
 ConnectionTest::~ConnectionTest() { ResetTest(); }
 
 void ConnectionTest::SetWebPath(const char* webPath) {
-  CopyText(webPath_, webPath);
+  platform::CopyBounded(webPath_, webPath);
   request_.reset();
 }
 
 void ConnectionTest::SetCredentials(const char* user, const char* password) {
-  CopyText(user_, user);
-  CopyText(password_, password);
+  platform::CopyBounded(user_, user);
+  platform::CopyBounded(password_, password);
   request_.reset();
 }
 
@@ -214,22 +209,22 @@ bool ConnectionTest::CheckTestResponse() {
   }
 
   // The answer is searched as text: it ends at its first NUL.
-  const char* body = answer.c_str();
-  const char* open = FindNoCase(body, kResultOpenTag);
-  if (open == nullptr) {
+  const std::string_view body(answer.c_str());
+  const std::size_t open = platform::FindNoCase(body, kResultOpenTag);
+  if (open == std::string_view::npos) {
     TraceLog::Printf(3, "%s", "Could not find result in soap response");
     return false;
   }
-  const char* start = open + std::strlen(kResultOpenTag);
-  const char* close = FindNoCase(start, kResultCloseTag);
+  const std::size_t start = open + std::strlen(kResultOpenTag);
+  const std::size_t close = platform::FindNoCase(body, kResultCloseTag, start);
   // A missing closing tag reports the size as -1, which no request can ask for.
-  const long returned = close == nullptr ? -1 : close - start;
+  const long returned = close == std::string_view::npos ? -1 : static_cast<long>(close - start);
   if (returned != retDataSize_) {
     TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
                      static_cast<int>(returned), retDataSize_);
     return false;
   }
-  std::memcpy(returnBuffer_.get(), start, static_cast<std::size_t>(returned));
+  std::memcpy(returnBuffer_.get(), body.data() + start, static_cast<std::size_t>(returned));
   returnBuffer_[returned] = '\0';
   return true;
 }
@@ -247,7 +242,7 @@ void ConnectionTest::ResetTest() {
   request_.reset();
   data_.reset();
   returnBuffer_.reset();
-  char diagFile[260];
+  char diagFile[platform::kPathSize];
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
   result_ = 0;

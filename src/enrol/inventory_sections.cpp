@@ -7,6 +7,7 @@
 
 #include "enrol/key_maker.h"
 #include "gateway/agent_paths.h"
+#include "platform/path.h"
 #include "platform/stdio_file.h"
 #include "shell/trace_log.h"
 
@@ -16,7 +17,6 @@ constexpr const char* kInventorySectionHeader = "[CVFW]";
 constexpr const char* kCAListHeader = "[CA]";
 constexpr const char* kSectionLineEnd = "\r\n";
 constexpr const char* kCAFilePattern = "*.0";
-constexpr unsigned kNameSize = 260;
 
 
 bool HasLineBreak(const std::string& value) {
@@ -54,7 +54,7 @@ std::string FormatCAList(const char* caFolder) {
   AppendLine(text, kCAListHeader);
   FileFinder finder;
   finder.SetNamesOnly(true);
-  char name[kNameSize] = {};
+  char name[platform::kPathSize] = {};
   if (finder.FindFirst(caFolder, kCAFilePattern, name) != 0) return text;
   do {
     // A file name may hold a line break on this system; it cannot be listed as one line.

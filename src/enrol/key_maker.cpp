@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kKeyBits = 1024;
 constexpr unsigned long kPublicExponent = 65537;
-constexpr unsigned kPathSize = 260;
 constexpr unsigned kInventoryIdSize = 256;
 constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
@@ -80,12 +79,10 @@ bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
 }
 
 std::string CombinedPath(const char* folder, const std::string& name) {
-  char path[kPathSize] = {};
-  CombinePath(path, sizeof path, folder, name.c_str(), '/');
+  char path[platform::kPathSize] = {};
+  platform::CombinePath(path, sizeof path, folder, name.c_str(), '/');
   return path;
 }
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -104,7 +101,7 @@ int CMakeKey::Fail(const std::string& wording) {
 
 void CMakeKey::SetCAFolder(const char* folder) {
   caFolder = folder != nullptr ? folder : "";
-  if (!caFolder.empty() && !IsSeparator(caFolder.back())) caFolder += '/';
+  if (!caFolder.empty() && !platform::IsSeparator(caFolder.back())) caFolder += '/';
 }
 
 int CMakeKey::GetComputerNameUtf8(std::string& out) {
@@ -135,7 +132,7 @@ int CMakeKey::MakeRequest(const char* newKeyName) {
 int CMakeKey::BuildRequest(const char* newKeyName) {
   lastError.clear();
   creationTime = SecondsSince1970();
-  char state[kPathSize];
+  char state[platform::kPathSize];
   std::snprintf(state, sizeof state, "%hX", static_cast<unsigned short>(creationTime & 0xFFFF));
 
   // The library makes the key object together with the key, through a key context: not
@@ -244,7 +241,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
 }
 
 bool CreateBrokerRequest() {
-  char agentFolder[kPathSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
   const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
   const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
@@ -269,21 +266,6 @@ void FormatCreationTime(std::int64_t time, std::string& created, std::string& ti
   std::snprintf(text, sizeof text, "%lu",
                 static_cast<unsigned long>(static_cast<std::uint32_t>(time)));
   timestamp = text;
-}
-
-int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
-                char separator) {
-  std::string_view folderText = folder != nullptr ? folder : "";
-  std::string_view nameText = name != nullptr ? name : "";
-  if (!nameText.empty() && IsSeparator(nameText.front())) nameText.remove_prefix(1);
-  if (!folderText.empty() && IsSeparator(folderText.back())) folderText.remove_suffix(1);
-  if (buffer == nullptr || folderText.size() + nameText.size() + 2 > bufferSize) return 1;
-  std::string combined(folderText);
-  combined += separator != 0 ? separator : '/';
-  combined += nameText;
-  combined.copy(buffer, combined.size());
-  buffer[combined.size()] = 0;
-  return 0;
 }
 
 void BackUpExistingFile(const char* path) {

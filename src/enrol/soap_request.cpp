@@ -11,10 +11,10 @@
 #include "http/base64.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
-#include "http/text_util.h"
 #include "platform/files.h"
 #include "platform/machine_root.h"
 #include "platform/stdio_file.h"
+#include "platform/text.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -152,23 +152,22 @@ std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificate
   if (code != HTTP_OK) return result;
 
   // The answer is text: it ends at its first NUL.
-  const char* text = body.c_str();
-  const char* start = FindNoCase(text, kResultStartTag);
-  if (start == nullptr) {
+  const std::string_view text(body.c_str());
+  const std::size_t start = platform::FindNoCase(text, kResultStartTag);
+  if (start == std::string_view::npos) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find Cert result");
     return result;
   }
-  const char* certificate = start + std::strlen(kResultStartTag);
+  const std::size_t certificate = start + std::strlen(kResultStartTag);
   // The end tag is looked for after the start tag: one standing in front of it would
   // otherwise make the rest of the answer pass for the certificate.
-  const char* end = FindNoCase(certificate, kResultEndTag);
-  if (end == nullptr) {
+  const std::size_t end = platform::FindNoCase(text, kResultEndTag, certificate);
+  if (end == std::string_view::npos) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
     return result;
   }
   if (end == certificate) return result;
-  return WriteCertificate(
-      certificatePath, std::string_view(certificate, static_cast<std::size_t>(end - certificate)));
+  return WriteCertificate(certificatePath, text.substr(certificate, end - certificate));
 }
 
 std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,

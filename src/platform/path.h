@@ -1,8 +1,7 @@
-// Paths: the one path size of fixed buffers, the separators, and joining a folder and a
-// name.
+// Paths: the one size of path buffers, the separators, and the one way to join a folder
+// and a name.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,12 +13,15 @@ inline constexpr unsigned kPathSize = 260;
 // Both separators count, as the design's paths may be written with either.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// `folder` and `name` with exactly one '/' between them (a separator that either already
-// brings is used once; an empty folder gives `name` alone).
-std::string JoinPath(std::string_view folder, std::string_view name);
+// `folder`, `separator` and `name`, after one trailing separator of the folder and one
+// leading separator of the name are dropped. An empty folder thus gives the separator
+// followed by the name.
+std::string JoinPath(std::string_view folder, std::string_view name, char separator = '/');
 
-// The same into `out` of `size` bytes; false and an empty `out` when it does not fit,
-// because a cut path would name some other file.
-bool JoinPath(char* out, std::size_t size, std::string_view folder, std::string_view name);
+// The same into `buffer` of `bufferSize` bytes; an absent folder or name counts as empty and
+// separator 0 means '/'. 0 when the path and its NUL fit; 1, and the buffer untouched,
+// when they do not, because a cut path would name some other file.
+int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
+                char separator);
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Bounded copies and ASCII-case-blind comparison and search.
+// Bounded copies, trimming, and ASCII-case-blind comparison and search.
 #include "platform/text.h"
 
 #include <cstring>
@@ -13,6 +13,12 @@ bool CopyBounded(char* out, std::size_t size, std::string_view text) {
   return length == text.size();
 }
 
+std::string TrimmedText(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && StartsWithNoCase(a, b);
 }
@@ -25,19 +31,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-const char* FindNoCase(const char* text, const char* needle) {
-  if (*needle == '\0') return text;
-  const char lower = LowerAscii(*needle);
-  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-  // Jumps from one place of the needle's first letter (in either case) to the next.
-  const char first[3] = {lower, upper, '\0'};
-  for (text = std::strpbrk(text, first); text != nullptr; text = std::strpbrk(text + 1, first)) {
-    const char* t = text + 1;
-    const char* n = needle + 1;
-    while (*n != '\0' && LowerAscii(*t) == LowerAscii(*n)) ++t, ++n;
-    if (*n == '\0') return text;
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
+  if (needle.empty()) return from;
+  const char first = LowerAscii(needle.front());
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (LowerAscii(text[i]) == first && StartsWithNoCase(text.substr(i), needle)) return i;
   }
-  return nullptr;
+  return std::string_view::npos;
 }
 
 }  // namespace platform

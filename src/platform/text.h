@@ -1,8 +1,10 @@
-// Bounded text: copies cut at a fixed-size buffer, and comparison and search that ignore
-// ASCII letter case, as the system compares names (headers, elements, keys).
+// Bounded text: copies cut at a fixed-size buffer, white space of the C locale, and
+// comparison and search that fold ASCII letters only, as the system compares names
+// (headers, elements, keys, tags).
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -23,6 +25,13 @@ bool CopyBounded(char (&out)[N], const char* text) {
   return CopyBounded(out, N, text);
 }
 
+inline bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// `text` without leading and trailing white space.
+std::string TrimmedText(std::string_view text);
+
 inline char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -32,7 +41,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, letter case ignored.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-// The first place of `needle` in the NUL-terminated `text`, letter case ignored, or null.
-const char* FindNoCase(const char* text, const char* needle);
+// The first place of `needle` in `text` at or after `from`, letter case ignored, or npos.
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 }  // namespace platform

@@ -8,14 +8,15 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/path.h"
 #include "platform/registry_text.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 
 int g_traceEnabled = 1;
 
 namespace {
 
-constexpr unsigned kPathSize = 260;
 constexpr int kDefaultMaxSize = 102400;
 constexpr unsigned kMutexWaitMs = 2500;
 constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
@@ -49,7 +50,7 @@ void WriteTimestamp(FILE* file) {
 
 struct TraceLog::State {
   int maxSize = 0;
-  char path[kPathSize] = {};
+  char path[platform::kPathSize] = {};
   std::unique_ptr<platform::DynamicLibrary> hookModule;
   int useHooks = 0;
   void (*setPathHook)(const char*, unsigned char) = nullptr;
@@ -59,7 +60,7 @@ struct TraceLog::State {
 };
 
 TraceLog::TraceLog() : state_(std::make_unique<State>()) {
-  char executable[kPathSize];
+  char executable[platform::kPathSize];
   if (platform::ExecutablePath(executable, sizeof executable)) {
     Construct(executable);
   } else {
@@ -81,11 +82,11 @@ void TraceLog::Construct(const char* executablePath) {
   state.useHooks = 1;
   g_traceEnabled = 1;
 
-  char logFolder[kPathSize];
+  char logFolder[platform::kPathSize];
   const bool logPathSet = platform::ReadRegistryText(
       platform::RegistryHive::LocalMachine, kLogPathKey, "LogPath", logFolder, sizeof logFolder);
   if (executablePath == nullptr || executablePath[0] == '\0' ||
-      std::strlen(executablePath) >= kPathSize) {
+      std::strlen(executablePath) >= platform::kPathSize) {
     return;  // inert: every line is dropped
   }
 
@@ -108,10 +109,11 @@ void TraceLog::Construct(const char* executablePath) {
     state.mutex = platform::NamedMutex::Open(mutexName.c_str());
     if (!state.mutex) return;
 
-    state.hookModule = platform::DynamicLibrary::Load((exeFolder + "/" + kHookLibrary).c_str());
+    state.hookModule =
+        platform::DynamicLibrary::Load(platform::JoinPath(exeFolder, kHookLibrary).c_str());
     if (!state.hookModule) {
-      state.hookModule =
-          platform::DynamicLibrary::Load((exeFolder + "/../" + kHookLibrary).c_str());
+      state.hookModule = platform::DynamicLibrary::Load(
+          platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary).c_str());
     }
     if (state.hookModule) {
       state.getPathHook =
@@ -121,12 +123,10 @@ void TraceLog::Construct(const char* executablePath) {
       state.getMaxSizeHook = reinterpret_cast<int (*)()>(state.hookModule->Symbol("GetMaxSize"));
     }
 
-    char logPath[kPathSize];
-    const int length =
-        std::snprintf(logPath, sizeof logPath, "%s/%s.%s", folder.c_str(), baseName.c_str(), "log");
+    const std::string logPath = platform::JoinPath(folder, baseName + ".log");
     // A path cut at the buffer would name some other file; such a log stays without a file.
-    if (length < 0 || static_cast<unsigned>(length) >= sizeof logPath) return;
-    SetPath(logPath);
+    if (logPath.size() >= platform::kPathSize) return;
+    SetPath(logPath.c_str());
   } catch (...) {
     // Usable as far as it got: logging must never stop the program.
   }
@@ -183,7 +183,7 @@ void TraceLog::SetPath(const char* newPath) {
     state_->setPathHook(newPath, 1);
     return;
   }
-  std::snprintf(state_->path, sizeof state_->path, "%s", newPath);
+  platform::CopyBounded(state_->path, newPath);
 }
 
 void TraceLog::Rotate() {
@@ -195,7 +195,7 @@ void TraceLog::Rotate() {
   const size_t dot = log.rfind('.');
   const std::string stem = (dot == std::string::npos || dot < nameStart) ? log : log.substr(0, dot);
 
-  char copy[kPathSize];
+  char copy[platform::kPathSize];
   const int length = std::snprintf(copy, sizeof copy, "%s.%s", stem.c_str(), "old");
   // A cut name could be the log itself, which the delete below would remove.
   if (length < 0 || static_cast<unsigned>(length) >= sizeof copy) return;

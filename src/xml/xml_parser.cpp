@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "xml/ascii.h"
+#include "platform/text.h"
 #include "platform/stdio_file.h"
 #include "xml/xml_node.h"
 #include "xml/xml_node_arena.h"
@@ -37,12 +37,12 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
 }
 
 const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && IsXmlSpace(*p)) ++p;
+  while (p < end && platform::IsWhiteSpace(*p)) ++p;
   return p;
 }
 
 const char* SkipToSpace(const char* p, const char* end) {
-  while (p < end && !IsXmlSpace(*p)) ++p;
+  while (p < end && !platform::IsWhiteSpace(*p)) ++p;
   return p;
 }
 
@@ -54,7 +54,7 @@ const char* FindTagPattern(const char* from, const char* limit, const char* end,
   for (const char* lt = FindByte(from, limit, '<'); lt != nullptr; lt = FindByte(lt + 1, limit, '<')) {
     const char* after = lt + nameOffset + name.size();
     if (after >= end || (close && lt[1] != '/')) continue;
-    if (!EqualsIgnoringCase(lt + nameOffset, name.data(), name.size())) continue;
+    if (!platform::EqualsNoCase(std::string_view(lt + nameOffset, name.size()), name)) continue;
     if (*after == ' ' || *after == '/' || *after == '>') return lt;
   }
   return nullptr;
@@ -101,7 +101,7 @@ const char* FindEndTag(std::string_view name, const char* from, const char* end)
 
 bool IsBlank(const std::string& text) {
   for (char c : text) {
-    if (!IsXmlSpace(c)) return false;
+    if (!platform::IsWhiteSpace(c)) return false;
   }
   return true;
 }
@@ -351,7 +351,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       return true;
     }
     const char* nameBegin = p;
-    while (p < end && *p != '=' && !IsXmlSpace(*p)) ++p;
+    while (p < end && *p != '=' && !platform::IsWhiteSpace(*p)) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {

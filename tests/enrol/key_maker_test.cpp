@@ -377,38 +377,6 @@ TEST(CreateBrokerRequestTest, WritesTheFilesIntoTheAgentsWorkingFolder) {
 
 // ---- Helpers ----
 
-struct CombineCase {
-  const char* folder;
-  const char* name;
-  char separator;
-  unsigned size;
-  int result;
-  const char* path;  // the buffer afterwards
-};
-
-TEST(CombinePathTest, Table) {
-  const CombineCase cases[] = {
-      {"/a/b", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b/", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b\\", "\\broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b//", "//broker.csr", '/', 260, 0, "/a/b///broker.csr"},
-      {"dir", "name", '\\', 260, 0, "dir\\name"},
-      {"dir", "name", 0, 260, 0, "dir/name"},
-      {"", "name", '/', 260, 0, "/name"},
-      {nullptr, "name", '/', 260, 0, "/name"},
-      {"dir", nullptr, '/', 260, 0, "dir/"},
-      {"dir/", "name", '/', 9, 0, "dir/name"},
-      {"dir/", "name", '/', 8, 1, "untouched"},
-      {"dir", "/name", '/', 8, 1, "untouched"},
-  };
-  for (const CombineCase& c : cases) {
-    char buffer[260] = "untouched";
-    EXPECT_EQ(CombinePath(buffer, c.size, c.folder, c.name, c.separator), c.result)
-        << (c.folder ? c.folder : "(null)") << " + " << (c.name ? c.name : "(null)");
-    EXPECT_STREQ(buffer, c.path);
-  }
-}
-
 TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
   const std::pair<const char*, const char*> cases[] = {
       {"/agent/tbxroot/certs", "/agent/tbxroot/certs/"},

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/path.h"
+
 namespace platform {
 namespace {
 
@@ -20,7 +22,7 @@ std::string MachineRoot() {
 
 std::string MachinePath(std::string_view relative) {
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-  return MachineRoot() + std::string(relative);
+  return JoinPath(MachineRoot(), relative);
 }
 
 std::string RegistryFilePath() { return MachinePath("etc/corvane/registry.reg"); }
