@@ -1,3 +1,4 @@
+// The place and name of a test's diagnostic file.
 #include "conntest/diagnostic_file.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The ping runner: the threads that repeat the SOAP test exchange, their counts and
+// averages in the trace log, and the box that stops them.
 #include "conntest/ping_runner.h"
 
 #include <atomic>

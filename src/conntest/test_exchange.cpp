@@ -1,3 +1,5 @@
+// The SOAP test exchange: building and sending the "CVTest" request, reading and checking
+// its answer.
 #include "conntest/test_exchange.h"
 
 #include <cstdio>

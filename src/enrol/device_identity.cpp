@@ -1,3 +1,4 @@
+// The device's inventory id, read from DIVAVOZ.CFG or the registry.
 #include "enrol/device_identity.h"
 
 #include <cctype>

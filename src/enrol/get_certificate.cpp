@@ -1,3 +1,5 @@
+// GetCertificate: key and request, submission by upload or SOAP, and the wait for the
+// client certificate file.
 #include "enrol/get_certificate.h"
 
 #include <string>

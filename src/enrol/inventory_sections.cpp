@@ -1,3 +1,4 @@
+// The "[CVFW]" inventory section and the "[CA]" list appended to the request and key files.
 #include "enrol/inventory_sections.h"
 
 #include <cstdio>

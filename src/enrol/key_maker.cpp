@@ -1,3 +1,4 @@
+// CMakeKey: the RSA key pair, the certificate request and the files they are written to.
 #include "enrol/key_maker.h"
 
 #include <openssl/bio.h>

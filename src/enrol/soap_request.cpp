@@ -1,3 +1,4 @@
+// The certificate request by SOAP and the certificate file written from its answer.
 #include "enrol/soap_request.h"
 
 #include <cctype>

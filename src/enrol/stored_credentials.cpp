@@ -1,3 +1,4 @@
+// Reading the stored-credentials file.
 #include "enrol/stored_credentials.h"
 
 #include <cstdio>

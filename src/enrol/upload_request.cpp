@@ -1,3 +1,4 @@
+// The certificate request by upload to the core's upload handler.
 #include "enrol/upload_request.h"
 
 #include <algorithm>

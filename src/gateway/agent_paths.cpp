@@ -1,3 +1,4 @@
+// The agent folder, the gateway file paths, the core server's name, and FileFinder.
 #include "gateway/agent_paths.h"
 
 #include <algorithm>

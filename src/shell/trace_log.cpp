@@ -1,3 +1,5 @@
+// The trace log: finding its file, writing lines under the named mutex, rotation to
+// ".old", and the optional hook library.
 #include "shell/trace_log.h"
 
 #include <cstdio>

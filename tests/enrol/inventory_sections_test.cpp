@@ -1,3 +1,4 @@
+// Tests of the "[CVFW]" and "[CA]" sections appended to the request and key files.
 #include "enrol/inventory_sections.h"
 
 #include <gtest/gtest.h>

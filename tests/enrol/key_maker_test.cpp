@@ -1,3 +1,4 @@
+// Tests of CMakeKey: the key, the request's subject and the files it writes.
 #include "enrol/key_maker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the certificate request by SOAP against a scripted relay: request bytes, answers,
+// trace lines and the certificate file.
 #include "enrol/soap_request.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the agent folder, the gateway file paths, the core server's name and FileFinder.
 #include "gateway/agent_paths.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of environment variables and the expansion of %NAME% references.
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>

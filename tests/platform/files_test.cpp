@@ -1,3 +1,5 @@
+// Tests of the platform's file and folder operations, with failures injected through the
+// system-call table.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of reading registry values as NUL-terminated text.
 #include "platform/registry_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// File and folder operations on Linux.
 #include "platform/files.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The machine root and the fixed places below it.
 #include "platform/machine_root.h"
 
 #include <cstdlib>
