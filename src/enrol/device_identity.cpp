@@ -2,12 +2,10 @@
 #include "enrol/device_identity.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/stdio_file.h"
 
 namespace {
 
@@ -17,7 +15,9 @@ constexpr const char* kLocalDirVariable = "CVFW_LOCAL_DIR";
 // The variable is read into at most 246 characters; a longer value counts as unset.
 constexpr unsigned kLocalDirSize = 247;
 // Lines of DIVAVOZ.CFG are read up to 1023 bytes each.
-constexpr unsigned kLineSize = 1024;
+constexpr unsigned kLineSize = 1024;  // lines are read in pieces of at most 1023 bytes
+// The inventory file is a few kilobytes; the bound keeps a stray huge file out of memory.
+constexpr std::size_t kInventoryFileLimit = 16u * 1024 * 1024;
 // Room for "{", the 36-character GUID, "}" and the terminator, with a margin.
 constexpr unsigned kRegistryIdMinimumSize = 40;
 constexpr const char* kCommonApiKey = "SOFTWARE\\Corvane\\Common Api";
@@ -63,12 +63,13 @@ std::string DeviceIdValueOf(const char* line) {
 
 // The first GUID found after a '{' on a "Device ID" line of the file.
 bool GuidFromInventoryFile(const std::string& path, unsigned char* bytes) {
-  platform::StdioFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  char line[kLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    if (std::strstr(line, kDeviceIdMarker) == nullptr) continue;
-    const char* brace = std::strchr(line, '{');
+  std::string content;
+  if (!platform::ReadWholeFile(path.c_str(), kInventoryFileLimit, content)) return false;
+  std::string_view rest(content);
+  std::string line;
+  while (platform::TakeLine(rest, kLineSize, line)) {
+    if (std::strstr(line.c_str(), kDeviceIdMarker) == nullptr) continue;
+    const char* brace = std::strchr(line.c_str(), '{');
     if (brace != nullptr && ParseGuidText(bytes, brace) == 0) return true;
   }
   return false;
@@ -93,11 +94,12 @@ std::string FindFirstFixedDrive() { return platform::FirstFixedDriveRoot(); }
 
 int ReadDeviceIdValue(char* out, unsigned size, const char* path) {
   if (out == nullptr || size == 0 || path == nullptr) return 1;
-  platform::StdioFile file(std::fopen(path, "rb"));
-  if (!file) return 1;
-  char line[kLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    const std::string value = DeviceIdValueOf(line);
+  std::string content;
+  if (!platform::ReadWholeFile(path, kInventoryFileLimit, content)) return 1;
+  std::string_view rest(content);
+  std::string line;
+  while (platform::TakeLine(rest, kLineSize, line)) {
+    const std::string value = DeviceIdValueOf(line.c_str());
     if (value.empty()) continue;
     const size_t length = value.size() < size - 1 ? value.size() : size - 1;
     std::memcpy(out, value.data(), length);

@@ -9,7 +9,7 @@
 #include "enrol/key_maker.h"
 #include "gateway/agent_paths.h"
 #include "platform/path.h"
-#include "platform/stdio_file.h"
+#include "platform/files.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -71,11 +71,12 @@ std::string FormatCAList(const char* caFolder) {
 
 int AppendSectionText(const char* path, const std::string& text) {
   if (path == nullptr) return 1;
-  platform::StdioFile file(std::fopen(path, "ab"));
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::Append);
   if (!file) return 1;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  // Closing flushes the buffered text, so its result belongs to the write.
-  return written && std::fclose(file.release()) == 0 ? 0 : 1;
+  const bool written = file->Write(text);
+  // A failing close is a failed write too.
+  return file->Close() && written ? 0 : 1;
 }
 
 int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,

@@ -66,17 +66,24 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
                                     0) > 0;
 }
 
-// Opens `path` for writing, hands the file to the file BIO and writes the PEM text. A
-// file this call made but could not fill is removed: half a key or request is no file.
+// Writes the PEM text into the memory BIO, then the text into a new file at `path`
+// through the platform layer. A file this call made but could not fill is removed: half a
+// key or request is no file.
 bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
                   const std::function<int(BIO*)>& writePem) {
-  std::FILE* file = ownerOnly ? platform::CreateOwnerOnlyFile(path) : std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  BIO_set_fp(bio.get(), file, BIO_CLOSE);
-  const bool written = writePem(bio.get()) > 0 && BIO_flush(bio.get()) > 0;
-  bio.reset();
-  if (!written) platform::DeleteFileAt(path);
-  return written;
+  if (writePem(bio.get()) <= 0) return false;
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  if (size <= 0 || data == nullptr) return false;
+  const std::unique_ptr<platform::File> file = platform::File::Open(
+      path, ownerOnly ? platform::FileMode::CreateOwnerOnly : platform::FileMode::CreateOrTruncate);
+  if (!file) return false;
+  const bool written = file->Write(std::string_view(data, static_cast<std::size_t>(size)));
+  if (!file->Close() || !written) {
+    platform::DeleteFileAt(path);
+    return false;
+  }
+  return true;
 }
 
 std::string CombinedPath(const char* folder, const std::string& name) {
@@ -208,7 +215,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   const std::string requestPath = CombinedPath(folder, keyName + ".csr");
   if (!request || !privateKey)
     return Fail("failed writing the certificate request file " + requestPath);
-  Bio requestBio(BIO_new(BIO_s_file()));
+  Bio requestBio(BIO_new(BIO_s_mem()));
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
   BackUpExistingFile(requestPath.c_str());
@@ -224,7 +231,8 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
 
   const std::string certificatePath = CombinedPath(folder, keyName + ".crt");
   const std::string keyPath = CombinedPath(folder, keyName + ".key");
-  Bio keyBio(BIO_new(BIO_s_file()));
+  // Secure memory: the encrypted key's text is wiped when the BIO goes.
+  Bio keyBio(BIO_new(BIO_s_secmem()));
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
   BackUpExistingFile(keyPath.c_str());
   BackUpExistingFile(certificatePath.c_str());

@@ -14,7 +14,6 @@
 #include "http/http_session.h"
 #include "platform/files.h"
 #include "platform/machine_root.h"
-#include "platform/stdio_file.h"
 #include "platform/text.h"
 #include "shell/trace_log.h"
 
@@ -54,17 +53,15 @@ constexpr const char* kEnvelopeTail =
 
 // Writes the certificate text to its file; the result of PostSoapRequest.
 std::uint32_t WriteCertificate(const char* certificatePath, std::string_view certificate) {
-  platform::StdioFile file(std::fopen(certificatePath, "wb"));
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(certificatePath, platform::FileMode::CreateOrTruncate);
   if (!file) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
   }
-  if (std::fwrite(certificate.data(), 1, certificate.size(), file.get()) != certificate.size()) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
-    return RESULT_NOT_RECEIVED;
-  }
-  // A failed flush of the last buffered piece is an incomplete write as well.
-  if (std::fclose(file.release()) != 0) {
+  // A failing close is an incomplete write as well.
+  const bool written = file->Write(certificate);
+  if (!file->Close() || !written) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
     return RESULT_NOT_RECEIVED;
   }
@@ -72,6 +69,16 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
 }
 
 }  // namespace
+
+bool ReadRequestFile(const char* path, std::string& data) {
+  std::string content;
+  if (!platform::ReadWholeFile(path, static_cast<std::size_t>(kMaxWholeTextSize), content) ||
+      content.empty()) {
+    return false;
+  }
+  data = std::move(content);
+  return true;
+}
 
 bool ParseContentLength(const char* text, long& length) {
   long value = 0;
@@ -88,16 +95,9 @@ bool ParseContentLength(const char* text, long& length) {
   return true;
 }
 
-long ReadWholeFile(const char* path, std::string& data) {
-  std::string content;
-  if (!platform::ReadWholeFile(path, static_cast<std::size_t>(kMaxWholeTextSize), content) || content.empty()) return 0;
-  data = std::move(content);
-  return static_cast<long>(data.size());
-}
-
 long GetSoapRequestData(const char* requestPath, std::string& body) {
   std::string request;
-  if (ReadWholeFile(requestPath, request) <= 0) return 0;
+  if (!ReadRequestFile(requestPath, request)) return 0;
   // The request is embedded as text, so it ends at its first NUL.
   request.resize(std::strlen(request.c_str()));
   std::string envelope;

@@ -57,8 +57,7 @@ bool PostCertificate(const char* coreServer, const char* requestPath) {
   if (code != HTTP_OK) return false;
 
   std::string body;
-  const long size = ReadWholeFile(requestPath, body);
-  if (size == 0) {
+  if (!ReadRequestFile(requestPath, body)) {
     TraceLog::Printf(3, "PostCertificate() Failed to get cert request data");
     return false;
   }
@@ -66,6 +65,7 @@ bool PostCertificate(const char* coreServer, const char* requestPath) {
   // The request line names the absolute URL once: through a proxy the session writes the
   // scheme and host in front of the path itself.
   const char* target = proxy[0] != '\0' ? kUploadHandlerPath : url.c_str();
+  const long size = static_cast<long>(body.size());
   const std::string contentLength = std::to_string(size);
   const char* names[] = {"Content-Length", "Content-Type", nullptr};
   const char* values[] = {contentLength.c_str(), "text/xml", nullptr};

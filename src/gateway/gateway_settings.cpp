@@ -2,10 +2,8 @@
 // in: read, fall back to the certificates, write back in place.
 #include "gateway/gateway_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +12,6 @@
 #include "platform/files.h"
 #include "shell/trace_log.h"
 #include "platform/path.h"
-#include "platform/stdio_file.h"
 #include "platform/text.h"
 #include "xml/xml_node.h"
 
@@ -71,28 +68,15 @@ void ReadCredentials(const std::string& encoded) {
   platform::CopyBounded(g_gatewaySettings.proxyPassword, colon + 1);
 }
 
-// A file the user made read-only is not replaced, even by a process that could.
-bool IsReadOnly(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return false;
-  if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
-    return true;
-  }
-  platform::StdioFile file(std::fopen(path.c_str(), "r+b"));
-  return !file;
-}
-
 // Writes the document beside the settings file, readable by its owner only, and renames
 // it over the old one, so that a failed save leaves the old file whole.
 int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
-  if (IsReadOnly(path)) return 1;
+  // A file the user made read-only is not replaced, even by a process that could.
+  if (platform::IsReadOnlyFile(path.c_str())) return 1;
   const std::string temporary = path + ".new";
   platform::DeleteFileAt(temporary.c_str());
   // Private from its first moment, and never through a link planted at the name.
-  platform::StdioFile created(platform::CreateOwnerOnlyFile(temporary.c_str()));
-  if (!created) return 1;
-  created.reset();
+  if (!platform::File::Open(temporary.c_str(), platform::FileMode::CreateOwnerOnly)) return 1;
   if (document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
       !platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
     platform::DeleteFileAt(temporary.c_str());

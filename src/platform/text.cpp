@@ -41,4 +41,14 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
   return std::string_view::npos;
 }
 
+bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
+  if (rest.empty() || size < 2) return false;
+  const std::size_t end = rest.find('\n');
+  std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+  if (length > size - 1) length = size - 1;
+  line.assign(rest.substr(0, length));
+  rest.remove_prefix(length);
+  return true;
+}
+
 }  // namespace platform

@@ -44,4 +44,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // The first place of `needle` in `text` at or after `from`, letter case ignored, or npos.
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// Takes the next line off `rest` as fgets reads one into a buffer of `size` bytes: up to
+// and including the next '\n', but at most size - 1 bytes. False when `rest` is empty.
+bool TakeLine(std::string_view& rest, std::size_t size, std::string& line);
+
 }  // namespace platform

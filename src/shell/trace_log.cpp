@@ -3,7 +3,9 @@
 #include "shell/trace_log.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/clock.h"
@@ -37,15 +39,31 @@ class MutexHold {
   platform::NamedMutex& mutex_;
 };
 
-void WriteTimestamp(FILE* file) {
+// printf formatting into a text; empty when the format cannot be applied.
+std::string Formatted(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+std::string Formatted(const char* format, va_list arguments) {
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string Timestamp() {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const platform::LocalTime now = platform::CurrentLocalTime();
   const char* day = (now.dayOfWeek >= 0 && now.dayOfWeek <= 6) ? kDays[now.dayOfWeek] : "";
   const char* month = (now.month >= 1 && now.month <= 12) ? kMonths[now.month] : "";
-  std::fprintf(file, "%-3.3s, %02d %-3.3s %04d %02d:%02d:%02d ", day, now.day, month, now.year,
-               now.hour, now.minute, now.second);
+  char text[64];
+  std::snprintf(text, sizeof text, "%-3.3s, %02d %-3.3s %04d %02d:%02d:%02d ", day, now.day, month,
+                now.year, now.hour, now.minute, now.second);
+  return text;
 }
 
 }  // namespace
@@ -158,13 +176,21 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
 
   const char* path = GetPath();
   if (path == nullptr || path[0] == '\0') return;
-  FILE* file = std::fopen(path, "a");
-  if (file == nullptr) return;
-  if (flags & LOG_TIMESTAMP) WriteTimestamp(file);
-  std::vfprintf(file, format, arguments);
-  if (flags & LOG_NEWLINE) std::fputc('\n', file);
-  const long size = std::ftell(file);
-  std::fclose(file);
+  std::string line;
+  try {
+    if (flags & LOG_TIMESTAMP) line = Timestamp();
+    line += Formatted(format, arguments);
+    if (flags & LOG_NEWLINE) line += '\n';
+  } catch (const std::bad_alloc&) {
+    return;  // logging must never stop the program
+  }
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::Append);
+  if (!file) return;
+  // One write per line: lines of other processes appending to the file stay whole.
+  file->Write(line);
+  const std::int64_t size = file->Size();
+  file->Close();
 
   if (size > GetMaxSize()) Rotate();
 }

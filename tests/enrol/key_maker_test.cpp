@@ -1,6 +1,7 @@
 // Tests of CMakeKey: the key, the request's subject and the files it writes.
 #include "enrol/key_maker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -258,8 +259,9 @@ TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
 TEST_F(WrittenRequestTest, KeyFileThatCannotBeCreatedOwnerOnlyIsNotWritten) {
   machine_->MakeFolder("locked");
   {
-    // Only the owner-only key file is created through the table's open.
-    SystemCallOverride refuseOpen(g_systemCalls.open, [](const char*, int, mode_t) {
+    // Only the owner-only key file is created new-only (O_EXCL): only that open is refused.
+    SystemCallOverride refuseOpen(g_systemCalls.open, [](const char* path, int flags, mode_t mode) {
+      if ((flags & O_EXCL) == 0) return ::open(path, flags, mode);
       errno = EACCES;
       return -1;
     });

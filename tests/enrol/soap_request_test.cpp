@@ -405,20 +405,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the request file ----
 
-TEST_F(SoapRequestTest, ReadWholeFileKeepsEveryByte) {
+TEST_F(SoapRequestTest, ReadRequestFileKeepsEveryByte) {
   const std::string bytes("A\0B\r\nC", 6);
   machine_.WriteFile("data.bin", bytes);
   std::string data = "untouched";
 
-  EXPECT_EQ(ReadWholeFile(machine_.Path("data.bin").c_str(), data), 6);
+  EXPECT_TRUE(ReadRequestFile(machine_.Path("data.bin").c_str(), data));
   EXPECT_EQ(data, bytes);
 }
 
-TEST_F(SoapRequestTest, ReadWholeFileOfMissingOrEmptyFileGivesNothing) {
+TEST_F(SoapRequestTest, ReadRequestFileOfMissingOrEmptyFileGivesNothing) {
   machine_.WriteFile("empty.bin", "");
   for (const char* name : {"missing.bin", "empty.bin"}) {
     std::string data = "untouched";
-    EXPECT_EQ(ReadWholeFile(machine_.Path(name).c_str(), data), 0) << name;
+    EXPECT_FALSE(ReadRequestFile(machine_.Path(name).c_str(), data)) << name;
     EXPECT_EQ(data, "untouched") << name;
   }
 }
