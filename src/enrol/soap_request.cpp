@@ -1,7 +1,6 @@
 // The certificate request by SOAP and the certificate file written from its answer.
 #include "enrol/soap_request.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "enrol/get_certificate.h"
 #include "http/base64.h"
 #include "http/core_services.h"
+#include "http/http_exchange.h"
 #include "http/http_session.h"
 #include "platform/files.h"
 #include "platform/machine_root.h"
@@ -28,6 +28,21 @@ constexpr unsigned kCredentialsSize = 512;
 constexpr const char* kResultStartTag = "<RequestBrokerCertificateResult>";
 constexpr const char* kResultEndTag = "</RequestBrokerCertificateResult>";
 
+// Answers up to 202 without a length are interim; 401 refuses the credentials; every piece
+// of the body is traced.
+const ExchangeOptions kExchange = [] {
+  ExchangeOptions options;
+  options.lengthRule = LengthRule::LeadingNumber;
+  options.maxBodyLength = kMaxWholeTextSize;
+  options.interimRule = InterimRule::UntilLength;
+  options.answerWaitSeconds = kAnswerWaitSeconds;
+  options.bodyWaitSeconds = kAnswerWaitSeconds;
+  options.requestResultLine = "PostSoapRequest() Request returned %d";
+  options.writeResultLine = "PostSoapRequest() Write returned %d";
+  options.refusedLengthLine = "ReadSoapResponseToFile() Refused content length %s";
+  options.bodyReadLine = "ReadSoapResponseToFile() Read returned %d, and read %d bytes";
+  return options;
+}();
 
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
@@ -80,21 +95,6 @@ bool ReadRequestFile(const char* path, std::string& data) {
   return true;
 }
 
-bool ParseContentLength(const char* text, long& length) {
-  long value = 0;
-  if (text != nullptr) {
-    while (std::isspace(static_cast<unsigned char>(*text)) != 0) ++text;
-    // A minus sign is not read past: a negative length gives an empty body.
-    if (*text == '+') ++text;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-      value = value * 10 + (*text - '0');
-      if (value > kMaxWholeTextSize) return false;
-    }
-  }
-  length = value;
-  return true;
-}
-
 long GetSoapRequestData(const char* requestPath, std::string& body) {
   std::string request;
   if (!ReadRequestFile(requestPath, request)) return 0;
@@ -111,64 +111,25 @@ long GetSoapRequestData(const char* requestPath, std::string& body) {
 }
 
 std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath) {
-  std::uint32_t result = RESULT_NOT_RECEIVED;
-  int status = 0;
-  int code = HTTP_OK;
-  bool lengthFound = false;
-  // Interim answers without a length (such as 100) are followed by the real one.
-  do {
-    code = session.ReadResponse(&status, kAnswerWaitSeconds);
-    if (code == HTTP_OK) {
-      if (status >= 100 && status <= 202 && session.GetHeader("Content-Length") != nullptr) {
-        lengthFound = true;
-      }
-      if (status == 401) result = RESULT_BAD_CREDENTIALS;
-    }
-  } while (code == HTTP_OK && status <= 202 && !lengthFound);
-  if (code != HTTP_OK || status < 100 || status > 202) return result;
-
-  const char* lengthText = session.GetHeader("Content-Length");
-  long length = 0;
-  if (!ParseContentLength(lengthText, length)) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Refused content length %s", lengthText);
-    return result;
-  }
-
+  bool unauthorized = false;
+  const bool answered = ReadExchangeAnswer(session, kExchange, &unauthorized);
+  const std::uint32_t result = unauthorized ? RESULT_BAD_CREDENTIALS : RESULT_NOT_RECEIVED;
   std::string body;
-  try {
-    body.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return result;
-  }
-  long received = 0;
-  code = HTTP_OK;
-  while (received < length && code == HTTP_OK) {
-    int count = 0;
-    code = session.Read(body.data() + received, static_cast<int>(length - received), &count,
-                        kAnswerWaitSeconds);
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Read returned %d, and read %d bytes", code,
-                     count);
-    received += count;
-  }
-  if (code != HTTP_OK) return result;
+  if (!answered || !ReadExchangeBody(session, kExchange, body)) return result;
 
   // The answer is text: it ends at its first NUL.
   const std::string_view text(body.c_str());
-  const std::size_t start = platform::FindNoCase(text, kResultStartTag);
-  if (start == std::string_view::npos) {
+  const TaggedText cut = CutBetweenTags(text, kResultStartTag, kResultEndTag);
+  if (!cut.openFound) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find Cert result");
     return result;
   }
-  const std::size_t certificate = start + std::strlen(kResultStartTag);
-  // The end tag is looked for after the start tag: one standing in front of it would
-  // otherwise make the rest of the answer pass for the certificate.
-  const std::size_t end = platform::FindNoCase(text, kResultEndTag, certificate);
-  if (end == std::string_view::npos) {
+  if (!cut.closeFound) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
     return result;
   }
-  if (end == certificate) return result;
-  return WriteCertificate(certificatePath, text.substr(certificate, end - certificate));
+  if (cut.end == cut.start) return result;
+  return WriteCertificate(certificatePath, text.substr(cut.start, cut.end - cut.start));
 }
 
 std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
@@ -215,12 +176,8 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                           authorization.empty() ? nullptr : authorization.c_str(),
                           nullptr};
 
-  code = session.SendRequest("POST", url.c_str(), names, values, nullptr);
-  TraceLog::Printf(3, "PostSoapRequest() Request returned %d", code);
-  if (code == HTTP_OK) {
-    code = session.Write(envelope.data(), static_cast<int>(length), nullptr);
-    TraceLog::Printf(3, "PostSoapRequest() Write returned %d", code);
-    if (code == HTTP_OK) result = ReadSoapResponseToFile(session, certificatePath);
+  if (SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) == HTTP_OK) {
+    result = ReadSoapResponseToFile(session, certificatePath);
   }
   session.Close(0);
   return result;

@@ -32,8 +32,3 @@ bool ReadRequestFile(const char* path, std::string& data);
 // unchanged, to `certificatePath`. Returns 0, 5 (status 401) or 0x8010002D.
 std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath);
 
-// The body size a "Content-Length" value gives: its leading decimal number, read as
-// atol reads it; 0 when that is not a positive number (no digits, a minus sign, null).
-// False, with `length` untouched, when the number exceeds kMaxWholeTextSize: a body of
-// absurd size is refused instead of being held or waited for.
-bool ParseContentLength(const char* text, long& length);

@@ -431,33 +431,4 @@ TEST_F(SoapRequestTest, GetSoapRequestDataWrapsTheRequestFile) {
   EXPECT_EQ(length, static_cast<long>(body.size()));
 }
 
-struct LengthCase {
-  const char* text;
-  bool taken;
-  long value;
-};
-
-TEST(ParseContentLengthTest, LeadingDecimalNumberUpTo64MiB) {
-  const LengthCase cases[] = {{"0", true, 0},
-                              {"1234", true, 1234},
-                              {" \t42", true, 42},
-                              {"+1", true, 1},
-                              {"12abc", true, 12},
-                              {"1 2", true, 1},
-                              {"", true, 0},
-                              {"abc", true, 0},
-                              {"-1", true, 0},
-                              {"-99999999999999999999", true, 0},
-                              {nullptr, true, 0},
-                              {"67108864", true, 67108864},
-                              {"67108865", false, 0},
-                              {"99999999999999999999", false, 0}};
-  for (const LengthCase& c : cases) {
-    const char* shown = c.text != nullptr ? c.text : "(null)";
-    long value = -7;
-    EXPECT_EQ(ParseContentLength(c.text, value), c.taken) << shown;
-    EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
-  }
-}
-
 }  // namespace
