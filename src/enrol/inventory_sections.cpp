@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "enrol/key_maker.h"
 #include "gateway/agent_paths.h"
+#include "gateway/file_finder.h"
 #include "platform/path.h"
 #include "platform/files.h"
 #include "shell/trace_log.h"
@@ -77,16 +77,4 @@ int AppendSectionText(const char* path, const std::string& text) {
   const bool written = file->Write(text);
   // A failing close is a failed write too.
   return file->Close() && written ? 0 : 1;
-}
-
-int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,
-                                     const char* timestamp) {
-  const InventoryValues values{keyName, organization, computer, subjectHash, created, timestamp};
-  std::string text;
-  if (!FormatInventorySection(values, text)) return 1;
-  return AppendSectionText(path, text);
-}
-
-int CMakeKey::AppendCAList(const char* path) {
-  return AppendSectionText(path, FormatCAList(caFolder.c_str()));
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "enrol/device_identity.h"
+#include "enrol/inventory_sections.h"
 #include "gateway/agent_paths.h"
 #include "http/http_session.h"
 #include "platform/platform.h"
@@ -218,7 +219,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   Bio requestBio(BIO_new(BIO_s_mem()));
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
-  BackUpExistingFile(requestPath.c_str());
+  platform::BackUpExistingFile(requestPath.c_str());
   const bool requestWritten =
       WritePemFile(std::move(requestBio), requestPath.c_str(), false,
                    [this](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request.get()); });
@@ -234,8 +235,8 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   // Secure memory: the encrypted key's text is wiped when the BIO goes.
   Bio keyBio(BIO_new(BIO_s_secmem()));
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
-  BackUpExistingFile(keyPath.c_str());
-  BackUpExistingFile(certificatePath.c_str());
+  platform::BackUpExistingFile(keyPath.c_str());
+  platform::BackUpExistingFile(certificatePath.c_str());
   const bool keyWritten = WritePemFile(std::move(keyBio), keyPath.c_str(), true, [this](BIO* bio) {
     return PEM_write_bio_PrivateKey(
         bio, privateKey.get(), EVP_aes_256_cbc(),
@@ -247,6 +248,18 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
                              timestamp.c_str()) != 0)
     return Fail("failed adding inventory data to the key file " + keyPath);
   return 0;
+}
+
+int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,
+                                     const char* timestamp) {
+  const InventoryValues values{keyName, organization, computer, subjectHash, created, timestamp};
+  std::string text;
+  if (!FormatInventorySection(values, text)) return 1;
+  return AppendSectionText(path, text);
+}
+
+int CMakeKey::AppendCAList(const char* path) {
+  return AppendSectionText(path, FormatCAList(caFolder.c_str()));
 }
 
 bool CreateBrokerRequest() {
@@ -275,15 +288,4 @@ void FormatCreationTime(std::int64_t time, std::string& created, std::string& ti
   std::snprintf(text, sizeof text, "%lu",
                 static_cast<unsigned long>(static_cast<std::uint32_t>(time)));
   timestamp = text;
-}
-
-void BackUpExistingFile(const char* path) {
-  if (path == nullptr || *path == 0 || !platform::PathExists(path)) return;
-  for (unsigned number = 1;; ++number) {
-    const std::string backup = std::string(path) + "." + std::to_string(number);
-    if (!platform::PathExists(backup.c_str())) {
-      platform::MoveFileReplacing(path, backup.c_str());
-      return;
-    }
-  }
 }

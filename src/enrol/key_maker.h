@@ -75,5 +75,3 @@ bool CreateBrokerRequest();
 // decimal.
 void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp);
 
-// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
-void BackUpExistingFile(const char* path);

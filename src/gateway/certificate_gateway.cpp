@@ -2,6 +2,7 @@
 #include "gateway/certificate_gateway.h"
 
 #include "gateway/agent_paths.h"
+#include "gateway/file_finder.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"

@@ -70,6 +70,8 @@ bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content)
 // True when a file exists at `path` that is not to be replaced: its owner may not write it,
 // or this process cannot open it for writing.
 bool IsReadOnlyFile(const char* path);
+// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
+void BackUpExistingFile(const char* path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
 

@@ -232,11 +232,7 @@ void TraceLog::Rotate() {
   // Emptying the log when its copy failed would lose its lines; it then grows past the
   // limit and the next line tries again.
   if (!platform::CopyFileReplacing(log.c_str(), copy)) return;
-  CopyFileDacl(log.c_str(), copy);
+  // The copy gets the log's access rights, the owner too where the process may.
+  platform::CopyFilePermissions(log.c_str(), copy);
   platform::TruncateExistingFile(log.c_str());
-}
-
-void CopyFileDacl(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return;
-  platform::CopyFilePermissions(from, to);
 }

@@ -44,7 +44,3 @@ class TraceLog {
 
   std::unique_ptr<State> state_;
 };
-
-// Copies the access rights of one file to another (permission bits, and the owner where
-// the process may).
-void CopyFileDacl(const char* from, const char* to);

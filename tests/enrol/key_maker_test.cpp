@@ -395,23 +395,4 @@ TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
   }
 }
 
-TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
-  test_support::FakeMachine machine;
-  machine.WriteFile("f.csr", "current");
-  machine.WriteFile("f.csr.1", "first");
-  machine.WriteFile("f.csr.3", "third");
-  machine.MakeFolder("folder.key/inside");
-  BackUpExistingFile(machine.Path("f.csr").c_str());
-  BackUpExistingFile(machine.Path("folder.key").c_str());
-  BackUpExistingFile(machine.Path("missing").c_str());
-  BackUpExistingFile("");
-  BackUpExistingFile(nullptr);
-  EXPECT_FALSE(machine.Exists("f.csr"));
-  EXPECT_EQ(machine.ReadFile("f.csr.1"), "first");
-  EXPECT_EQ(machine.ReadFile("f.csr.2"), "current");
-  EXPECT_EQ(machine.ReadFile("f.csr.3"), "third");
-  EXPECT_TRUE(machine.Exists("folder.key.1/inside"));
-  EXPECT_FALSE(machine.Exists("missing.1"));
-}
-
 }  // namespace

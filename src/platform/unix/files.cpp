@@ -220,6 +220,17 @@ bool IsReadOnlyFile(const char* path) {
   return !fd.IsOpen();
 }
 
+void BackUpExistingFile(const char* path) {
+  if (path == nullptr || *path == 0 || !PathExists(path)) return;
+  for (unsigned number = 1;; ++number) {
+    const std::string backup = std::string(path) + "." + std::to_string(number);
+    if (!PathExists(backup.c_str())) {
+      MoveFileReplacing(path, backup.c_str());
+      return;
+    }
+  }
+}
+
 bool CreateFolder(const char* path) {
   if (path == nullptr) return false;
   if (g_systemCalls.mkdir(path, 0777) == 0) return true;
