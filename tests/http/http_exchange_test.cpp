@@ -11,52 +11,45 @@ namespace {
 constexpr long kMaxLength = 64L * 1024 * 1024;
 
 struct LengthCase {
+  LengthRule rule;
   const char* text;
   bool taken;
   long value;
 };
 
-TEST(ParseContentLengthTest, LeadingDecimalNumberUpTo64MiB) {
-  const LengthCase cases[] = {{"0", true, 0},
-                              {"1234", true, 1234},
-                              {" \t42", true, 42},
-                              {"+1", true, 1},
-                              {"12abc", true, 12},
-                              {"1 2", true, 1},
-                              {"", true, 0},
-                              {"abc", true, 0},
-                              {"-1", true, 0},
-                              {"-99999999999999999999", true, 0},
-                              {nullptr, true, 0},
-                              {"67108864", true, 67108864},
-                              {"67108865", false, 0},
-                              {"99999999999999999999", false, 0}};
+TEST(ParseContentLengthTest, BothRulesUpTo64MiB) {
+  constexpr LengthRule kLeading = LengthRule::LeadingNumber;
+  constexpr LengthRule kDigits = LengthRule::DigitsOnly;
+  const LengthCase cases[] = {{kLeading, "0", true, 0},
+                              {kLeading, "1234", true, 1234},
+                              {kLeading, " \t42", true, 42},
+                              {kLeading, "+1", true, 1},
+                              {kLeading, "12abc", true, 12},
+                              {kLeading, "1 2", true, 1},
+                              {kLeading, "", true, 0},
+                              {kLeading, "abc", true, 0},
+                              {kLeading, "-1", true, 0},
+                              {kLeading, "-99999999999999999999", true, 0},
+                              {kLeading, nullptr, true, 0},
+                              {kLeading, "67108864", true, 67108864},
+                              {kLeading, "67108865", false, 0},
+                              {kLeading, "99999999999999999999", false, 0},
+                              {kDigits, "0", true, 0},
+                              {kDigits, "1234", true, 1234},
+                              {kDigits, " 42", false, 0},
+                              {kDigits, "+1", false, 0},
+                              {kDigits, "12abc", false, 0},
+                              {kDigits, "", false, 0},
+                              {kDigits, "-1", false, 0},
+                              {kDigits, nullptr, false, 0},
+                              {kDigits, "67108864", true, 67108864},
+                              {kDigits, "67108865", false, 0},
+                              {kDigits, "99999999999999999999", false, 0}};
   for (const LengthCase& c : cases) {
-    const char* shown = c.text != nullptr ? c.text : "(null)";
+    const std::string shown = std::string(c.rule == kDigits ? "digits " : "leading ") +
+                              (c.text != nullptr ? c.text : "(null)");
     long value = -7;
-    EXPECT_EQ(ParseContentLength(c.text, LengthRule::LeadingNumber, kMaxLength, value), c.taken)
-        << shown;
-    EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
-  }
-}
-
-TEST(ParseContentLengthTest, DigitsOnlyUpTo64MiB) {
-  const LengthCase cases[] = {{"0", true, 0},
-                              {"1234", true, 1234},
-                              {" 42", false, 0},
-                              {"+1", false, 0},
-                              {"12abc", false, 0},
-                              {"", false, 0},
-                              {"-1", false, 0},
-                              {nullptr, false, 0},
-                              {"67108864", true, 67108864},
-                              {"67108865", false, 0},
-                              {"99999999999999999999", false, 0}};
-  for (const LengthCase& c : cases) {
-    const char* shown = c.text != nullptr ? c.text : "(null)";
-    long value = -7;
-    EXPECT_EQ(ParseContentLength(c.text, LengthRule::DigitsOnly, kMaxLength, value), c.taken)
-        << shown;
+    EXPECT_EQ(ParseContentLength(c.text, c.rule, kMaxLength, value), c.taken) << shown;
     EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
   }
 }
