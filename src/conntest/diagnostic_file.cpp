@@ -12,7 +12,7 @@
 namespace {
 
 // Room kept after the temp folder for the file name ("cvgh", up to ten digits, ".diag")
-// and its terminator, so that a path that fits its 260 bytes always has a whole name.
+// and its terminator, so that a path that fits a path buffer always has a whole name.
 constexpr unsigned kDiagNameRoom = 22;
 
 bool CopyFolder(const std::string& folder, char* buffer, unsigned size) {

@@ -112,6 +112,7 @@ void ConnectionTest::PrepareRequest() {
   PreparedRequest& request = request_.emplace();
   request.relay = platform::RelayAddress();
   // A missing name stays empty; the relay then refuses the request.
+  request.coreServer[0] = '\0';
   GetCoreServerName(request.coreServer, sizeof request.coreServer);
   request.path = std::string("http://") + request.coreServer + webPath_;
   request.envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);

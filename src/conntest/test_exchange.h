@@ -69,7 +69,9 @@ class ConnectionTest {
   // as fast as it can and must not read the registry or rebuild the envelope each time.
   struct PreparedRequest {
     std::string relay;
-    char coreServer[256] = {};
+    // No member initialiser: with one, clang takes the struct for not default-constructible
+    // inside this class, and std::optional::emplace() would not compile.
+    char coreServer[256];
     std::string path;
     std::string envelope;
     std::string contentLength;

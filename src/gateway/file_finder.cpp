@@ -32,7 +32,7 @@ int FileFinder::FindFirst(const char* folder, const char* pattern, char* path) {
 int FileFinder::FindNext(char* path) {
   if (path == nullptr) return 1;
   path[0] = '\0';
-  // An entry whose text does not fit the caller's 260 bytes is passed over: cut, it would
+  // An entry whose text does not fit the caller's path buffer is passed over: cut, it would
   // name some other file.
   while (position_ < entries_.size()) {
     const Entry& entry = entries_[position_++];

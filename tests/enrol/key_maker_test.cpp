@@ -17,6 +17,7 @@
 
 #include "enrol/inventory_sections.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
@@ -240,7 +241,7 @@ TEST_F(WrittenRequestTest, EarlierFilesAreMovedAsideWithTheNextFreeNumber) {
 }
 
 TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
-  const std::string longFolder = machine_->Path(std::string(260, 'f'));
+  const std::string longFolder = machine_->Path(std::string(platform::kPathSize, 'f'));
   struct Case {
     std::string folder;
     std::string wording;

@@ -10,6 +10,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -94,22 +95,29 @@ const std::string kLong = "\"ImagePath\"=" + RegString("/" + std::string(300, 'a
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetAgentFolderTest,
     ::testing::Values(
-        FolderCase{"QuotedWithArguments", kQuoted.c_str(), nullptr, 260, 0,
+        FolderCase{"QuotedWithArguments", kQuoted.c_str(), nullptr, platform::kPathSize, 0,
                    "C:\\Program Files\\Corvane\\Shared Files\\"},
-        FolderCase{"QuotedUnixPath", kQuotedUnix.c_str(), nullptr, 260, 0, "/opt/corvane/agent/"},
-        FolderCase{"UnquotedWithArgument", kUnquoted.c_str(), nullptr, 260, 0, "C:\\Agent\\"},
-        FolderCase{"UnquotedCutAtBlank", kBlankInside.c_str(), nullptr, 260, 0, "C:\\"},
-        FolderCase{"ForwardSlashes", kSlashes.c_str(), nullptr, 260, 0, "/srv/agent/bin/"},
-        FolderCase{"BackslashAfterSlash", kBackslashLast.c_str(), nullptr, 260, 0,
+        FolderCase{"QuotedUnixPath", kQuotedUnix.c_str(), nullptr, platform::kPathSize, 0,
+                   "/opt/corvane/agent/"},
+        FolderCase{"UnquotedWithArgument", kUnquoted.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\Agent\\"},
+        FolderCase{"UnquotedCutAtBlank", kBlankInside.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\"},
+        FolderCase{"ForwardSlashes", kSlashes.c_str(), nullptr, platform::kPathSize, 0,
+                   "/srv/agent/bin/"},
+        FolderCase{"BackslashAfterSlash", kBackslashLast.c_str(), nullptr, platform::kPathSize, 0,
                    "C:\\agent/bin\\"},
-        FolderCase{"SlashAfterBackslash", kSlashLast.c_str(), nullptr, 260, 0, "C:\\agent\\bin/"},
-        FolderCase{"BareProgramName", kBare.c_str(), nullptr, 260, 0, "agentsvc"},
-        FolderCase{"QuoteNeverClosed", kUnclosed.c_str(), nullptr, 260, 0, "/srv/agent/"},
-        FolderCase{"ValueWithoutNul", kBinary.c_str(), nullptr, 260, 0, "/srv/"},
-        FolderCase{"NoService", nullptr, nullptr, 260, 0, "~opt/Corvane/Shared Files/"},
-        FolderCase{"NoServiceWithProgramFiles", nullptr, "/pf", 260, 0,
+        FolderCase{"SlashAfterBackslash", kSlashLast.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\agent\\bin/"},
+        FolderCase{"BareProgramName", kBare.c_str(), nullptr, platform::kPathSize, 0, "agentsvc"},
+        FolderCase{"QuoteNeverClosed", kUnclosed.c_str(), nullptr, platform::kPathSize, 0,
+                   "/srv/agent/"},
+        FolderCase{"ValueWithoutNul", kBinary.c_str(), nullptr, platform::kPathSize, 0, "/srv/"},
+        FolderCase{"NoService", nullptr, nullptr, platform::kPathSize, 0,
+                   "~opt/Corvane/Shared Files/"},
+        FolderCase{"NoServiceWithProgramFiles", nullptr, "/pf", platform::kPathSize, 0,
                    "/pf/Corvane/Shared Files/"},
-        FolderCase{"ValueTooLongUsesDefault", kLong.c_str(), nullptr, 260, 0,
+        FolderCase{"ValueTooLongUsesDefault", kLong.c_str(), nullptr, platform::kPathSize, 0,
                    "~opt/Corvane/Shared Files/"},
         FolderCase{"DefaultTooLongFails", nullptr, nullptr, 20, 1, ""},
         FolderCase{"DefaultExactlyFits", nullptr, "/p", 25, 0, "/p/Corvane/Shared Files/"},
@@ -117,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"BufferTooSmall", kQuotedUnix.c_str(), nullptr, 1, 1, "untouched"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetAgentFolderTest, NullBufferFails) { EXPECT_EQ(GetAgentFolder(nullptr, 260), 1); }
+TEST(GetAgentFolderTest, NullBufferFails) {
+  EXPECT_EQ(GetAgentFolder(nullptr, platform::kPathSize), 1);
+}
 
 // An agent installed at <root>/agent/ as the service registration says.
 void InstallAgent(const FakeMachine& machine) {
@@ -139,7 +149,7 @@ TEST_P(BrokerFilePathsTest, NamesFilesAndMakesBrokerFolder) {
   FakeMachine machine;
   for (const std::string& folder : GetParam().folders) machine.MakeFolder("agent/" + folder);
   const std::string agent = machine.Path("agent/");
-  char cert[260] = "stale", key[260] = "stale";
+  char cert[platform::kPathSize] = "stale", key[platform::kPathSize] = "stale";
   GetBrokerFilePaths(agent.c_str(), cert, key);
   EXPECT_EQ(std::string(cert), agent + "tbxroot/broker/broker.crt");
   EXPECT_EQ(std::string(key), agent + "tbxroot/broker/broker.key");
@@ -156,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrokerFilePathsTest, PathsThatDoNotFitStayEmpty) {
   FakeMachine machine;
   const std::string agent = "/" + std::string(240, 'a') + "/";
-  char cert[260] = "stale", key[260] = "stale";
+  char cert[platform::kPathSize] = "stale", key[platform::kPathSize] = "stale";
   GetBrokerFilePaths(agent.c_str(), cert, key);
   EXPECT_STREQ(cert, "");
   EXPECT_STREQ(key, "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -29,7 +30,7 @@ class FileFinderTest : public ::testing::Test {
 
   std::vector<std::string> All(FileFinder& finder, const std::string& folder, const char* pattern) {
     std::vector<std::string> found;
-    char path[260];
+    char path[platform::kPathSize];
     for (int r = finder.FindFirst(folder.c_str(), pattern, path); r == 0;
          r = finder.FindNext(path)) {
       found.push_back(path);
@@ -77,7 +78,7 @@ TEST_F(FileFinderTest, PatternLosesOneLeadingSeparator) {
   }
 }
 
-// A path cut at the caller's 260 bytes would name some other file: such an entry is
+// A path cut at the caller's path buffer would name some other file: such an entry is
 // passed over when full paths are handed out, and handed out as a bare name.
 TEST_F(FileFinderTest, PathsTooLongForTheBufferArePassedOver) {
   const std::string longName = std::string(230, 'n') + ".0";
@@ -107,7 +108,7 @@ TEST_F(FileFinderTest, EqualTimesKeepListingOrder) {
 TEST_F(FileFinderTest, NothingMatches) {
   MakeFiles({{"only.pem", 1}});
   FileFinder finder;
-  char path[260] = "stale";
+  char path[platform::kPathSize] = "stale";
   EXPECT_EQ(finder.FindFirst(machine_.Path("certs").c_str(), "*.0", path), 1);
   EXPECT_STREQ(path, "");
   EXPECT_EQ(finder.FindFirst(machine_.Path("absent").c_str(), "*.0", path), 1);
@@ -117,7 +118,7 @@ TEST_F(FileFinderTest, NothingMatches) {
 TEST_F(FileFinderTest, CloseEndsTheListing) {
   MakeFiles({{"a.0", 1}, {"b.0", 2}});
   FileFinder finder;
-  char path[260];
+  char path[platform::kPathSize];
   ASSERT_EQ(finder.FindFirst(machine_.Path("certs").c_str(), "*.0", path), 0);
   finder.Close();
   EXPECT_EQ(finder.FindNext(path), 1);

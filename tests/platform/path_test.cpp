@@ -20,21 +20,21 @@ struct CombineCase {
 
 TEST(CombinePathTest, Table) {
   const CombineCase cases[] = {
-      {"/a/b", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b/", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b\\", "\\broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b//", "//broker.csr", '/', 260, 0, "/a/b///broker.csr"},
-      {"dir", "name", '\\', 260, 0, "dir\\name"},
-      {"dir", "name", 0, 260, 0, "dir/name"},
-      {"", "name", '/', 260, 0, "/name"},
-      {nullptr, "name", '/', 260, 0, "/name"},
-      {"dir", nullptr, '/', 260, 0, "dir/"},
+      {"/a/b", "broker.csr", '/', kPathSize, 0, "/a/b/broker.csr"},
+      {"/a/b/", "broker.csr", '/', kPathSize, 0, "/a/b/broker.csr"},
+      {"/a/b\\", "\\broker.csr", '/', kPathSize, 0, "/a/b/broker.csr"},
+      {"/a/b//", "//broker.csr", '/', kPathSize, 0, "/a/b///broker.csr"},
+      {"dir", "name", '\\', kPathSize, 0, "dir\\name"},
+      {"dir", "name", 0, kPathSize, 0, "dir/name"},
+      {"", "name", '/', kPathSize, 0, "/name"},
+      {nullptr, "name", '/', kPathSize, 0, "/name"},
+      {"dir", nullptr, '/', kPathSize, 0, "dir/"},
       {"dir/", "name", '/', 9, 0, "dir/name"},
       {"dir/", "name", '/', 8, 1, "untouched"},
       {"dir", "/name", '/', 8, 1, "untouched"},
   };
   for (const CombineCase& c : cases) {
-    char buffer[260] = "untouched";
+    char buffer[kPathSize] = "untouched";
     EXPECT_EQ(CombinePath(buffer, c.size, c.folder, c.name, c.separator), c.result)
         << (c.folder ? c.folder : "(null)") << " + " << (c.name ? c.name : "(null)");
     EXPECT_STREQ(buffer, c.path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -42,19 +43,20 @@ TEST_P(ReadRegistryTextTest, AlwaysTerminatedOrEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadRegistryTextTest,
     ::testing::Values(
-        TextCase{"Text", "\"Value\"=\"abc\"", 260, true, "abc"},
+        TextCase{"Text", "\"Value\"=\"abc\"", platform::kPathSize, true, "abc"},
         TextCase{"TextExactlyFits", "\"Value\"=\"abc\"", 4, true, "abc"},
         TextCase{"TextTooLong", "\"Value\"=\"abc\"", 3, false, ""},
-        TextCase{"BinaryTerminatedAfterItsBytes", "\"Value\"=hex:2f,73", 260, true, "/s"},
+        TextCase{"BinaryTerminatedAfterItsBytes", "\"Value\"=hex:2f,73", platform::kPathSize, true,
+                 "/s"},
         TextCase{"BinaryWithoutRoomForTheNul", "\"Value\"=hex:2f,73,72", 3, false, ""},
-        TextCase{"BinaryUpToItsFirstNul", "\"Value\"=hex:41,00,42", 260, true, "A"},
-        TextCase{"Dword", "\"Value\"=dword:00000041", 260, true, "A"},
-        TextCase{"Missing", nullptr, 260, false, ""}),
+        TextCase{"BinaryUpToItsFirstNul", "\"Value\"=hex:41,00,42", platform::kPathSize, true, "A"},
+        TextCase{"Dword", "\"Value\"=dword:00000041", platform::kPathSize, true, "A"},
+        TextCase{"Missing", nullptr, platform::kPathSize, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadRegistryTextTest, RefusesNoBuffer) {
   EXPECT_FALSE(platform::ReadRegistryText(platform::RegistryHive::LocalMachine, "SOFTWARE\\Test",
-                                          "Value", nullptr, 260));
+                                          "Value", nullptr, platform::kPathSize));
   char buffer[1] = {'#'};
   EXPECT_FALSE(platform::ReadRegistryText(platform::RegistryHive::LocalMachine, "SOFTWARE\\Test",
                                           "Value", buffer, 0));
