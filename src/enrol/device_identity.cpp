@@ -1,7 +1,6 @@
 // The device's inventory id, read from DIVAVOZ.CFG or the registry.
 #include "enrol/device_identity.h"
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -24,8 +23,6 @@ constexpr const char* kCommonApiKey = "SOFTWARE\\Corvane\\Common Api";
 constexpr const char* kLegacyCommonApiKey = "SOFTWARE\\Marlo\\Corvane\\Common Api";
 constexpr const char* kUniqueIdValue = "UniqueID";
 
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -53,11 +50,11 @@ std::string DeviceIdValueOf(const char* line) {
   const char* marker = std::strstr(line, kDeviceIdMarker);
   if (marker == nullptr) return {};
   const char* value = marker + std::strlen(kDeviceIdMarker);
-  while (IsSpace(*value)) ++value;
+  while (platform::IsWhiteSpace(*value)) ++value;
   if (*value == '=') ++value;
-  while (IsSpace(*value)) ++value;
+  while (platform::IsWhiteSpace(*value)) ++value;
   std::string result(value);
-  while (!result.empty() && IsSpace(result.back())) result.pop_back();
+  while (!result.empty() && platform::IsWhiteSpace(result.back())) result.pop_back();
   return result;
 }
 
@@ -101,9 +98,7 @@ int ReadDeviceIdValue(char* out, unsigned size, const char* path) {
   while (platform::TakeLine(rest, kLineSize, line)) {
     const std::string value = DeviceIdValueOf(line.c_str());
     if (value.empty()) continue;
-    const size_t length = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(out, value.data(), length);
-    out[length] = 0;
+    platform::CopyBounded(out, size, value);
     return 0;
   }
   return 1;
@@ -136,7 +131,7 @@ int ParseGuidText(unsigned char* bytes, const char* text) {
   // At most 39 characters of hexadecimal digits and dashes are taken.
   constexpr int kMaxGuidCharacters = 39;
   if (bytes == nullptr || text == nullptr) return 1;
-  while (IsSpace(*text)) ++text;
+  while (platform::IsWhiteSpace(*text)) ++text;
   if (*text == '{' || *text == '[') ++text;
   unsigned char parsed[kGuidBytes];
   unsigned count = 0;

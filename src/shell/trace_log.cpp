@@ -123,9 +123,7 @@ void TraceLog::Construct(const char* executablePath) {
     state.maxSize = kDefaultMaxSize;
 
     std::string mutexName = kMutexPrefix + baseName;
-    for (char& c : mutexName) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : mutexName) c = platform::LowerAscii(c);
     state.mutex = platform::NamedMutex::Open(mutexName.c_str());
     if (!state.mutex) return;
 
