@@ -250,6 +250,7 @@ void ConnectionTest::ResetTest() {
   char diagFile[260];
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
+  lastSeenSize_ = 0;
   result_ = 0;
   session_.Close(0);
 }

@@ -1,0 +1,225 @@
+#include "diagnostics/diagnostic_render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "conntest/diagnostic_file.h"
+#include "diagnostics/catalog_language.h"
+#include "diagnostics/identifier_syntax.h"
+#include "diagnostics/message_catalog.h"
+#include "diagnostics/template_expansion.h"
+#include "platform/read_stream.h"
+#include "platform/stdio_file.h"
+#include "platform/system_info.h"
+#include "shell/trace_log.h"
+#include "xml/ascii.h"
+#include "xml/xml_text.h"
+
+namespace {
+
+// The time stamp takes exactly this many columns.
+constexpr int kTimeColumns = 9;
+
+std::string_view TrimEnd(std::string_view text) {
+  while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view TrimStart(std::string_view text) {
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The next white-space separated field of `rest`, which moves past it; empty at the end.
+std::string_view NextField(std::string_view& rest) {
+  rest = TrimStart(rest);
+  std::size_t end = 0;
+  while (end < rest.size() && !IsXmlSpace(rest[end])) ++end;
+  const std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return field;
+}
+
+// Appends one 16-bit unit sequence as UTF-8; a lone surrogate becomes U+FFFD.
+void AppendUtf8(std::string& out, const std::u16string& units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
+// of the same value (what converting through 16-bit text gives on a UTF-8 system).
+std::string ValidUtf8(std::string_view text) {
+  std::u16string units;
+  Utf8ToWide(units, text);
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8(out, units);
+  return out;
+}
+
+// Copies `text` into the buffer, cut at a character boundary so that it fits with its NUL.
+void CopyCut(char* buffer, std::size_t size, std::string_view text) {
+  std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+  if (length < text.size()) {
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
+// The folder of the running program with its trailing '/'; empty when unknown.
+std::string ProgramFolder() {
+  char path[260];
+  if (!platform::ExecutablePath(path, sizeof path)) return "";
+  std::string folder(path[0] == '"' ? path + 1 : path);
+  const std::size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) folder.erase(slash + 1);
+  return folder;
+}
+
+}  // namespace
+
+int DecodeNameValue(std::string_view text, std::string& name, std::string& value,
+                    const char** message) {
+  name.clear();
+  value.clear();
+  const char* why = "";
+  if (message == nullptr) message = &why;
+  text = TrimEnd(TrimStart(text));
+  if (text.empty()) {
+    *message = "name=value argument not found";
+    return 1;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    name = text;
+    *message = "Value not found in name=value pair";
+    return 1;
+  }
+  name = TrimEnd(text.substr(0, equals));
+  const std::string_view encoded = TrimStart(text.substr(equals + 1));
+  if (ValidateName(name, message) != 0) {
+    value = encoded;
+    return 1;
+  }
+  if (XmlDecode(value, encoded) != 0) {
+    *message = "";
+    value = encoded;
+    return 1;
+  }
+  return 0;
+}
+
+const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
+  thread_local char rendered[kRenderedLineBuffer];
+  std::string_view rest = TrimEnd(line);
+  catalog.ResetParameters();
+
+  NextField(rest);  // the level
+  const std::string_view stampField = NextField(rest);
+  const std::string_view id = NextField(rest);
+  std::string_view edition = NextField(rest);
+  if (edition.empty()) return nullptr;
+  if (edition == "-") edition = {};
+  // A second field without ':' gives an empty time stamp.
+  const std::size_t colon = stampField.find(':');
+  const std::string_view stamp =
+      colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
+
+  std::string name, value;
+  for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
+    if (rest.front() == '"') rest.remove_prefix(1);
+    const std::size_t quote = rest.find('"');
+    const std::string_view parameter = rest.substr(0, quote);
+    rest.remove_prefix(quote == std::string_view::npos ? rest.size() : quote + 1);
+    const char* message = "";
+    if (DecodeNameValue(parameter, name, value, &message) != 0) {
+      if (g_traceEnabled) {
+        TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+                         lineNumber, name.c_str(), value.c_str(), message);
+      }
+      return nullptr;
+    }
+    catalog.AddParameter(name, value);
+  }
+
+  const std::string idText(id);
+  const std::string editionText(edition);
+  std::string templateText;
+  if (catalog.GetCatalogString(id, edition, templateText) != 0) {
+    if (g_traceEnabled) {
+      TraceLog::Printf(3, "Unable to load id '%s', edition '%s', line %d", idText.c_str(),
+                       editionText.c_str(), lineNumber);
+    }
+    return nullptr;
+  }
+  std::string expanded;
+  const int rc = ExpandTemplate(catalog, templateText, expanded);
+  if (rc < 0) {
+    if (g_traceEnabled) {
+      TraceLog::Printf(3, "Fatal error rendering id '%s', edition '%s', line %d", idText.c_str(),
+                       editionText.c_str(), lineNumber);
+    }
+    return nullptr;
+  }
+  if (rc > 0 && g_traceEnabled) {
+    TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
+                     editionText.c_str(), lineNumber);
+  }
+  char column[kTimeColumns + 1];
+  std::snprintf(column, sizeof column, "%-9.*s", static_cast<int>(std::min<std::size_t>(stamp.size(), kTimeColumns)),
+                stamp.data());
+  CopyCut(rendered, sizeof rendered, ValidUtf8(std::string(column) + "   " + expanded));
+  return rendered;
+}
+
+bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
+                      std::string& text) {
+  text.clear();
+  char path[260];
+  if (!GetDiagFileName(test, path, sizeof path) || !DiagFileGrew(test, path)) return false;
+  MessageCatalog catalog;
+  catalog.SetCatalogFolder(folder);
+  catalog.SetToolsFolder(folder);
+  catalog.SetLanguage(language);
+  platform::StdioFile file(platform::OpenReadStream(path));
+  if (!file) return false;
+  // A line longer than the buffer arrives in pieces, each rendered as a line of its own.
+  char line[kRenderedLineBuffer];
+  int lineNumber = 0;
+  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    ++lineNumber;
+    if (const char* rendered = RenderLine(catalog, std::string_view(line, std::strlen(line)), lineNumber)) {
+      text += rendered;
+      text += "\r\n";
+    }
+  }
+  return true;
+}
+
+bool RenderDiagFile(ConnectionTest& test, std::string& text) {
+  const std::string folder = ProgramFolder();
+  return RenderDiagFileIn(test, folder, GetInstallLanguage(), text);
+}
