@@ -1,7 +1,7 @@
 #include "diagnostics/catalog_language.h"
 
 #include "platform/locale.h"
-#include "xml/ascii.h"
+#include "platform/wildcard.h"
 #include "shell/language_code.h"
 #include "shell/trace_log.h"
 
@@ -29,70 +29,9 @@ constexpr LanguageGroup kGroups[] = {
     {"nil", {}},
 };
 
-
-
-// Matches one character against the set that starts after '['; `end` gets the index of
-// the closing ']'. A '[' without its ']' is no set (false, end untouched).
-bool MatchSet(std::string_view pattern, std::size_t open, char c, std::size_t& end, bool& inSet) {
-  std::size_t i = open + 1;
-  bool negate = false;
-  if (i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^')) {
-    negate = true;
-    ++i;
-  }
-  bool found = false;
-  for (bool first = true; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-    const char from = FoldAscii(pattern[i]);
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      const char to = FoldAscii(pattern[i + 2]);
-      found = found || (FoldAscii(c) >= from && FoldAscii(c) <= to);
-      i += 3;
-    } else {
-      found = found || FoldAscii(c) == from;
-      ++i;
-    }
-  }
-  if (i >= pattern.size()) return false;
-  end = i;
-  inSet = found != negate;
-  return true;
-}
-
-// Letter case ignored; backtracks only to the last '*', so the work stays bounded by the
-// product of the two lengths.
+// Patterns match without regard to letter case and may hold character sets.
 bool Matches(std::string_view name, std::string_view pattern) {
-  std::size_t n = 0, p = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    bool step = false;
-    std::size_t next = p + 1;
-    if (p < pattern.size()) {
-      std::size_t end = 0;
-      bool inSet = false;
-      if (pattern[p] == '?') {
-        step = true;
-      } else if (pattern[p] == '[' && MatchSet(pattern, p, name[n], end, inSet)) {
-        step = inSet;
-        next = end + 1;
-      } else if (pattern[p] != '*') {
-        step = FoldAscii(pattern[p]) == FoldAscii(name[n]);
-      }
-    }
-    if (step) {
-      ++n;
-      p = next;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return platform::MatchesWildcard(name, pattern, {.ignoreCase = true, .characterSets = true});
 }
 
 const char* FindInstallLanguage() {

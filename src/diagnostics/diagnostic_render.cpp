@@ -11,6 +11,7 @@
 #include "platform/read_stream.h"
 #include "platform/stdio_file.h"
 #include "platform/system_info.h"
+#include "platform/unicode_text.h"
 #include "shell/trace_log.h"
 #include "xml/ascii.h"
 #include "xml/xml_text.h"
@@ -40,43 +41,12 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// Appends one 16-bit unit sequence as UTF-8; a lone surrogate becomes U+FFFD.
-void AppendUtf8(std::string& out, const std::u16string& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
 // The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
 // of the same value (what converting through 16-bit text gives on a UTF-8 system).
 std::string ValidUtf8(std::string_view text) {
   std::u16string units;
   Utf8ToWide(units, text);
-  std::string out;
-  out.reserve(text.size());
-  AppendUtf8(out, units);
-  return out;
+  return platform::Utf16ToUtf8(units);
 }
 
 // Copies `text` into the buffer, cut at a character boundary so that it fits with its NUL.

@@ -1,0 +1,41 @@
+#include "platform/unicode_text.h"
+
+namespace platform {
+
+void AppendUtf8(std::uint32_t codePoint, std::string& out) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const std::uint32_t first = units[i];
+    if (first >= 0xD800 && first <= 0xDBFF && i + 1 < units.size()) {
+      const std::uint32_t second = units[i + 1];
+      if (second >= 0xDC00 && second <= 0xDFFF) {
+        AppendUtf8(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), out);
+        ++i;
+        continue;
+      }
+    }
+    AppendUtf8(first >= 0xD800 && first <= 0xDFFF ? 0xFFFD : first, out);
+  }
+  return out;
+}
+
+}  // namespace platform
