@@ -14,6 +14,18 @@ struct SyntaxCase {
   std::size_t position;
 };
 
+template <std::size_t N>
+void ExpectSyntax(int (*validate)(std::string_view, const char**, std::size_t*),
+                  const SyntaxCase (&cases)[N]) {
+  for (const SyntaxCase& c : cases) {
+    const char* message = nullptr;
+    std::size_t position = 0;
+    EXPECT_EQ(validate(c.text, &message, &position), c.result) << c.text;
+    EXPECT_STREQ(message, c.message) << c.text;
+    EXPECT_EQ(position, c.position) << c.text;
+  }
+}
+
 TEST(ValidateIdentifier, CountsComponentsOrSaysWhatIsWrong) {
   const SyntaxCase cases[] = {
       {"internal", 1, nullptr, 0},
@@ -29,13 +41,7 @@ TEST(ValidateIdentifier, CountsComponentsOrSaysWhatIsWrong) {
       {"a..b", 0, "Zero length component in ID", 2},
       {"a.b.", 0, "Zero length component in ID", 4},
   };
-  for (const SyntaxCase& c : cases) {
-    const char* message = nullptr;
-    std::size_t position = 0;
-    EXPECT_EQ(ValidateIdentifier(c.text, &message, &position), c.result) << c.text;
-    EXPECT_STREQ(message, c.message) << c.text;
-    EXPECT_EQ(position, c.position) << c.text;
-  }
+  ExpectSyntax(ValidateIdentifier, cases);
 }
 
 TEST(ValidateName, AcceptsShortAlphanumericNamesOnly) {
@@ -48,13 +54,7 @@ TEST(ValidateName, AcceptsShortAlphanumericNamesOnly) {
       {"_x", 1, "Name doesn't start with an alpha character", 0},
       {"con.nect", 1, "Invalid character in name", 3},
   };
-  for (const SyntaxCase& c : cases) {
-    const char* message = nullptr;
-    std::size_t position = 0;
-    EXPECT_EQ(ValidateName(c.text, &message, &position), c.result) << c.text;
-    EXPECT_STREQ(message, c.message) << c.text;
-    EXPECT_EQ(position, c.position) << c.text;
-  }
+  ExpectSyntax(ValidateName, cases);
 }
 
 }  // namespace
