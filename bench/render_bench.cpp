@@ -26,7 +26,8 @@ const char* const kRecord[] = {
     "RemoteControlLog.asmx\" \"bytes=2398\" \"time=2026-12-13 04:00:50.813\"",
     "0 T:04:00:51 relay.request.headers - \"header=Host: core.example.test\" "
     "\"header=Content-Length: 2398\" \"header=Content-Type: text/xml\" "
-    "\"header=SOAPAction: http://corvane.example/fleetwise/core/CVTest\" \"header=CVDiagnostic: 1\"",
+    "\"header=SOAPAction: http://corvane.example/fleetwise/core/CVTest\" \"header=CVDiagnostic: "
+    "1\"",
     "0 T:04:00:51 relay.step.finished - \"step=receive\" \"result=ok\" \"ms=200\"",
     "0 T:04:00:51 internal.httpbase.http.startsession - \"host=core.example.test\" \"proxy=\" "
     "\"proxyuser=\"",
@@ -69,7 +70,8 @@ int main() {
     file += "\n";
   }
   std::ofstream(std::string(root) + "/tmp/cvgh" + std::to_string(test.GetLocalPort()) + ".diag",
-                std::ios::binary) << file;
+                std::ios::binary)
+      << file;
 
   for (const char* language : {"ENU", "DEU"}) {
     std::vector<double> times;
@@ -82,13 +84,17 @@ int main() {
         std::fprintf(stderr, "rendering failed\n");
         return 1;
       }
-      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      times.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
       renderedLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("%s: %d lines (%zu rendered) in %.1f ms (median of %d): %.3f of the %.0f ms refresh period\n",
-                language, kLines, renderedLines, median, kPasses, median / kRefreshMs, kRefreshMs);
+    std::printf(
+        "%s: %d lines (%zu rendered) in %.1f ms (median of %d): %.3f of the %.0f ms refresh "
+        "period\n",
+        language, kLines, renderedLines, median, kPasses, median / kRefreshMs, kRefreshMs);
   }
   test.ResetTest();
   platform::CloseSocketHandle(listener);

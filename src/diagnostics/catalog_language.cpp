@@ -17,7 +17,11 @@ struct LanguageGroup {
 constexpr LanguageGroup kGroups[] = {
     {"enu", {"en", "en?", "en_*", "english"}},
     {"deu", {"de", "de?", "de_*", "german", "deutsch"}},
-    {"fra", {"fr", "fr?", "fr_*", "french", "fran\xE7" "ais", "fran?ais"}},
+    {"fra",
+     {"fr", "fr?", "fr_*", "french",
+      "fran\xE7"
+      "ais",
+      "fran?ais"}},
     {"jpn", {"ja", "jp", "ja_*", "jp_*", "japanese"}},
     {"cht", {"zh_tw", "zh_mo", "zh_hk", "zhh", "zhm"}},
     {"chs", {"zh_cn", "zh_sg", "zh*", "chinese"}},

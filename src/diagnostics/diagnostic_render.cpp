@@ -19,7 +19,7 @@
 namespace {
 
 // The time stamp takes exactly this many columns.
-constexpr int kTimeColumns = 9;
+constexpr std::size_t kTimeColumns = 9;
 
 std::string_view TrimEnd(std::string_view text) {
   while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
@@ -50,7 +50,7 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 // Copies `text` into the buffer, cut at a character boundary so that it fits with its NUL.
-void CopyCut(char* buffer, std::size_t size, std::string_view text) {
+void CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view text) {
   std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
   if (length < text.size()) {
     while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
@@ -65,7 +65,7 @@ std::string ProgramFolder() {
   if (!platform::ExecutablePath(path, sizeof path)) return "";
   std::string folder(path[0] == '"' ? path + 1 : path);
   const std::size_t slash = folder.rfind('/');
-  if (slash != std::string::npos && slash > 0) folder.erase(slash + 1);
+  if (slash != std::string::npos) folder.erase(slash + 1);
   return folder;
 }
 
@@ -158,10 +158,12 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
     TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
                      editionText.c_str(), lineNumber);
   }
-  char column[kTimeColumns + 1];
-  std::snprintf(column, sizeof column, "%-9.*s", static_cast<int>(std::min<std::size_t>(stamp.size(), kTimeColumns)),
-                stamp.data());
-  CopyCut(rendered, sizeof rendered, ValidUtf8(std::string(column) + "   " + expanded));
+  // The time stamp left-aligned in exactly nine columns, three spaces, the text.
+  std::string shown(stamp.substr(0, kTimeColumns));
+  shown.resize(kTimeColumns, ' ');
+  shown += "   ";
+  shown += expanded;
+  CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
   return rendered;
 }
 
@@ -181,7 +183,8 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
   int lineNumber = 0;
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
     ++lineNumber;
-    if (const char* rendered = RenderLine(catalog, std::string_view(line, std::strlen(line)), lineNumber)) {
+    const std::string_view piece(line, std::strlen(line));
+    if (const char* rendered = RenderLine(catalog, piece, lineNumber)) {
       text += rendered;
       text += "\r\n";
     }

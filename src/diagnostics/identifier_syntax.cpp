@@ -29,7 +29,7 @@ int ValidateIdentifier(std::string_view id, const char** message, std::size_t* p
     }
   }
   int count = 0;
-  for (std::size_t start = 0;; ) {
+  for (std::size_t start = 0;;) {
     const std::size_t dot = id.find('.', start);
     const std::size_t end = dot == std::string_view::npos ? id.size() : dot;
     if (end == start) return Fail("Zero length component in ID", start, message, position);

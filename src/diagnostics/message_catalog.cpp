@@ -34,8 +34,8 @@ int MessageCatalog::GetCatalogString(std::string_view id, std::string_view editi
   return 0;
 }
 
-int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition,
-                                 std::string& detail, std::string& name) {
+int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
+                                 std::string& name) {
   detail.clear();
   name.clear();
   const CXmlNode* entry = FindCatalogEntry(id, edition);
@@ -100,8 +100,7 @@ const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::strin
   for (;;) {
     for (int i = 0; i < count; ++i) {
       for (int j = std::max(i, firstFile); j < count; ++j) {
-        const std::string path =
-            folder + code + "-" + std::string(prefixes[j]) + ".strings.xml";
+        const std::string path = folder + code + "-" + std::string(prefixes[j]) + ".strings.xml";
         const CXmlNode* identifiers = LoadCatalogFile(path, nullptr);
         if (identifiers == nullptr) continue;
         if (const CXmlNode* entry = FindIdentifier(*identifiers, prefixes[i], edition)) {
@@ -138,7 +137,7 @@ const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const c
 
 const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std::string_view id,
                                                std::string_view edition) const {
-  const CXmlNode* unmarked = nullptr;      // first without a "language" attribute
+  const CXmlNode* unmarked = nullptr;       // first without a "language" attribute
   const CXmlNode* otherLanguage = nullptr;  // first with another language
   for (const std::unique_ptr<CXmlNode>& child : identifiers.GetChildren()) {
     if (child->GetType() != XML_ELEMENT) continue;
@@ -146,7 +145,8 @@ const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std:
     if (entryId == nullptr || !EqualsIgnoringCase(*entryId, id)) continue;
     if (EqualsIgnoringCase(child->GetName(), "alert")) {
       const std::string* entryEdition = Attribute(*child, "edition");
-      if (entryEdition != nullptr ? !EqualsIgnoringCase(*entryEdition, edition) : !edition.empty()) {
+      if (entryEdition != nullptr ? !EqualsIgnoringCase(*entryEdition, edition)
+                                  : !edition.empty()) {
         continue;
       }
     }

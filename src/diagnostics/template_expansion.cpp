@@ -27,11 +27,16 @@ std::string Trimmed(std::string_view text) {
 
 char ClosingBracket(char open) {
   switch (open) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    default: return '\0';
+    case '(':
+      return ')';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    default:
+      return '\0';
   }
 }
 
@@ -77,11 +82,13 @@ bool Expansion::Flat(const TemplateReference& reference) {
   const std::string& type = reference.type;
   const std::string& argument = reference.argument;
   const bool allNames = reference.name.empty();
-  auto named = [&](const CatalogParameter& p) { return EqualsIgnoringCase(p.name, reference.name); };
+  auto named = [&](const CatalogParameter& p) {
+    return EqualsIgnoringCase(p.name, reference.name);
+  };
   auto namedOrAll = [&](const CatalogParameter& p) { return allNames || named(p); };
   if (type.empty() || EqualsIgnoringCase(type, "separator")) {
-    return JoinParameters(catalog_, argument, named,
-                          [&](const CatalogParameter& p) { out_ += p.value; }, out_);
+    return JoinParameters(
+        catalog_, argument, named, [&](const CatalogParameter& p) { out_ += p.value; }, out_);
   }
   if (EqualsIgnoringCase(type, "count")) {
     std::size_t count = 0;
@@ -90,22 +97,29 @@ bool Expansion::Flat(const TemplateReference& reference) {
     return true;
   }
   if (EqualsIgnoringCase(type, "pairs")) {
-    return JoinParameters(catalog_, argument, namedOrAll,
-                          [&](const CatalogParameter& p) { out_ += p.name + "=" + p.value; }, out_);
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) { out_ += p.name + "=" + p.value; }, out_);
   }
   std::string formatted;
   if (EqualsIgnoringCase(type, "number")) {
-    return JoinParameters(catalog_, argument, namedOrAll, [&](const CatalogParameter& p) {
-      FormatNumber(catalog_, formatted, p.value);
-      out_ += formatted;
-    }, out_);
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) {
+          FormatNumber(catalog_, formatted, p.value);
+          out_ += formatted;
+        },
+        out_);
   }
   if (EqualsIgnoringCase(type, "date")) {
     // The argument is the date format, and also what joins several dates.
-    return JoinParameters(catalog_, argument, namedOrAll, [&](const CatalogParameter& p) {
-      FormatDate(catalog_, formatted, p.value, argument);
-      out_ += formatted;
-    }, out_);
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) {
+          FormatDate(catalog_, formatted, p.value, argument);
+          out_ += formatted;
+        },
+        out_);
   }
   if (EqualsIgnoringCase(type, "execute")) {
     return RunTool(catalog_, out_, reference.name, argument) == 0;
@@ -117,8 +131,8 @@ Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string
                                  bool& escape) {
   const bool embedded = EqualsIgnoringCase(reference.type, "embedded");
   const bool indirect = EqualsIgnoringCase(reference.type, "indirect");
-  const bool state = EqualsIgnoringCase(reference.type, "state") ||
-                     EqualsIgnoringCase(reference.type, "enum");
+  const bool state =
+      EqualsIgnoringCase(reference.type, "state") || EqualsIgnoringCase(reference.type, "enum");
   if (!embedded && !indirect && !state) return Flat(reference) ? Step::Next : Step::Failed;
 
   std::string argument = reference.argument;
@@ -204,7 +218,8 @@ int Expansion::Run(std::string_view text) {
 
 }  // namespace
 
-std::size_t ParseReference(std::string_view text, std::size_t position, TemplateReference& reference) {
+std::size_t ParseReference(std::string_view text, std::size_t position,
+                           TemplateReference& reference) {
   constexpr std::size_t kMalformed = std::string_view::npos;
   reference = TemplateReference{};
   std::size_t at = position;
@@ -237,7 +252,8 @@ int ExpandIdList(MessageCatalog& catalog, std::string_view list, std::string_vie
   std::string name;
   for (std::size_t start = 0;;) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view id = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const std::string_view id =
+        list.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (start != 0) out += joiner;
     if (catalog.GetCatalogString(id, catalog.GetEdition(), text) == 0) {
       out += text;

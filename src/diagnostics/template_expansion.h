@@ -24,7 +24,8 @@ struct TemplateReference {
 
 // Reads the reference that starts at `position` (just after its '%'). The index just
 // after its closing '%', or npos when it is malformed.
-std::size_t ParseReference(std::string_view text, std::size_t position, TemplateReference& reference);
+std::size_t ParseReference(std::string_view text, std::size_t position,
+                           TemplateReference& reference);
 
 // The texts of the comma-separated identifiers (catalog strings, else alert names, with
 // the catalog's edition) joined by `separator` (a space when empty). 0, or 1 when an

@@ -34,7 +34,8 @@ int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view na
   // The tool itself when it may be executed, else its script.
   for (const bool script : {false, true}) {
     const std::string file = script ? path + ".sh" : path;
-    if (script ? !platform::IsReadableFile(file.c_str()) : !platform::IsExecutableFile(file.c_str())) {
+    if (script ? !platform::IsReadableFile(file.c_str())
+               : !platform::IsExecutableFile(file.c_str())) {
       continue;
     }
     std::vector<std::string> arguments;

@@ -31,9 +31,15 @@ bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 4
 
 int DaysInMonth(int year, int month) {
   switch (month) {
-    case 2: return IsLeapYear(year) ? 29 : 28;
-    case 4: case 6: case 9: case 11: return 30;
-    default: return 31;
+    case 2:
+      return IsLeapYear(year) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    default:
+      return 31;
   }
 }
 
@@ -52,7 +58,9 @@ int ParseDateTime(std::string_view text, ParsedDate& date) {
     at = 7;
   }
   int year = 0, month = 0, day = 0;
-  auto dateSeparator = [&] { return At(text, at, '-') || At(text, at, '/') ? (++at, true) : false; };
+  auto dateSeparator = [&] {
+    return At(text, at, '-') || At(text, at, '/') ? (++at, true) : false;
+  };
   if (!ReadNumber(text, at, year) || year < 1582 || year > 9999 || !dateSeparator()) return 1;
   if (!ReadNumber(text, at, month) || month < 1 || month > 12 || !dateSeparator()) return 1;
   if (!ReadNumber(text, at, day) || day < 1 || day > DaysInMonth(year, month)) return 1;
@@ -64,7 +72,8 @@ int ParseDateTime(std::string_view text, ParsedDate& date) {
   date.year = static_cast<std::uint16_t>(year);
   date.month = static_cast<std::uint16_t>(month);
   date.day = static_cast<std::uint16_t>(day);
-  date.dayOfWeek = static_cast<std::uint16_t>((day + y + y / 4 - y / 100 + y / 400 + (31 * m) / 12) % 7);
+  date.dayOfWeek =
+      static_cast<std::uint16_t>((day + y + y / 4 - y / 100 + y / 400 + (31 * m) / 12) % 7);
   if (at >= text.size()) return 0;
 
   int hour = 0, minute = 0, second = 0, milliseconds = 0;
@@ -131,9 +140,9 @@ void FormatDate(const MessageCatalog& catalog, std::string& out, std::string_vie
   char text[kMaxDateText];
   platform::ThreadLocale locale(LocaleCode(catalog));
   // The runtime locales are UTF-8: the text needs no conversion.
-  if (platform::FormatCalendarTime({date.year, date.month, date.day, date.hour, date.minute,
-                                    date.second},
-                                   pattern.c_str(), text, sizeof text)) {
+  if (platform::FormatCalendarTime(
+          {date.year, date.month, date.day, date.hour, date.minute, date.second}, pattern.c_str(),
+          text, sizeof text)) {
     out.assign(text);
   }
 }

@@ -22,7 +22,7 @@ bool IsReadableFile(const char* path);
 // Runs arguments[0] (a path) with the rest as its arguments, collecting what it writes
 // until it ends or `waitMs` have passed, at most `maxOutput` bytes (more is dropped).
 // The output is appended to `output`. True when the program started.
-bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs,
-                 std::size_t maxOutput, std::string& output);
+bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std::size_t maxOutput,
+                 std::string& output);
 
 }  // namespace platform

@@ -9,8 +9,8 @@ char Fold(char c, bool ignoreCase) {
 
 // Matches one character against the set whose '[' is at `open`. False when the set has
 // no closing ']' (then it is no set); otherwise `end` is the index of that ']'.
-bool MatchSet(std::string_view pattern, std::size_t open, char c, bool ignoreCase,
-              std::size_t& end, bool& inSet) {
+bool MatchSet(std::string_view pattern, std::size_t open, char c, bool ignoreCase, std::size_t& end,
+              bool& inSet) {
   std::size_t i = open + 1;
   const bool negate = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negate) ++i;

@@ -2,11 +2,11 @@
 // lock, and its removal while the writer still holds it.
 #include "conntest/diagnostic_file.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "conntest/connection_test.h"
 #include "exchange_fixture.h"
@@ -96,7 +96,8 @@ TEST_F(DiagnosticFile, WithoutATempFolderNothingIsAwaitedOrDeleted) {
 TEST_F(DiagnosticFile, IsBusyWhileTheWriterHoldsItsLock) {
   EXPECT_FALSE(IsDiagFileBusy(test_));  // no file yet
   {
-    std::unique_ptr<platform::FileWriterLock> writer = platform::FileWriterLock::Acquire(path_.c_str());
+    std::unique_ptr<platform::FileWriterLock> writer =
+        platform::FileWriterLock::Acquire(path_.c_str());
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(IsDiagFileBusy(test_));
   }
@@ -105,7 +106,8 @@ TEST_F(DiagnosticFile, IsBusyWhileTheWriterHoldsItsLock) {
 }
 
 TEST_F(DiagnosticFile, DeleteRemovesTheFileEvenWhileTheWriterHoldsIt) {
-  std::unique_ptr<platform::FileWriterLock> writer = platform::FileWriterLock::Acquire(path_.c_str());
+  std::unique_ptr<platform::FileWriterLock> writer =
+      platform::FileWriterLock::Acquire(path_.c_str());
   ASSERT_NE(writer, nullptr);
   EXPECT_TRUE(DeleteDiagFile(test_));
   EXPECT_FALSE(machine_.Exists(relative_));

@@ -15,18 +15,40 @@ TEST(CanonicalLanguage, TakesTheFirstGroupWithAMatchingPattern) {
     const char* code;
   };
   const Case cases[] = {
-      {"enu", "enu"},        {"ENU", "enu"},         {"en", "enu"},
-      {"en_GB", "enu"},      {"English", "enu"},     {"DEU", "deu"},
-      {"de_AT", "deu"},      {"Deutsch", "deu"},     {"dea", "deu"},  // "de?"
-      {"fr_CA", "fra"},      {"fran\xE7" "ais", "fra"},               // the single byte E7
-      {"FRANXAIS", "fra"},                           // "fran?ais"
-      {"fran\xC3\xA7" "ais", "enu"},                 // UTF-8: two bytes, matches no pattern
-      {"ja_JP", "jpn"},      {"jp", "jpn"},          {"zh_TW", "cht"},
-      {"zhh", "cht"},        {"zh_CN", "chs"},       {"zhx", "chs"},  // "zh*"
-      {"PTG", "ptb"},        {"pt_BR", "ptb"},       {"esp", "esp"},
-      {"ru_RU", "rus"},      {"rux", "enu"},         // rus has no "ru?"
-      {"it", "ita"},         {"ko_KR", "kor"},       {"nil", "nil"},
-      {"NLD", "enu"},        {"", "enu"},            {"*", "enu"},
+      {"enu", "enu"},
+      {"ENU", "enu"},
+      {"en", "enu"},
+      {"en_GB", "enu"},
+      {"English", "enu"},
+      {"DEU", "deu"},
+      {"de_AT", "deu"},
+      {"Deutsch", "deu"},
+      {"dea", "deu"},  // "de?"
+      {"fr_CA", "fra"},
+      {"fran\xE7"
+       "ais",
+       "fra"},              // the single byte E7
+      {"FRANXAIS", "fra"},  // "fran?ais"
+      {"fran\xC3\xA7"
+       "ais",
+       "enu"},  // UTF-8: two bytes, matches no pattern
+      {"ja_JP", "jpn"},
+      {"jp", "jpn"},
+      {"zh_TW", "cht"},
+      {"zhh", "cht"},
+      {"zh_CN", "chs"},
+      {"zhx", "chs"},  // "zh*"
+      {"PTG", "ptb"},
+      {"pt_BR", "ptb"},
+      {"esp", "esp"},
+      {"ru_RU", "rus"},
+      {"rux", "enu"},  // rus has no "ru?"
+      {"it", "ita"},
+      {"ko_KR", "kor"},
+      {"nil", "nil"},
+      {"NLD", "enu"},
+      {"", "enu"},
+      {"*", "enu"},
   };
   for (const Case& c : cases) EXPECT_STREQ(CanonicalLanguage(c.name), c.code) << c.name;
 }

@@ -2,10 +2,10 @@
 // left out, cutting, and re-rendering only when the file changed.
 #include "diagnostics/diagnostic_render.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "conntest/connection_test.h"
 #include "diagnostics/message_catalog.h"
@@ -57,7 +57,8 @@ TEST_F(Render, RendersTheFieldsAndParametersOfALine) {
       {"0 T:1 r.miss -", "1           []"},
   };
   for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.rendered) << c.line;
-  EXPECT_EQ(trace_.Lines(), std::vector<std::string>{"Error rendering id 'r.miss', edition '', line 1"});
+  EXPECT_EQ(trace_.Lines(),
+            std::vector<std::string>{"Error rendering id 'r.miss', edition '', line 1"});
 }
 
 TEST_F(Render, LeavesOutWhatCannotBeRenderedAndTracesWhy) {

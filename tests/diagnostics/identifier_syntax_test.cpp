@@ -1,9 +1,9 @@
 // Identifier and parameter name syntax: result, message and position per case.
 #include "diagnostics/identifier_syntax.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 

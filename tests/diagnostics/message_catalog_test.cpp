@@ -2,10 +2,10 @@
 // cache, and the event's parameters.
 #include "diagnostics/message_catalog.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/fake_machine.h"
 
@@ -18,9 +18,8 @@ class Catalog : public ::testing::Test {
     catalog_.SetCatalogFolder(machine_.Path("cat"));  // without its '/': one is added
   }
   void WriteCatalog(const std::string& file, const std::string& entries) {
-    machine_.WriteFile("cat/" + file,
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<identifiers>" + entries +
-                           "</identifiers>\n");
+    machine_.WriteFile("cat/" + file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<identifiers>" +
+                                          entries + "</identifiers>\n");
   }
   std::string Text(const std::string& id, const std::string& edition = "") {
     std::string text;
@@ -28,7 +27,8 @@ class Catalog : public ::testing::Test {
   }
   std::vector<std::string> Opened(const std::vector<std::string>& names) const {
     std::vector<std::string> paths;
-    for (const std::string& name : names) paths.push_back(machine_.Path("cat/" + name + ".strings.xml"));
+    for (const std::string& name : names)
+      paths.push_back(machine_.Path("cat/" + name + ".strings.xml"));
     return paths;
   }
 
@@ -44,7 +44,8 @@ TEST_F(Catalog, TriesTheFilesOfEveryPrefixThenEnglish) {
   };
   const Case cases[] = {
       // A four-component identifier has no file of its own.
-      {"internal.httpbase.http.connectfailed", "DEU",
+      {"internal.httpbase.http.connectfailed",
+       "DEU",
        {"deu-internal.httpbase.http", "deu-internal.httpbase", "deu-internal",
         "enu-internal.httpbase.http", "enu-internal.httpbase", "enu-internal"}},
       {"Relay.Step.X", "enu", {"enu-relay.step.x", "enu-relay.step", "enu-relay"}},
@@ -117,9 +118,9 @@ TEST_F(Catalog, ChoosesTheEntryByLanguageAttributeAndEdition) {
     std::string text, detail, name;
     EXPECT_EQ(catalog.GetCatalogString(c.id, c.edition, text) == 0 ? text : "(none)", c.text)
         << c.id << " " << c.language << " " << c.edition;
-    EXPECT_EQ(catalog.GetAlertText(c.id, c.edition, detail, name) == 0 ? name + "|" + detail
-                                                                        : "(none)",
-              c.alert)
+    EXPECT_EQ(
+        catalog.GetAlertText(c.id, c.edition, detail, name) == 0 ? name + "|" + detail : "(none)",
+        c.alert)
         << c.id << " " << c.language << " " << c.edition;
   }
 }

@@ -1,13 +1,13 @@
 // A connection test that asks for a diagnostic file, against the stand-in relay: the
 // file is awaited, rendered while the relay still writes it and once more after, with
 // the shipped catalogs, in English and in German.
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "conntest/connection_test.h"
 #include "conntest/diagnostic_file.h"
@@ -103,25 +103,32 @@ TEST_F(RenderEndToEnd, RendersTheWholeExchangeWhileTheRelayWritesAndAfter) {
   const std::string number = R"(\d{1,3}(,\d{3})*)";
   // The relay's "hh:mm:ss" padded to nine columns, then three spaces.
   const std::string time = R"(\d\d:\d\d:\d\d    )";
-  ExpectLines(Lines(shown), {
-      time + "Request POST http://core\\.example\\.test/[^ ]+ received from 127\\.0\\.0\\.1:" + port +
-          R"( at \d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M, 2,\d{3} bytes\.)",
-      time + R"(The request carries \d+ headers: Host: core\.example\.test; .*; CVDiagnostic: 1\.)",
-      time + "Reading the request: done after " + number + " ms\\.",
-      time + R"(Opening an HTTP connection to core\.example\.test \(proxy server: '', proxy user: ''\)\.)",
-      time + R"(Connecting to 127\.0\.0\.1\.)",
-      time + R"(Connected to the core server core\.example\.test through the Gatehouse gatehouse\.example\.test in )" +
-          number + " ms\\.",
-      time + "Sending the request POST /[^ ]+\\.",
-      time + "Forwarding it to the core server: done after " + number + " ms\\.",
-      time + "Running the test service: done after " + number + " ms\\.",
-      time + "Waiting for the answer\\.",
-      time + "Answer received: status 200 OK\\.",
-      time + "Answer 200 OK relayed to the client: " + number + " bytes, " + number + " ms in all\\.",
-      time + "Sending the answer back: done after " + number + " ms\\.",
-      time + R"(Request handled\. The relay passed the test request on\. \(\w{3} \d\d \w{3} \d{4} )"
-             R"(\d\d:\d\d:\d\d [AP]M \w+; 2 details: result=ok, time=[-0-9: .]+\))",
-  });
+  ExpectLines(
+      Lines(shown),
+      {
+          time + "Request POST http://core\\.example\\.test/[^ ]+ received from 127\\.0\\.0\\.1:" +
+              port + R"( at \d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M, 2,\d{3} bytes\.)",
+          time +
+              R"(The request carries \d+ headers: Host: core\.example\.test; .*; CVDiagnostic: 1\.)",
+          time + "Reading the request: done after " + number + " ms\\.",
+          time +
+              R"(Opening an HTTP connection to core\.example\.test \(proxy server: '', proxy user: ''\)\.)",
+          time + R"(Connecting to 127\.0\.0\.1\.)",
+          time +
+              R"(Connected to the core server core\.example\.test through the Gatehouse gatehouse\.example\.test in )" +
+              number + " ms\\.",
+          time + "Sending the request POST /[^ ]+\\.",
+          time + "Forwarding it to the core server: done after " + number + " ms\\.",
+          time + "Running the test service: done after " + number + " ms\\.",
+          time + "Waiting for the answer\\.",
+          time + "Answer received: status 200 OK\\.",
+          time + "Answer 200 OK relayed to the client: " + number + " bytes, " + number +
+              " ms in all\\.",
+          time + "Sending the answer back: done after " + number + " ms\\.",
+          time +
+              R"(Request handled\. The relay passed the test request on\. \(\w{3} \d\d \w{3} \d{4} )"
+              R"(\d\d:\d\d:\d\d [AP]M \w+; 2 details: result=ok, time=[-0-9: .]+\))",
+      });
 
   // The same file in German.
   test.SetLastSeenSize(0);
@@ -129,15 +136,18 @@ TEST_F(RenderEndToEnd, RendersTheWholeExchangeWhileTheRelayWritesAndAfter) {
   const std::string zahl = R"(\d{1,3}(\.\d{3})*)";
   const std::vector<std::string> german = Lines(text);
   ASSERT_EQ(german.size(), 14u);
-  ExpectLines({german[0], german[2], german[11], german[13]}, {
-      time + "Anfrage POST http://core\\.example\\.test/[^ ]+ von 127\\.0\\.0\\.1:" + port +
-          R"( am \d\d\.\d\d\.\d{4} um \d\d:\d\d:\d\d erhalten, 2\.\d{3} Bytes\.)",
-      time + "Anfrage lesen: erledigt nach " + zahl + " ms\\.",
-      time + "Antwort 200 OK an den Client weitergegeben: " + zahl + " Bytes, insgesamt " + zahl +
-          " ms\\.",
-      time + R"(Anfrage bearbeitet\. Das Relay hat die Testanfrage weitergeleitet\. \(\w{2} \d\d \w{3} )"
-             R"(\d{4} \d\d:\d\d:\d\d \w+; 2 Angaben: result=ok, time=[-0-9: .]+\))",
-  });
+  ExpectLines(
+      {german[0], german[2], german[11], german[13]},
+      {
+          time + "Anfrage POST http://core\\.example\\.test/[^ ]+ von 127\\.0\\.0\\.1:" + port +
+              R"( am \d\d\.\d\d\.\d{4} um \d\d:\d\d:\d\d erhalten, 2\.\d{3} Bytes\.)",
+          time + "Anfrage lesen: erledigt nach " + zahl + " ms\\.",
+          time + "Antwort 200 OK an den Client weitergegeben: " + zahl + " Bytes, insgesamt " +
+              zahl + " ms\\.",
+          time +
+              R"(Anfrage bearbeitet\. Das Relay hat die Testanfrage weitergeleitet\. \(\w{2} \d\d \w{3} )"
+              R"(\d{4} \d\d:\d\d:\d\d \w+; 2 Angaben: result=ok, time=[-0-9: .]+\))",
+      });
 
   EXPECT_TRUE(DeleteDiagFile(test));
   relay_.Terminate();

@@ -1,9 +1,9 @@
 // Template expansion: one row per reference type and failure, nesting and its limits.
 #include "diagnostics/template_expansion.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "diagnostics/message_catalog.h"
 #include "support/fake_machine.h"
@@ -34,9 +34,13 @@ class Expansion : public ::testing::Test {
     Write("enu-internal.strings.xml", "<string id='internal.state.up'>up</string>");
     catalog_.SetCatalogFolder(machine_.Path("cat"));
     catalog_.SetToolsFolder(machine_.Path("cat"));
-    for (const auto& [name, value] :
-         {std::pair{"p", "1"}, {"P", "2"}, {"n", "1234.5"}, {"d", "2026-12-13 03:55:12"},
-          {"ids", "t.a,t.b"}, {"s", "on"}, {"u", "up"}}) {
+    for (const auto& [name, value] : {std::pair{"p", "1"},
+                                      {"P", "2"},
+                                      {"n", "1234.5"},
+                                      {"d", "2026-12-13 03:55:12"},
+                                      {"ids", "t.a,t.b"},
+                                      {"s", "on"},
+                                      {"u", "up"}}) {
       catalog_.AddParameter(name, value);
     }
   }
@@ -102,8 +106,8 @@ TEST_F(Expansion, NestsAtMostTenLevels) {
   // Ten nested levels expand; the eleventh is fatal.
   std::string entries;
   for (int level = 1; level <= 10; ++level) {
-    entries += "<string id='d.l" + std::to_string(level) + "'>" + std::to_string(level) +
-               "%d.l" + std::to_string(level + 1) + ":embedded%</string>";
+    entries += "<string id='d.l" + std::to_string(level) + "'>" + std::to_string(level) + "%d.l" +
+               std::to_string(level + 1) + ":embedded%</string>";
   }
   Write("enu-d.strings.xml", entries + "<string id='d.l11'>end</string>");
   std::string out;
@@ -141,9 +145,11 @@ TEST(ParseReference, SplitsNameTypeAndArgument) {
 }
 
 TEST(StripXmlEncodedPrefix, RemovesTheWordAndOneComma) {
-  for (const auto& [in, stripped, out] :
-       {std::tuple{"xmlencoded,; ", true, "; "}, {"xmlencoded", true, ""},
-        {"xmlencoded,,", true, ","}, {" xmlencoded", false, " xmlencoded"}, {"", false, ""}}) {
+  for (const auto& [in, stripped, out] : {std::tuple{"xmlencoded,; ", true, "; "},
+                                          {"xmlencoded", true, ""},
+                                          {"xmlencoded,,", true, ","},
+                                          {" xmlencoded", false, " xmlencoded"},
+                                          {"", false, ""}}) {
     std::string argument = in;
     EXPECT_EQ(StripXmlEncodedPrefix(argument), stripped) << in;
     EXPECT_EQ(argument, out) << in;

@@ -3,13 +3,12 @@
 // tools folder.
 #include "diagnostics/tool_runner.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "diagnostics/message_catalog.h"
 #include "platform/unix/system_calls.h"

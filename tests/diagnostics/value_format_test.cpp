@@ -1,9 +1,9 @@
 // Dates parsed by the calendar rules; numbers and dates in English and German conventions.
 #include "diagnostics/value_format.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "diagnostics/message_catalog.h"
 #include "support/scoped_environment.h"
@@ -64,10 +64,10 @@ TEST(FormatNumber, GroupsDigitsInTheCatalogsLanguage) {
       {"DEU", "1234567.891", "1.234.567,891"},
       {"enu", "1234", "1,234"},
       {"deu", "-123456", "-.123.456"},  // a sign is grouped like a digit
-      {"enu", "1.2.3", "1.2.3"},         // only the last '.' is the decimal point
+      {"enu", "1.2.3", "1.2.3"},        // only the last '.' is the decimal point
       {"enu", "123", "123"},
       {"enu", "", ""},
-      {"nil", "12345.5", "12,345.5"},    // no locale: the defaults
+      {"nil", "12345.5", "12,345.5"},  // no locale: the defaults
   };
   for (const Case& c : cases) {
     MessageCatalog catalog;
@@ -91,8 +91,8 @@ TEST(FormatDate, FormatsValidDatesInTheCatalogsLanguageAndLeavesTheRest) {
       {"deu", "2026-12-13 03:55:12", "", "So 13 Dez 2026 03:55:12 UTC"},
       {"deu", "2026-03-01", "%A, %d. %B %Y", "Sonntag, 01. März 2026"},
       {"enu", "2026-03-01 07:08", "%m/%d/%Y %I:%M %p", "03/01/2026 07:08 AM"},
-      {"enu", "1850-01-01", "%Y", "1850-01-01"},        // before 1900: unchanged
-      {"enu", "2038-01-01", "%Y", "2038-01-01"},        // after 2037: unchanged
+      {"enu", "1850-01-01", "%Y", "1850-01-01"},  // before 1900: unchanged
+      {"enu", "2038-01-01", "%Y", "2038-01-01"},  // after 2037: unchanged
       {"enu", "yesterday", "%Y", "yesterday"},
       {"enu", "2026-12-13", "", "Sun 13 Dec 2026 12:00:00 AM UTC"},
   };

@@ -1,10 +1,10 @@
 // The user's language from the locale variables, and thread-only locale switches.
 #include "platform/locale.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/scoped_environment.h"
 

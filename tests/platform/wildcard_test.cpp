@@ -23,14 +23,14 @@ TEST(MatchesWildcard, FollowsItsRules) {
       {"ab", "a?", plain, true},
       {"a", "a?", plain, false},
       {"aXbXc", "a*b*c", plain, true},
-      {"[x]", "[x]", plain, true},     // no sets: '[' is a character
+      {"[x]", "[x]", plain, true},  // no sets: '[' is a character
       {"x", "[x]", plain, false},
       {"de_AT", "de_[a-c]?", folded, true},
       {"de_DT", "de_[a-c]?", folded, false},
       {"de_dt", "de_[!a-c]T", folded, true},
       {"e", "[^a-d]", folded, true},
-      {"]", "[]]", folded, true},       // a ']' first in a set belongs to it
-      {"[ab", "[ab", folded, true},     // unclosed: ordinary characters
+      {"]", "[]]", folded, true},    // a ']' first in a set belongs to it
+      {"[ab", "[ab", folded, true},  // unclosed: ordinary characters
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::MatchesWildcard(c.name, c.pattern, c.rules), c.matches)

@@ -20,15 +20,13 @@ struct LanguageOfLocale {
 
 // The longer prefix of a language comes first: "pt_PT" before "pt".
 constexpr LanguageOfLocale kLanguages[] = {
-    {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh_MO", 0x1404}, {"zh_SG", 0x1004},
-    {"zh", 0x0804},    {"cs", 0x0405},    {"da", 0x0406},    {"de_AT", 0x0C07},
-    {"de_CH", 0x0807}, {"de", 0x0407},    {"en_GB", 0x0809}, {"en", 0x0409},
-    {"es_MX", 0x080A}, {"es", 0x0C0A},    {"fi", 0x040B},    {"fr_BE", 0x080C},
-    {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"fr", 0x040C},    {"hu", 0x040E},
-    {"it", 0x0410},    {"ja", 0x0411},    {"ko", 0x0412},    {"nl_BE", 0x0813},
-    {"nl", 0x0413},    {"nb", 0x0414},    {"no", 0x0414},    {"nn", 0x0814},
-    {"pl", 0x0415},    {"pt_PT", 0x0816}, {"pt", 0x0416},    {"ru", 0x0419},
-    {"sv", 0x041D},
+    {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh_MO", 0x1404}, {"zh_SG", 0x1004}, {"zh", 0x0804},
+    {"cs", 0x0405},    {"da", 0x0406},    {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407},
+    {"en_GB", 0x0809}, {"en", 0x0409},    {"es_MX", 0x080A}, {"es", 0x0C0A},    {"fi", 0x040B},
+    {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"fr", 0x040C},    {"hu", 0x040E},
+    {"it", 0x0410},    {"ja", 0x0411},    {"ko", 0x0412},    {"nl_BE", 0x0813}, {"nl", 0x0413},
+    {"nb", 0x0414},    {"no", 0x0414},    {"nn", 0x0814},    {"pl", 0x0415},    {"pt_PT", 0x0816},
+    {"pt", 0x0416},    {"ru", 0x0419},    {"sv", 0x041D},
 };
 
 struct LocaleOfCode {
@@ -37,10 +35,9 @@ struct LocaleOfCode {
 };
 
 constexpr LocaleOfCode kLocales[] = {
-    {"enu", "en_US.UTF-8"}, {"deu", "de_DE.UTF-8"}, {"fra", "fr_FR.UTF-8"},
-    {"jpn", "ja_JP.UTF-8"}, {"cht", "zh_TW.UTF-8"}, {"chs", "zh_CN.UTF-8"},
-    {"ptb", "pt_BR.UTF-8"}, {"esp", "es_ES.UTF-8"}, {"rus", "ru_RU.UTF-8"},
-    {"ita", "it_IT.UTF-8"}, {"kor", "ko_KR.UTF-8"},
+    {"enu", "en_US.UTF-8"}, {"deu", "de_DE.UTF-8"}, {"fra", "fr_FR.UTF-8"}, {"jpn", "ja_JP.UTF-8"},
+    {"cht", "zh_TW.UTF-8"}, {"chs", "zh_CN.UTF-8"}, {"ptb", "pt_BR.UTF-8"}, {"esp", "es_ES.UTF-8"},
+    {"rus", "ru_RU.UTF-8"}, {"ita", "it_IT.UTF-8"}, {"kor", "ko_KR.UTF-8"},
 };
 
 // The prefix matches a whole language ("de") or language and territory ("de_DE").

@@ -58,8 +58,8 @@ bool IsReadableFile(const char* path) {
   return IsRegularFile(path) && g_systemCalls.access(path, R_OK) == 0;
 }
 
-bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs,
-                 std::size_t maxOutput, std::string& output) {
+bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std::size_t maxOutput,
+                 std::string& output) {
   if (arguments.empty()) return false;
   int input[2];
   int result[2];
@@ -114,8 +114,11 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs,
     }
     const std::uint64_t now = TickCountMs();
     if (now >= deadline) break;
-    const int slice = static_cast<int>(deadline - now < kPollSliceMs ? deadline - now : kPollSliceMs);
-    struct pollfd watch {resultRead.Get(), POLLIN, 0};
+    const int slice =
+        static_cast<int>(deadline - now < kPollSliceMs ? deadline - now : kPollSliceMs);
+    struct pollfd watch {
+      resultRead.Get(), POLLIN, 0
+    };
     g_systemCalls.poll(&watch, pipeOpen ? 1 : 0, slice);
   }
   if (pipeOpen) DrainPipe(resultRead.Get(), maxOutput, output, taken);
