@@ -44,6 +44,7 @@ std::string_view NextField(std::string_view& rest) {
 // The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
 // of the same value (what converting through 16-bit text gives on a UTF-8 system).
 std::string ValidUtf8(std::string_view text) {
+  if (platform::IsValidUtf8(text)) return std::string(text);
   std::u16string units;
   Utf8ToWide(units, text);
   return platform::Utf16ToUtf8(units);

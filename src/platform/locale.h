@@ -22,7 +22,8 @@ const char* PosixLocaleOfCode(const char* code);
 
 // Switches the calling thread to the locale of a canonical code for its lifetime and
 // back afterwards. A code without a locale, or a locale that is not installed, leaves
-// the thread's current locale in place (Active() is then false).
+// the thread's current locale in place (Active() is then false). Locales are loaded on
+// first use and kept until the process ends.
 class ThreadLocale {
  public:
   explicit ThreadLocale(const char* code);
@@ -32,7 +33,7 @@ class ThreadLocale {
   bool Active() const { return locale_ != nullptr; }
 
  private:
-  void* locale_ = nullptr;    // the locale switched to (locale_t)
+  void* locale_ = nullptr;    // the locale switched to (locale_t), owned by the cache
   void* previous_ = nullptr;  // the thread's locale before (locale_t)
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string_view>
 
 #include "platform/environment.h"
@@ -75,18 +77,30 @@ const char* PosixLocaleOfCode(const char* code) {
 }
 
 ThreadLocale::ThreadLocale(const char* code) {
-  const char* name = PosixLocaleOfCode(code);
-  if (name == nullptr) return;
-  locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return;
-  locale_ = locale;
-  previous_ = ::uselocale(locale);
+  // Each locale is loaded once and kept for the process: rendering formats thousands of
+  // values, and loading a locale costs far more than using it.
+  static std::mutex mutex;
+  static locale_t loaded[std::size(kLocales)];
+  static bool tried[std::size(kLocales)];
+  if (code == nullptr) return;
+  for (std::size_t i = 0; i < std::size(kLocales); ++i) {
+    if (std::strcmp(kLocales[i].code, code) != 0) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!tried[i]) {
+        loaded[i] = ::newlocale(LC_ALL_MASK, kLocales[i].locale, static_cast<locale_t>(nullptr));
+        tried[i] = true;
+      }
+    }
+    if (loaded[i] == static_cast<locale_t>(nullptr)) return;
+    locale_ = loaded[i];
+    previous_ = ::uselocale(loaded[i]);
+    return;
+  }
 }
 
 ThreadLocale::~ThreadLocale() {
-  if (locale_ == nullptr) return;
-  ::uselocale(static_cast<locale_t>(previous_));
-  ::freelocale(static_cast<locale_t>(locale_));
+  if (locale_ != nullptr) ::uselocale(static_cast<locale_t>(previous_));
 }
 
 NumericConventions ThreadNumericConventions() {
