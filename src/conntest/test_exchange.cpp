@@ -208,6 +208,7 @@ void ConnectionTest::ResetTest() {
   char diagFile[platform::kPathSize];
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
+  lastSeenSize_ = 0;
   result_ = 0;
   session_.Close(0);
 }

@@ -59,6 +59,10 @@ class ConnectionTest {
   // connection (0 = none).
   int GetDiagnostic() const { return diagnostic_; }
   std::uint32_t GetLocalPort() const { return localPort_.load(); }
+  // The diagnostic file's size at its last observed change (0: none yet); only the
+  // thread that watches the file touches it.
+  std::int32_t GetLastSeenSize() const { return lastSeenSize_; }
+  void SetLastSeenSize(std::int32_t size) { lastSeenSize_ = size; }
 
   // The characters of the last correct answer (empty before one arrived).
   const char* GetReturnedContent() const { return returnBuffer_ ? returnBuffer_.get() : ""; }
@@ -90,6 +94,7 @@ class ConnectionTest {
   std::unique_ptr<char[]> returnBuffer_;
   std::atomic<std::uint32_t> localPort_{0};
   int diagnostic_ = 0;
+  std::int32_t lastSeenSize_ = 0;
   int sizeData_ = 0;
   int retDataSize_ = 0;
   CHTTPSession session_;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/unix/file_descriptor.h"
+#include "platform/wildcard.h"
 #include "platform/unix/system_calls.h"
 
 namespace platform {
@@ -38,29 +39,6 @@ struct FolderCloser {
   void operator()(DIR* folder) const { g_systemCalls.closedir(folder); }
 };
 using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
-
-// '*' matches any run of characters (none included), '?' exactly one; everything else
-// matches itself, with case. Backtracks only to the last '*', so it stays linear-ish.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  std::size_t n = 0, p = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 }  // namespace
 
@@ -254,7 +232,7 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
       return false;
     }
     const std::string_view name(entry->d_name);
-    if (name == "." || name == ".." || !MatchesPattern(name, pattern)) continue;
+    if (name == "." || name == ".." || !MatchesWildcard(name, pattern, WildcardRules{})) continue;
     struct stat info {};
     // An entry that vanished since the listing, or a dangling link, is left out.
     if (!StatPath((prefix + entry->d_name).c_str(), info)) continue;
