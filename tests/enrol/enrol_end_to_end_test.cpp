@@ -2,7 +2,9 @@
 // machine: the built program run with /r, and the procedure run in-process where its
 // pauses between checks are turned into waits for the stand-in's delivery.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +123,34 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {
       relayLog_.Lines(), "POST http://" + relay_->Address() + kUploadHandlerPath + " HTTP/1.1"));
   EXPECT_TRUE(HasLineContaining(relayLog_.Lines(), "delivered "));
   EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), kCertificateServicePath));
+}
+
+// Under a mask that takes nothing away, no file or folder the program makes may be written
+// by group or others: anyone could otherwise replace the certificate the agent will use.
+TEST_F(EnrolEndToEndTest, ProgramUnderPermissiveUmaskMakesNothingOthersMayWrite) {
+  enrol_test::LayOutAgent(machine_, Layout());
+  std::filesystem::remove(machine_.Path(kBrokerFolderOfAgent));  // the program makes it
+  const mode_t oldMask = ::umask(0);
+  const int result = RunProgram({"/r"});
+  ::umask(oldMask);
+  ASSERT_EQ(result, 0);
+
+  struct Made {
+    std::string path;
+    mode_t mode;
+  };
+  const std::string log = std::string(enrol_test::kLogFolder) + "/gatewright";
+  for (const Made& made : std::vector<Made>{{kBrokerFolderOfAgent, 0755},
+                                            {kCrt, 0644},
+                                            {kCsr, 0644},
+                                            {kKey, 0600},
+                                            {log + ".log", 0644},
+                                            {log + ".lock", 0600}}) {
+    SCOPED_TRACE(made.path);
+    struct stat info {};
+    ASSERT_EQ(::stat(machine_.Path(made.path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, made.mode);
+  }
 }
 
 TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {

@@ -20,11 +20,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <pthread.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -64,16 +62,7 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
-
-  // Shared memory (the named mutex).
-  int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
-  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd,
-                off_t offset) = &::mmap;
-  int (*munmap)(void* address, size_t length) = &::munmap;
-  int (*shm_unlink)(const char* name) = &::shm_unlink;
-  int (*pthread_mutex_clocklock)(pthread_mutex_t* mutex, clockid_t clock,
-                                 const struct timespec* deadline) = &::pthread_mutex_clocklock;
-  int (*pthread_mutex_unlock)(pthread_mutex_t* mutex) = &::pthread_mutex_unlock;
+  uid_t (*geteuid)() = &::geteuid;
 
   // Run-time libraries.
   void* (*dlopen)(const char* path, int flags) = &::dlopen;

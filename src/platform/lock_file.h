@@ -1,0 +1,38 @@
+// A lock that serialises the threads of this process and every process that locks the same
+// lock file, with a bounded wait. A holder that dies releases it (the kernel drops its lock).
+//
+// Linux choices: the lock is an exclusive flock on a lock file that only its owner may
+// open (created 0600), so the right to take it is the right to write the files of that
+// owner beside it: another user can neither stall it nor deny it. A lock file that is not
+// a regular file, or that another user (root aside) owns, or that group or others may
+// open, was not made by this layer: it is removed and made anew; if that is refused, the
+// lock fails. A lock file of another owner that this process may not open fails too
+// (EACCES), as the files it guards could not be written either. Threads of one process
+// queue on an in-process mutex first, so that only one of them polls the file lock.
+// The lock is not recursive. Lock files are left in place.
+#pragma once
+
+#include <mutex>
+
+namespace platform {
+
+enum class LockWait { Acquired, TimedOut, Failed };
+
+class LockFile {
+ public:
+  LockFile() = default;
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+  // Waits at most `timeoutMs` milliseconds for the lock of the file at `path`, creating
+  // the file when there is none. Only Acquired must be followed by Unlock.
+  LockWait Lock(const char* path, unsigned timeoutMs);
+  void Unlock();
+
+ private:
+  std::timed_mutex threads_;
+  int heldFd_ = -1;  // the locked lock file while a thread of this process holds it
+};
+
+}  // namespace platform
