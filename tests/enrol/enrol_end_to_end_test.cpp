@@ -58,11 +58,18 @@ class EnrolEndToEndTest : public ::testing::Test {
 
   void SetUp() override {
     machine_.MakeFolder("ca");
+    StartRelay({});
+  }
+
+  // (Re)starts the stand-in, answering every request as `misbehaviour` prescribes.
+  void StartRelay(Misbehaviour misbehaviour) {
+    relay_.reset();
     RelayConfig config;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
     config.credentials = Credentials{kUser, kPassword};
     config.agentFolder = machine_.Path(kAgentFolder);
+    config.misbehaviour = misbehaviour;
     std::string error;
     relay_ = Relay::Start(config, relayLog_.Log(), error);
     ASSERT_TRUE(relay_) << error;
@@ -165,6 +172,36 @@ TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {
   EXPECT_TRUE(machine_.Exists(kLng));
   EXPECT_NE(ProgramTrace().find("GetCertificate() Neither post method succeeded"),
             std::string::npos);
+}
+
+// A peer that never ends an answer (interim answers one after the other, header lines
+// without end) is given up at a limit, on the upload and on the SOAP path alike: each
+// leaves one line naming the limit, and the request ends as for any malformed answer.
+TEST_F(EnrolEndToEndTest, EndlessAnswersAreCutOffAtTheirLimit) {
+  struct Case {
+    const char* misbehaviour;
+    const char* limitLine;
+  };
+  for (const Case& c :
+       {Case{"endless-interim", "ReadExchangeAnswer() More than 100 interim answers"},
+        Case{"endless-head", "CHTTPSession::ReadHeaders() Answer head longer than 65536 bytes"}}) {
+    SCOPED_TRACE(c.misbehaviour);
+    StartRelay(*ParseMisbehaviour(c.misbehaviour));
+    enrol_test::LayOutAgent(machine_, Layout());
+    machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+    std::filesystem::remove(machine_.Path(std::string(enrol_test::kLogFolder) + "/gatewright.log"));
+
+    EXPECT_EQ(RunProgram({"/r"}), 45);  // certificate not received
+
+    const std::string trace = ProgramTrace();
+    std::size_t limitLines = 0;
+    for (std::size_t at = trace.find(c.limitLine); at != std::string::npos;
+         at = trace.find(c.limitLine, at + 1)) {
+      ++limitLines;
+    }
+    EXPECT_EQ(limitLines, 2u) << trace;  // the upload, then the SOAP request
+    EXPECT_NE(trace.find("GetCertificate() Neither post method succeeded"), std::string::npos);
+  }
 }
 
 TEST_F(EnrolEndToEndTest, ProgramWithoutInventoryIdExits8) {
