@@ -8,8 +8,12 @@
 // open, was not made by this layer: it is removed and made anew; if that is refused, the
 // lock fails. A lock file of another owner that this process may not open fails too
 // (EACCES), as the files it guards could not be written either. Threads of one process
-// queue on an in-process mutex first, so that only one of them polls the file lock.
-// The lock is not recursive. Lock files are left in place.
+// queue on an in-process mutex first, so that only one of them waits for the file lock.
+// That wait blocks in the kernel, which hands the lock on as soon as its holder lets go
+// (polling would let a busy process keep it from the others); a timer ends it at the
+// deadline with the signal SIGRTMIN + 3, whose handler (installed by this layer on the
+// first wait that has to block) does nothing. The lock is not recursive. Lock files are
+// left in place.
 #pragma once
 
 #include <mutex>

@@ -13,8 +13,75 @@ namespace {
 
 constexpr int kLockFileFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
 constexpr unsigned kLockFileMode = 0600;
-// Between tries for a lock another process holds; short, as lines are written quickly.
-constexpr unsigned kPollMs = 1;
+// After the deadline the timer goes on firing at this interval, so that a signal that came
+// just before the flock call began cannot leave it blocked.
+constexpr long kRepeatNs = 5 * 1000000L;
+
+void Interrupted(int) {}  // only ends a blocking flock with EINTR
+
+// The signal that ends a wait, its handler installed once, without SA_RESTART.
+int InterruptSignal() {
+  static const int signal = [] {
+    const int chosen = SIGRTMIN + 3;
+    struct sigaction action {};
+    action.sa_handler = &Interrupted;
+    sigemptyset(&action.sa_mask);
+    return g_systemCalls.sigaction(chosen, &action, nullptr) == 0 ? chosen : -1;
+  }();
+  return signal;
+}
+
+// A timer that signals the calling thread from `deadline` on; deleted when it goes.
+class WaitTimer {
+ public:
+  explicit WaitTimer(std::uint64_t deadline) {
+    const int signal = InterruptSignal();
+    if (signal < 0) return;
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+    event._sigev_un._tid = g_systemCalls.gettid();  // glibc 2.36 does not name it
+    if (g_systemCalls.timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+    armed_ = true;
+    const std::uint64_t now = TickCountMs();
+    const std::uint64_t remaining = deadline > now ? deadline - now : 0;
+    struct itimerspec when {};
+    when.it_value.tv_sec = static_cast<time_t>(remaining / 1000);
+    when.it_value.tv_nsec = static_cast<long>(remaining % 1000) * 1000000L;
+    if (remaining == 0) when.it_value.tv_nsec = 1;  // zero would disarm it
+    when.it_interval.tv_nsec = kRepeatNs;
+    if (g_systemCalls.timer_settime(timer_, 0, &when, nullptr) != 0) {
+      g_systemCalls.timer_delete(timer_);
+      armed_ = false;
+    }
+  }
+  ~WaitTimer() {
+    if (armed_) g_systemCalls.timer_delete(timer_);
+  }
+  WaitTimer(const WaitTimer&) = delete;
+  WaitTimer& operator=(const WaitTimer&) = delete;
+  bool Armed() const { return armed_; }
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+// Takes the flock of `fd` by `deadline`. The wait blocks in the kernel, which wakes a
+// waiter as soon as the holder lets go: polling would let a busy process keep the lock
+// from the others.
+LockWait WaitForLock(int fd, std::uint64_t deadline) {
+  if (g_systemCalls.flock(fd, LOCK_EX | LOCK_NB) == 0) return LockWait::Acquired;
+  if (errno != EWOULDBLOCK) return LockWait::Failed;
+  if (TickCountMs() >= deadline) return LockWait::TimedOut;
+  const WaitTimer timer(deadline);
+  if (!timer.Armed()) return LockWait::Failed;
+  for (;;) {
+    if (g_systemCalls.flock(fd, LOCK_EX) == 0) return LockWait::Acquired;
+    if (errno != EINTR) return LockWait::Failed;
+    if (TickCountMs() >= deadline) return LockWait::TimedOut;
+  }
+}
 
 // True for a lock file this layer made for this user (or root made).
 bool Trusted(int fd) {
@@ -47,26 +114,14 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
   const std::uint64_t deadline = TickCountMs() + timeoutMs;
   if (!threads_.try_lock_for(std::chrono::milliseconds(timeoutMs))) return LockWait::TimedOut;
   FileDescriptor fd = OpenTrusted(path);
-  if (!fd.IsOpen()) {
+  LockWait result = LockWait::Failed;
+  if (fd.IsOpen()) result = WaitForLock(fd.Get(), deadline);
+  if (result == LockWait::Acquired) {
+    heldFd_ = fd.Release();
+  } else {
     threads_.unlock();
-    return LockWait::Failed;
   }
-  for (;;) {
-    if (g_systemCalls.flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
-      heldFd_ = fd.Release();
-      return LockWait::Acquired;
-    }
-    const bool busy = errno == EWOULDBLOCK;
-    if (!busy && errno != EINTR) break;
-    const std::uint64_t now = TickCountMs();
-    if (now >= deadline) {
-      threads_.unlock();
-      return LockWait::TimedOut;
-    }
-    if (busy) SleepMs(static_cast<unsigned>(deadline - now < kPollMs ? deadline - now : kPollMs));
-  }
-  threads_.unlock();
-  return LockWait::Failed;
+  return result;
 }
 
 void LockFile::Unlock() {

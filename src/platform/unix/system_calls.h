@@ -21,6 +21,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -63,6 +64,15 @@ struct SystemCalls {
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
   uid_t (*geteuid)() = &::geteuid;
+
+  // Bounded waits for a lock (the lock file): a timer that interrupts a blocking flock.
+  int (*sigaction)(int signal, const struct sigaction* action,
+                   struct sigaction* previous) = &::sigaction;
+  int (*timer_create)(clockid_t clock, struct sigevent* event, timer_t* timer) = &::timer_create;
+  int (*timer_settime)(timer_t timer, int flags, const struct itimerspec* value,
+                       struct itimerspec* previous) = &::timer_settime;
+  int (*timer_delete)(timer_t timer) = &::timer_delete;
+  pid_t (*gettid)() = &::gettid;
 
   // Run-time libraries.
   void* (*dlopen)(const char* path, int flags) = &::dlopen;
