@@ -61,6 +61,12 @@ long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size);
 // (negative: no limit): 1 readable, 0 time over, -1 failure.
 int WaitReadable(SocketHandle socket, int milliseconds);
 
+// Waits at most `milliseconds` until the connection is torn down: poll reports a hang-up
+// or an error, which, while this side has not ended its sending, only a reset by the
+// peer (or a failure) causes; an orderly end by the peer alone does not. 1 torn down,
+// 0 time over, -1 failure.
+int WaitTornDown(SocketHandle socket, int milliseconds);
+
 // The local port (host order) the socket is bound to; false on failure.
 bool LocalPort(SocketHandle socket, unsigned short& port);
 

@@ -275,6 +275,34 @@ TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
   }
 }
 
+// The longest wait the session asks of poll; the scripted server's own short waits pass.
+std::atomic<int> g_longestWaitMs{0};
+
+int RecordLongWaits(struct pollfd* fds, nfds_t count, int timeoutMs) {
+  if (timeoutMs <= 1000) return ::poll(fds, count, timeoutMs);
+  if (timeoutMs > g_longestWaitMs.load()) g_longestWaitMs = timeoutMs;
+  return 0;  // time over at once
+}
+
+TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
+  ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
+  UseRelay(server.Address());
+  ConnectionTest test;
+  test.SetSizes(4, 7);
+  test.SetWebPath(kTestServicePath);
+  ASSERT_TRUE(test.SendTestRequest());
+  g_longestWaitMs = 0;
+  {
+    platform::SystemCallOverride recordWaits(platform::g_systemCalls.poll, &RecordLongWaits);
+    test.ReadTestResponse();
+  }
+  EXPECT_EQ(test.GetResult(), 0);
+  // The wait is counted down from its start, so a moment may already have gone.
+  EXPECT_LE(g_longestWaitMs.load(), 480000);
+  EXPECT_GT(g_longestWaitMs.load(), 479000);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Response problem; ret = 1, status = 0"});
+}
+
 TEST_F(ConnectionTestExchange, SizesOutOfRangeAreRefusedBeforeConnecting) {
   ScriptedServer server({});
   UseRelay(server.Address());

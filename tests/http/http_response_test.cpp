@@ -147,6 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
                      HTTP_OK, 200, "HTTP/1.1", "OK",
                      {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b'), "D=d"},
                      {"1 internal.httpbase.http.headbuffull"}, ""},
+        // A and B take 4003 bytes each: C fills the rest up to 8191 bytes, or to exactly
+        // 8192, which no longer stays below the storage's end.
+        ResponseCase{"StorageOneByteShortOfFullStores",
+                     {"HTTP/1.1 200 OK\r\nA: " + std::string(4000, 'a') + "\r\nB: " +
+                      std::string(4000, 'b') + "\r\nC: " + std::string(182, 'c') + "\r\n\r\n"},
+                     HTTP_OK, 200, "HTTP/1.1", "OK",
+                     {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b'),
+                      "C=" + std::string(182, 'c')},
+                     {}, ""},
+        ResponseCase{"StorageExactlyFullDrops",
+                     {"HTTP/1.1 200 OK\r\nA: " + std::string(4000, 'a') + "\r\nB: " +
+                      std::string(4000, 'b') + "\r\nC: " + std::string(183, 'c') + "\r\n\r\n"},
+                     HTTP_OK, 200, "HTTP/1.1", "OK",
+                     {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b')},
+                     {"1 internal.httpbase.http.headbuffull"}, ""},
         ResponseCase{"LongLineCutAt4094",
                      {"HTTP/1.1 200 OK\r\nX-Long:" + kLongValue + "ZNext: 1\r\n\r\n"}, HTTP_OK, 200,
                      "HTTP/1.1", "OK", {"X-Long=" + kLongValue, "Next=1"}, {}, ""},

@@ -151,6 +151,11 @@ int WaitReadable(SocketHandle socket, int milliseconds) {
   return WaitFor(socket, POLLIN, milliseconds);
 }
 
+int WaitTornDown(SocketHandle socket, int milliseconds) {
+  // With no events asked for, poll reports only hang-ups and errors.
+  return WaitFor(socket, 0, milliseconds);
+}
+
 bool LocalPort(SocketHandle socket, unsigned short& port) {
   sockaddr_in local{};
   socklen_t length = sizeof local;
