@@ -230,14 +230,20 @@ TEST_F(GatewaySettingsTest, SavedTextsReadBackAsTheyWere) {
 }
 
 TEST_F(GatewaySettingsTest, CredentialsThatDoNotFitLeaveTheStoredOnes) {
-  machine_.WriteFile(kSettingsFile, Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials>"));
-  const std::string longText(255, 'x');
-  SetSettings("", "", "", longText.c_str(), longText.c_str(), ROUTE_DYNAMIC);
-  ASSERT_EQ(SaveGatewayConfig(), 0);
-  ExpectWrittenFileSound();
-  ReadGatewayConfig();
-  EXPECT_STREQ(g_gatewaySettings.proxyUser, "bob");
-  EXPECT_STREQ(g_gatewaySettings.proxyPassword, "s3cret");
+  // User, colon and password of 381 bytes need 509 bytes of Base64 and fit the 512-byte
+  // buffer; 382 bytes need 513.
+  const std::string user(255, 'u');
+  for (const std::size_t passwordLength : {125u, 126u, 254u}) {
+    machine_.WriteFile(kSettingsFile, Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials>"));
+    const std::string password(passwordLength, 'p');
+    SetSettings("", "", "", user.c_str(), password.c_str(), ROUTE_DYNAMIC);
+    ASSERT_EQ(SaveGatewayConfig(), 0);
+    ExpectWrittenFileSound();
+    ReadGatewayConfig();
+    const bool fits = passwordLength == 125u;
+    EXPECT_STREQ(g_gatewaySettings.proxyUser, fits ? user.c_str() : "bob") << passwordLength;
+    EXPECT_STREQ(g_gatewaySettings.proxyPassword, fits ? password.c_str() : "s3cret") << passwordLength;
+  }
 }
 
 TEST_F(GatewaySettingsTest, FailedSavesLeaveTheOldFileWhole) {
