@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,7 @@ bool ComputerName(std::string& name) {
 bool FullyQualifiedName(std::string& name) {
   std::string host;
   if (!HostName(host)) return false;
+  host.erase(std::min(host.find_first_of(" \t\n\v\f\r"), host.size()));
   struct addrinfo hints {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_flags = AI_CANONNAME;
