@@ -57,6 +57,10 @@ long SendSome(SocketHandle socket, const void* data, std::size_t length);
 // One receive of up to `size` bytes: the count, 0 when the peer closed, -1 on failure.
 long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size);
 
+// One look at up to `size` received bytes without taking them (MSG_PEEK): the next
+// receive hands out the same bytes. The count, 0 when the peer closed, -1 on failure.
+long PeekSome(SocketHandle socket, void* buffer, std::size_t size);
+
 // Waits until the socket is readable (data or end of stream) for at most `milliseconds`
 // (negative: no limit): 1 readable, 0 time over, -1 failure.
 int WaitReadable(SocketHandle socket, int milliseconds);

@@ -139,12 +139,24 @@ long SendSome(SocketHandle socket, const void* data, std::size_t length) {
   }
 }
 
-long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) {
+namespace {
+
+long Receive(SocketHandle socket, void* buffer, std::size_t size, int flags) {
   for (;;) {
-    const ssize_t received = g_systemCalls.recv(socket, buffer, size, 0);
+    const ssize_t received = g_systemCalls.recv(socket, buffer, size, flags);
     if (received >= 0) return static_cast<long>(received);
     if (errno != EINTR) return Failed(-1L);
   }
+}
+
+}  // namespace
+
+long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) {
+  return Receive(socket, buffer, size, 0);
+}
+
+long PeekSome(SocketHandle socket, void* buffer, std::size_t size) {
+  return Receive(socket, buffer, size, MSG_PEEK);
 }
 
 int WaitReadable(SocketHandle socket, int milliseconds) {
