@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/file_replace.h"
 #include "platform/dynamic_library.h"
 #include "platform/named_mutex.h"
 #include "platform/message_box.h"
