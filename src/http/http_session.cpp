@@ -206,9 +206,15 @@ int WaitToRead(platform::SocketHandle socket, int waitSeconds) {
 
 int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
   if (size < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
+  return Receive(buffer, size, received, waitSeconds, false);
+}
+
+int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds, bool peek) {
   if (received != nullptr) *received = 0;
   if (const int rc = WaitToRead(socket_, waitSeconds); rc != HTTP_OK) return rc;
-  const long count = platform::ReceiveSome(socket_, buffer, static_cast<std::size_t>(size));
+  const std::size_t room = static_cast<std::size_t>(size);
+  const long count = peek ? platform::PeekSome(socket_, buffer, room)
+                          : platform::ReceiveSome(socket_, buffer, room);
   if (count == 0) return HTTP_CLOSED;
   if (count < 0) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
@@ -216,20 +222,6 @@ int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
     return HTTP_SOCKET_ERROR;
   }
   if (received != nullptr) *received = static_cast<int>(count);
-  return HTTP_OK;
-}
-
-int CHTTPSession::Peek(char* buffer, int size, int* seen, int waitSeconds) {
-  *seen = 0;
-  if (const int rc = WaitToRead(socket_, waitSeconds); rc != HTTP_OK) return rc;
-  const long count = platform::PeekSome(socket_, buffer, static_cast<std::size_t>(size));
-  if (count == 0) return HTTP_CLOSED;
-  if (count < 0) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
-               DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
-    return HTTP_SOCKET_ERROR;
-  }
-  *seen = static_cast<int>(count);
   return HTTP_OK;
 }
 
@@ -261,7 +253,7 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
     int room = static_cast<int>(sizeof seen);
     if (buffer != nullptr && bufferEnd - position < room) room = static_cast<int>(bufferEnd - position);
     int available = 0;
-    if ((rc = Peek(seen, room, &available, waitSeconds)) != HTTP_OK) break;
+    if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
     int used = 0;
     while (used < available) {
       byte = seen[used++];

@@ -146,8 +146,8 @@ class CHTTPSession : public CHTTPBase {
 
  private:
   int FailStart(int result);
-  // Waits as Read does, then looks at up to `size` arrived bytes without taking them.
-  int Peek(char* buffer, int size, int* seen, int waitSeconds);
+  // Read without its argument checks; with `peek` the bytes are looked at, not taken.
+  int Receive(void* buffer, int size, int* received, int waitSeconds, bool peek);
   // Takes `count` bytes that Peek has seen.
   int Take(char* buffer, int count);
   bool StoreHeader(const char* name, const char* value);
