@@ -1,3 +1,4 @@
+// The place and name of a test's diagnostic file.
 #include "conntest/diagnostic_file.h"
 
 #include <cstdio>
@@ -5,13 +6,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Room kept after the temp folder for the file name ("cvgh", up to ten digits, ".diag")
-// and its terminator, so that a path that fits its 260 bytes always has a whole name.
+// and its terminator, so that a path that fits a path buffer always has a whole name.
 constexpr unsigned kDiagNameRoom = 22;
 
 bool CopyFolder(const std::string& folder, char* buffer, unsigned size) {

@@ -9,7 +9,7 @@ class ConnectionTest;
 // folder exists. 0 on success, 1 when there is none or it does not fit `size`.
 int GetTempFolder(char* buffer, unsigned size);
 
-// The path of the test's diagnostic file into `buffer` (260 bytes are enough). False,
+// The path of the test's diagnostic file into `buffer` (a path buffer is enough). False,
 // with `buffer` empty, when the test asked for no diagnostic file, has no local port
 // yet, or no temp folder exists (none is created for it).
 bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size);

@@ -2,16 +2,16 @@
 // in: read, fall back to the certificates, write back in place.
 #include "gateway/gateway_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "http/base64.h"
 #include "platform/file_replace.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "shell/trace_log.h"
 #include "xml/xml_node.h"
 #include "xml/xml_text.h"
@@ -20,18 +20,10 @@ GatewaySettings g_gatewaySettings{};
 
 namespace {
 
-constexpr unsigned kFolderSize = 260;
 constexpr unsigned kCredentialsSize = 512;
 
-template <std::size_t N>
-void CopyText(char (&field)[N], std::string_view text) {
-  const std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
 std::string SettingsFilePath(const char* agentFolder) {
-  return std::string(agentFolder) + kBrokerConfigFile;
+  return platform::JoinPath(agentFolder, kBrokerConfigFile);
 }
 
 // The text of "broker"/name, or null when the element is missing.
@@ -73,8 +65,8 @@ void ReadCredentials(const std::string& encoded) {
   const char* text = reinterpret_cast<const char*>(decoded);
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return;
-  CopyText(g_gatewaySettings.proxyUser, std::string_view(text, colon - text));
-  CopyText(g_gatewaySettings.proxyPassword, colon + 1);
+  platform::CopyBounded(g_gatewaySettings.proxyUser, std::string_view(text, colon - text));
+  platform::CopyBounded(g_gatewaySettings.proxyPassword, colon + 1);
 }
 
 // The agent reads the file too: a value that XML cannot carry (a control character, or
@@ -94,14 +86,17 @@ void ReadGatewayConfig() {
   settings.ipAddress[0] = settings.hostName[0] = settings.proxy[0] = '\0';
   settings.proxyUser[0] = settings.proxyPassword[0] = '\0';
   settings.route = ROUTE_DYNAMIC;
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return;
   CXmlNode* loaded = nullptr;
   if (XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
   const std::unique_ptr<CXmlNode> document(loaded);
-  if (const std::string* text = FindSetting(*document, "ipaddress")) CopyText(settings.ipAddress, *text);
-  if (const std::string* text = FindSetting(*document, "host")) CopyText(settings.hostName, *text);
-  if (const std::string* text = FindSetting(*document, "proxy")) CopyText(settings.proxy, *text);
+  if (const std::string* text = FindSetting(*document, "ipaddress"))
+    platform::CopyBounded(settings.ipAddress, *text);
+  if (const std::string* text = FindSetting(*document, "host"))
+    platform::CopyBounded(settings.hostName, *text);
+  if (const std::string* text = FindSetting(*document, "proxy"))
+    platform::CopyBounded(settings.proxy, *text);
   if (const std::string* text = FindSetting(*document, "order")) settings.route = RouteFromText(*text);
   if (const std::string* text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
 }
@@ -109,7 +104,7 @@ void ReadGatewayConfig() {
 void LoadGatewaySettings() {
   ReadGatewayConfig();
   if (g_gatewaySettings.ipAddress[0] != '\0') return;
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
     TraceLog::Printf(3, "%s", "Cannot find tbx8 folder");
     return;
@@ -119,8 +114,8 @@ void LoadGatewaySettings() {
   if (FindGatewayInCertificates(agentFolder, address, host) != 0) {
     TraceLog::Printf(3, "%s", "No Broker Configured");
   }
-  CopyText(g_gatewaySettings.ipAddress, address);
-  CopyText(g_gatewaySettings.hostName, host);
+  platform::CopyBounded(g_gatewaySettings.ipAddress, address);
+  platform::CopyBounded(g_gatewaySettings.hostName, host);
 }
 
 int SaveGatewayConfig() {
@@ -129,7 +124,7 @@ int SaveGatewayConfig() {
       !SettingFitsXml("host", settings.hostName)) {
     return 1;
   }
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   // Without the folder the path would be relative to wherever the program runs.
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return 1;
   const std::string path = SettingsFilePath(agentFolder);

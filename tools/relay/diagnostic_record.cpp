@@ -1,3 +1,4 @@
+// The diagnostic file the relay writes for one request.
 #include "diagnostic_record.h"
 
 #include <fcntl.h>

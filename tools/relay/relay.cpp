@@ -1,3 +1,4 @@
+// The stand-in relay and core server, started and stopped as one.
 #include "relay.h"
 
 std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, std::string& error) {

@@ -1,3 +1,4 @@
+// Parsing the command line of gatewright-relay.
 #include "relay_options.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Routing each request to its service.
 #include "service_router.h"
 
 #include <string_view>

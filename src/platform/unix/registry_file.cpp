@@ -1,3 +1,4 @@
+// Parsing the registry file: decoding, logical lines, keys and values.
 #include "platform/unix/registry_file.h"
 
 #include <optional>

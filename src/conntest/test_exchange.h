@@ -14,6 +14,7 @@
 #include <string>
 
 #include "http/http_session.h"
+#include "platform/path.h"
 
 // Sizes above this (letters sent, characters asked back, an answer's "Content-Length")
 // are refused: they would only make the program allocate without bound.
@@ -68,7 +69,9 @@ class ConnectionTest {
   // as fast as it can and must not read the registry or rebuild the envelope each time.
   struct PreparedRequest {
     std::string relay;
-    char coreServer[256] = {};
+    // No member initialiser: with one, clang takes the struct for not default-constructible
+    // inside this class, and std::optional::emplace() would not compile.
+    char coreServer[256];
     std::string path;
     std::string envelope;
     std::string contentLength;
@@ -79,9 +82,10 @@ class ConnectionTest {
   void PrepareRequest();
   bool CheckTestResponse();
 
-  char webPath_[260] = {};
-  char user_[260] = {};
-  char password_[260] = {};
+  // The web path, user and password are each held in a buffer of a path's size.
+  char webPath_[platform::kPathSize] = {};
+  char user_[platform::kPathSize] = {};
+  char password_[platform::kPathSize] = {};
   std::unique_ptr<char[]> data_;
   std::unique_ptr<char[]> returnBuffer_;
   std::atomic<std::uint32_t> localPort_{0};

@@ -1,6 +1,6 @@
 // The SOAP test exchange against a scripted relay: the request on the wire byte for byte,
 // and the verdict on each kind of answer with its trace line.
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include "conntest/diagnostic_file.h"
 #include "exchange_fixture.h"
 #include "http/core_services.h"
+#include "platform/path.h"
 #include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
 
@@ -346,7 +347,7 @@ TEST_F(ConnectionTestExchange, ResetForgetsTheTestAndRemovesItsDiagnosticFile) {
   ASSERT_NE(test.GetLocalPort(), 0u);
 
   // The relay's file for this connection, in the machine's temp folder.
-  char diagFile[260];
+  char diagFile[platform::kPathSize];
   ASSERT_TRUE(GetDiagFileName(test, diagFile, sizeof diagFile));
   const std::string name = "tmp/cvgh" + std::to_string(test.GetLocalPort()) + ".diag";
   EXPECT_EQ(diagFile, machine_.Path(name));
@@ -507,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DiagnosticFileName, NeedsTheFlagAndAPort) {
   test_support::FakeMachine machine;
   ConnectionTest test;
-  char buffer[260] = "junk";
+  char buffer[platform::kPathSize] = "junk";
   EXPECT_FALSE(GetDiagFileName(test, buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "");
   // The flag alone is not enough: no connection was made yet.
@@ -519,7 +520,7 @@ TEST(DiagnosticFileName, NeedsTheFlagAndAPort) {
 
 TEST(TempFolder, FallsBackAndNeverCreatesOne) {
   test_support::FakeMachine machine;
-  char folder[260];
+  char folder[platform::kPathSize];
   ASSERT_EQ(GetTempFolder(folder, sizeof folder), 0);
   EXPECT_EQ(folder, machine.Path("tmp/"));
   // Too small a buffer is a failure, not a cut path.

@@ -1,4 +1,6 @@
-#include "conntest/connection_test.h"
+// The SOAP test exchange: building and sending the "CVTest" request, reading and checking
+// its answer.
+#include "conntest/test_exchange.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include "gateway/agent_paths.h"
 #include "http/base64.h"
 #include "http/core_services.h"
-#include "http/text_util.h"
+#include "http/http_exchange.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
@@ -21,10 +23,6 @@ constexpr int kAnswerWaitSeconds = 480;
 constexpr const char* kResultOpenTag = "<CVTestResult>";
 constexpr const char* kResultCloseTag = "</CVTestResult>";
 
-void CopyText(char (&field)[260], const char* text) {
-  std::snprintf(field, sizeof field, "%s", text != nullptr ? text : "");
-}
-
 bool SizeInRange(int size) { return size >= 0 && size <= kMaxTestContentSize; }
 
 // Each ping thread draws its own letters; no state is shared between threads.
@@ -33,33 +31,23 @@ char RandomLetter() {
   return static_cast<char>('A' + generator() % 26);
 }
 
-// A "Content-Length" value made of decimal digits only and not above the limit;
-// -1 for anything else (empty, signed, not a number, absurdly large).
-long ParseContentLength(const char* text) {
-  if (*text == '\0') return -1;
-  long length = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return -1;
-    length = length * 10 + (*p - '0');
-    if (length > kMaxTestContentSize) return -1;
-  }
-  return length;
-}
-
-// Reads exactly `length` bytes of the answer's body; false when a read fails first.
-bool ReadBody(CHTTPSession& session, std::string& body, long length) {
-  body.resize(static_cast<std::size_t>(length));
-  long received = 0;
-  while (received < length) {
-    int count = 0;
-    if (session.Read(body.data() + received, static_cast<int>(length - received), &count, -1) !=
-        HTTP_OK) {
-      return false;
-    }
-    received += count;
-  }
-  return true;
-}
+// Only digits count as a length; answers up to 202 without one are interim.
+const ExchangeOptions kExchange = [] {
+  ExchangeOptions options;
+  options.lengthRule = LengthRule::DigitsOnly;
+  options.maxBodyLength = kMaxTestContentSize;
+  options.interimRule = InterimRule::UntilLength;
+  options.answerWaitSeconds = kAnswerWaitSeconds;
+  // A request that did not go out whole must not keep the relay's connection until the
+  // next test.
+  options.closeOnSendFailure = true;
+  options.requestFailedLine = "Could not make HTTP request";
+  options.writeFailedLine = "Could not write soap to server";
+  options.answerFailedLine = "Response problem; ret = %d, status = %d";
+  options.refusedLengthLine = "Soap response length not usable; Content-Length = %.32s";
+  options.bodyFailedLine = "Could not read soap return content";
+  return options;
+}();
 
 }  // namespace
 
@@ -89,13 +77,13 @@ ConnectionTest::ConnectionTest() = default;
 ConnectionTest::~ConnectionTest() { ResetTest(); }
 
 void ConnectionTest::SetWebPath(const char* webPath) {
-  CopyText(webPath_, webPath);
+  platform::CopyBounded(webPath_, webPath);
   request_.reset();
 }
 
 void ConnectionTest::SetCredentials(const char* user, const char* password) {
-  CopyText(user_, user);
-  CopyText(password_, password);
+  platform::CopyBounded(user_, user);
+  platform::CopyBounded(password_, password);
   request_.reset();
 }
 
@@ -124,6 +112,7 @@ void ConnectionTest::PrepareRequest() {
   PreparedRequest& request = request_.emplace();
   request.relay = platform::RelayAddress();
   // A missing name stays empty; the relay then refuses the request.
+  request.coreServer[0] = '\0';
   GetCoreServerName(request.coreServer, sizeof request.coreServer);
   request.path = std::string("http://") + request.coreServer + webPath_;
   request.envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);
@@ -162,17 +151,8 @@ bool ConnectionTest::SendTestRequest() {
     values[count++] = "1";
   }
 
-  // A request that did not go out whole must not keep the relay's connection until the
-  // next test.
-  if (session_.SendRequest("POST", request.path.c_str(), names, values, nullptr) != HTTP_OK) {
-    TraceLog::Printf(3, "%s", "Could not make HTTP request");
-    session_.Close(0);
-    return false;
-  }
-  if (session_.Write(request.envelope.data(), static_cast<int>(request.envelope.size()),
-                     nullptr) != HTTP_OK) {
-    TraceLog::Printf(3, "%s", "Could not write soap to server");
-    session_.Close(0);
+  if (SendExchangeRequest(session_, request.path.c_str(), names, values, request.envelope,
+                          kExchange) != HTTP_OK) {
     return false;
   }
   unsigned short port = 0;
@@ -188,48 +168,26 @@ void ConnectionTest::ReadTestResponse() {
 }
 
 bool ConnectionTest::CheckTestResponse() {
-  // Interim answers without a length are skipped; the final one has a length or fails.
-  int status = 0;
-  int rc = HTTP_OK;
-  for (;;) {
-    rc = session_.ReadResponse(&status, kAnswerWaitSeconds);
-    if (rc != HTTP_OK || status > 202) break;
-    if (status >= 100 && session_.GetHeader("Content-Length") != nullptr) break;
-  }
-  if (rc != HTTP_OK || status > 202) {
-    TraceLog::Printf(3, "Response problem; ret = %d, status = %d", rc, status);
-    return false;
-  }
-
-  const char* lengthText = session_.GetHeader("Content-Length");
-  const long length = ParseContentLength(lengthText);
-  if (length < 0) {
-    TraceLog::Printf(3, "Soap response length not usable; Content-Length = %.32s", lengthText);
-    return false;
-  }
   std::string answer;
-  if (!ReadBody(session_, answer, length)) {
-    TraceLog::Printf(3, "%s", "Could not read soap return content");
+  if (!ReadExchangeAnswer(session_, kExchange) || !ReadExchangeBody(session_, kExchange, answer)) {
     return false;
   }
 
   // The answer is searched as text: it ends at its first NUL.
-  const char* body = answer.c_str();
-  const char* open = FindNoCase(body, kResultOpenTag);
-  if (open == nullptr) {
+  const std::string_view body(answer.c_str());
+  const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
+  if (!cut.openFound) {
     TraceLog::Printf(3, "%s", "Could not find result in soap response");
     return false;
   }
-  const char* start = open + std::strlen(kResultOpenTag);
-  const char* close = FindNoCase(start, kResultCloseTag);
   // A missing closing tag reports the size as -1, which no request can ask for.
-  const long returned = close == nullptr ? -1 : close - start;
+  const long returned = cut.closeFound ? static_cast<long>(cut.end - cut.start) : -1;
   if (returned != retDataSize_) {
     TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
                      static_cast<int>(returned), retDataSize_);
     return false;
   }
-  std::memcpy(returnBuffer_.get(), start, static_cast<std::size_t>(returned));
+  std::memcpy(returnBuffer_.get(), body.data() + cut.start, static_cast<std::size_t>(returned));
   returnBuffer_[returned] = '\0';
   return true;
 }
@@ -247,7 +205,7 @@ void ConnectionTest::ResetTest() {
   request_.reset();
   data_.reset();
   returnBuffer_.reset();
-  char diagFile[260];
+  char diagFile[platform::kPathSize];
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
   result_ = 0;
