@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Replaces the contents of the file at `path`, or creates it. False on failure.
+// Replaces the contents of the file at `path`, or creates it. False on failure, with
+// LastFileError() saying why.
 //
 // - A symbolic link is followed to its final target; the target is replaced and the link
 //   stays as it is.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
@@ -101,6 +102,7 @@ TEST(ReplaceFileContents, LinkLoopIsRefused) {
   ASSERT_EQ(::symlink("b", machine.Path("a").c_str()), 0);
   ASSERT_EQ(::symlink("a", machine.Path("b").c_str()), 0);
   EXPECT_FALSE(ReplaceFileContents(machine.Path("a").c_str(), "new"));
+  EXPECT_EQ(LastFileError(), ELOOP);
   EXPECT_TRUE(S_ISLNK(Status(machine.Path("a")).st_mode));
 }
 
@@ -191,6 +193,7 @@ TEST(ReplaceFileContents, FailedWriteLeavesTheOldFileWhole) {
     });
     EXPECT_FALSE(ReplaceFileContents(machine.Path("settings.xml").c_str(), "new"));
   }
+  EXPECT_EQ(LastFileError(), ENOSPC);
   EXPECT_EQ(machine.ReadFile("settings.xml"), "old");
   EXPECT_FALSE(machine.Exists("settings.xml.new"));
 }
@@ -200,6 +203,7 @@ TEST(ReplaceFileContents, WhatIsNotAWritableRegularFileIsLeftAlone) {
   machine.WriteFile("read-only.xml", "old");
   ASSERT_EQ(::chmod(machine.Path("read-only.xml").c_str(), 0440), 0);
   EXPECT_FALSE(ReplaceFileContents(machine.Path("read-only.xml").c_str(), "new"));
+  EXPECT_EQ(LastFileError(), EACCES);
   EXPECT_EQ(machine.ReadFile("read-only.xml"), "old");
 
   machine.MakeFolder("folder.xml");

@@ -26,7 +26,11 @@ bool FinalTarget(const char* path, std::string& target) {
     if (!S_ISLNK(info.st_mode)) return true;
     char link[kLinkTextSize];
     const ssize_t length = g_systemCalls.readlink(target.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+    if (length <= 0) return false;
+    if (static_cast<std::size_t>(length) >= sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     std::string next(link, static_cast<std::size_t>(length));
     if (next.front() != '/') {
       // A relative link is relative to the folder that holds it.
@@ -52,29 +56,29 @@ bool RewriteInPlace(FileDescriptor file, const struct stat& old, std::string_vie
   if ((old.st_mode & S_IRWXO) != 0) {
     g_systemCalls.fchmod(file.Get(), old.st_mode & kPermissionBits & ~S_IRWXO);
   }
-  return WriteAll(file.Get(), contents.data(), contents.size()) &&
-         Truncate(file.Get(), contents.size()) && g_systemCalls.fsync(file.Get()) == 0 &&
-         g_systemCalls.close(file.Release()) == 0;
+  return (WriteAll(file.Get(), contents.data(), contents.size()) &&
+          Truncate(file.Get(), contents.size()) && g_systemCalls.fsync(file.Get()) == 0 &&
+          g_systemCalls.close(file.Release()) == 0) ||
+         RecordFileFailure(errno);
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const char* path, std::string_view contents) {
-  if (path == nullptr) return false;
+  if (path == nullptr) return RecordFileFailure(EINVAL);
   std::string target;
-  if (!FinalTarget(path, target)) return false;
+  if (!FinalTarget(path, target)) return RecordFileFailure(errno);
 
   // Opening for writing without truncation changes nothing and proves the right to write;
   // a FIFO without a reader or a device is refused rather than waited on.
   FileDescriptor existing = OpenFile(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   struct stat old {};
   if (existing.IsOpen()) {
-    if (g_systemCalls.fstat(existing.Get(), &old) != 0 || !S_ISREG(old.st_mode) ||
-        (old.st_mode & S_IWUSR) == 0) {
-      return false;
-    }
+    if (g_systemCalls.fstat(existing.Get(), &old) != 0) return RecordFileFailure(errno);
+    if (!S_ISREG(old.st_mode)) return RecordFileFailure(EINVAL);
+    if ((old.st_mode & S_IWUSR) == 0) return RecordFileFailure(EACCES);
   } else if (errno != ENOENT) {
-    return false;
+    return RecordFileFailure(errno);
   }
   const bool exists = existing.IsOpen();
   const mode_t mode = exists ? (old.st_mode & kPermissionBits & ~S_IRWXO) : kNewFileMode;
@@ -84,8 +88,9 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
   FileDescriptor created =
       OpenFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
   if (!created.IsOpen()) {
-    const bool folderRefuses = errno == EACCES || errno == EPERM;
-    return exists && folderRefuses && RewriteInPlace(std::move(existing), old, contents);
+    const int error = errno;
+    if (!exists || (error != EACCES && error != EPERM)) return RecordFileFailure(error);
+    return RewriteInPlace(std::move(existing), old, contents);
   }
   // The owner and group first: a change of owner may clear bits that fchmod then sets.
   if (exists && g_systemCalls.fchown(created.Get(), old.st_uid, old.st_gid) != 0) {
@@ -98,8 +103,9 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
                        g_systemCalls.fsync(created.Get()) == 0 &&
                        g_systemCalls.close(created.Release()) == 0;
   if (!written || g_systemCalls.rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
     g_systemCalls.unlink(temporary.c_str());
-    return false;
+    return RecordFileFailure(error);
   }
   return true;
 }
