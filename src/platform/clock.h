@@ -10,6 +10,9 @@ namespace platform {
 // tick count it does not wrap.
 std::uint64_t TickCountMs();
 
+// Whole seconds of the calendar clock since 1970-01-01 00:00:00 UTC.
+std::int64_t SecondsSince1970();
+
 // Pauses the calling thread; a signal that interrupts the pause does not shorten it.
 void SleepMs(unsigned milliseconds);
 
