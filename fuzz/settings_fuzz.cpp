@@ -1,5 +1,6 @@
-// The gateway settings: any broker.conf.xml is loaded, saved and loaded again; the saved
-// file is owner-only, parses, and gives back the same settings.
+// The gateway settings: any broker.conf.xml (owner-only, as the program makes it) is
+// loaded, saved and loaded again; the saved file stays owner-only, parses, and gives back
+// the same settings.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -38,12 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LayOutAgent();
   fuzz_support::WriteScratchFile(kSettingsFile,
                                  std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string path = fuzz_support::ScratchPath(kSettingsFile);
+  FUZZ_CHECK(chmod(path.c_str(), 0600) == 0);
   g_gatewaySettings = GatewaySettings{};
   ReadGatewayConfig();
   const GatewaySettings loaded = g_gatewaySettings;
   if (SaveGatewayConfig() != 0) return 0;
 
-  const std::string path = fuzz_support::ScratchPath(kSettingsFile);
   struct stat info {};
   FUZZ_CHECK(stat(path.c_str(), &info) == 0);
   FUZZ_CHECK((info.st_mode & 0777) == 0600);

@@ -15,6 +15,7 @@
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
+#include "support/system_call_faults.h"
 #include "gateway/gateway_settings.h"
 #include "platform/socket.h"
 #include "relay/relay.h"
@@ -252,6 +253,24 @@ class EnrolInProcessTest : public EnrolEndToEndTest {
     return GetCertificate(nullptr, nullptr);
   }
 };
+
+// A disk that is full when the key and request files are written: the request is not
+// made, nothing is sent, and no half-written file stays.
+TEST_F(EnrolInProcessTest, FailingRequestFileWriteMeansRequestNotMade) {
+  enrol_test::LayOutAgent(machine_, Layout());
+  std::uint32_t result = 0;
+  {
+    test_support::SystemCallFaults full(
+        test_support::FaultyCall::FileWrite,
+        {.nth = 1, .error = ENOSPC, .halfFirst = true, .fromThenOn = true});
+    result = Run();
+    EXPECT_GE(full.Calls(), 1);
+  }
+  EXPECT_EQ(result, RESULT_REQUEST_FAILED);
+  EXPECT_FALSE(machine_.Exists(kCsr));
+  EXPECT_FALSE(machine_.Exists(kKey));
+  EXPECT_TRUE(relayLog_.Lines().empty());
+}
 
 TEST_F(EnrolInProcessTest, UploadEndsAtTheCheckAfterDelivery) {
   enrol_test::LayOutAgent(machine_, Layout());

@@ -1,6 +1,8 @@
 // Failing chosen calls of the system-call table for tests.
 #include "support/system_call_faults.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -19,6 +21,7 @@ struct Plan {
   std::atomic<bool> halfFirst{false};
   std::atomic<bool> fromThenOn{false};
   std::atomic<int> descriptor{-1};
+  std::atomic<pid_t> thread{0};  // 0: every thread
   std::atomic<int> calls{0};
 };
 
@@ -37,6 +40,8 @@ enum class Verdict { Pass, Half, Fail };
 Verdict Judge(Plan& plan, int fd) {
   const int only = plan.descriptor.load();
   if (only >= 0 && fd != only) return Verdict::Pass;
+  const pid_t thread = plan.thread.load();
+  if (thread != 0 && ::gettid() != thread) return Verdict::Pass;
   const int call = ++plan.calls;
   const int nth = plan.nth.load();
   if (nth <= 0 || call < nth) return Verdict::Pass;
@@ -131,6 +136,7 @@ void SystemCallFaults::Arm(Fault fault) {
   plan.halfFirst = fault.halfFirst;
   plan.fromThenOn = fault.fromThenOn;
   plan.descriptor = fault.descriptor;
+  plan.thread = fault.armingThreadOnly ? ::gettid() : 0;
   plan.calls = 0;
   plan.nth = fault.nth;
 }

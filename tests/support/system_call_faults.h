@@ -1,6 +1,6 @@
 // Makes a chosen call of the platform layer's system-call table fail: the Nth file write,
-// rename, socket send or receive, optionally on one descriptor only, optionally after a
-// short first part (a disk that fills half-way through a write).
+// rename, socket send or receive, optionally on one descriptor or one thread only,
+// optionally after a short first part (a disk that fills half-way through a write).
 //
 // The replacement entry is put in the table when the object is made and taken out when it
 // goes: make it before any other thread of the test uses the layer (a scripted server's
@@ -21,6 +21,7 @@ struct Fault {
   bool halfFirst = false;   // a write or send passes half its bytes; the call after it fails
   bool fromThenOn = false;  // every later call fails too
   int descriptor = -1;      // only calls on this descriptor count; -1: every call
+  bool armingThreadOnly = false;  // only calls of the thread that armed it count
 };
 
 class SystemCallFaults {
