@@ -21,7 +21,8 @@ std::string AsText(const std::uint8_t* data, std::size_t size) {
 }
 
 const std::string& ScratchRoot() {
-  static const std::string root = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string& root = *new std::string([] {
     std::string folder = (std::filesystem::temp_directory_path() / "gatewright-fuzz-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) CheckFailed("mkdtemp", __FILE__, __LINE__);
     folder += '/';
@@ -29,7 +30,7 @@ const std::string& ScratchRoot() {
     // Removed when the process ends normally; a crash leaves it for the finding.
     std::atexit([] { std::filesystem::remove_all(ScratchRoot()); });
     return folder;
-  }();
+  }());
   return root;
 }
 
