@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <future>
@@ -150,6 +151,35 @@ TEST(LockFile, ReplacesWhatItDidNotMake) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
     EXPECT_EQ(Mode(path), 0600u);
   }
+}
+
+// A waiter whose lock file was replaced while it waited locks the new one, so it never
+// holds the lock at the same time as those who opened the new file.
+TEST(LockFile, WaiterFollowsALockFileReplacedDuringItsWait) {
+  FakeMachine machine;
+  const std::string path = machine.Path("moved.lock");
+  LockFile holder;
+  ASSERT_EQ(holder.Lock(path.c_str(), 0), LockWait::Acquired);
+  std::promise<LockWait> waited;
+  std::thread waiter([&] {
+    LockFile lock;
+    const LockWait result = lock.Lock(path.c_str(), 30000);
+    waited.set_value(result);
+    if (result == LockWait::Acquired) lock.Unlock();
+  });
+  // A new file takes the old one's place and is held. Whether the waiter opened the old
+  // file or the new one, it must not get the lock before the newcomer lets go; the pause
+  // only makes the old file the usual case (nothing signals a thread blocked in flock).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  LockFile newcomer;
+  ASSERT_EQ(newcomer.Lock(path.c_str(), 0), LockWait::Acquired);
+  holder.Unlock();  // the old file is free now, but the waiter must not count it
+  std::future<LockWait> result = waited.get_future();
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  newcomer.Unlock();
+  EXPECT_EQ(result.get(), LockWait::Acquired);
+  waiter.join();
 }
 
 // Another user in a folder both may write (as /tmp): that user's held lock file does not

@@ -103,6 +103,14 @@ FileDescriptor OpenTrusted(const char* path) {
   return fd;
 }
 
+// True when `path` still names the file open at `fd`.
+bool StillAtPath(int fd, const char* path) {
+  struct stat open {};
+  struct stat named {};
+  return g_systemCalls.fstat(fd, &open) == 0 && g_systemCalls.stat(path, &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 LockFile::~LockFile() {
@@ -113,15 +121,24 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
   if (path == nullptr || *path == '\0') return LockWait::Failed;
   const std::uint64_t deadline = TickCountMs() + timeoutMs;
   if (!threads_.try_lock_for(std::chrono::milliseconds(timeoutMs))) return LockWait::TimedOut;
-  FileDescriptor fd = OpenTrusted(path);
-  LockWait result = LockWait::Failed;
-  if (fd.IsOpen()) result = WaitForLock(fd.Get(), deadline);
-  if (result == LockWait::Acquired) {
-    heldFd_ = fd.Release();
-  } else {
-    threads_.unlock();
+  for (;;) {
+    FileDescriptor fd = OpenTrusted(path);
+    const LockWait result = fd.IsOpen() ? WaitForLock(fd.Get(), deadline) : LockWait::Failed;
+    if (result != LockWait::Acquired) {
+      threads_.unlock();
+      return result;
+    }
+    // A lock file replaced while this process waited (see OpenTrusted) guards nothing
+    // any more: the others lock the new one.
+    if (StillAtPath(fd.Get(), path)) {
+      heldFd_ = fd.Release();
+      return LockWait::Acquired;
+    }
+    if (TickCountMs() >= deadline) {
+      threads_.unlock();
+      return LockWait::TimedOut;
+    }
   }
-  return result;
 }
 
 void LockFile::Unlock() {
