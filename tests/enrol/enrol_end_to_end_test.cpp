@@ -161,6 +161,44 @@ TEST_F(EnrolEndToEndTest, ProgramUnderPermissiveUmaskMakesNothingOthersMayWrite)
   }
 }
 
+// Input files that are not regular files (a FIFO that no writer ever opens, a link to an
+// endless device) count as missing: the program neither hangs nor spins, and the request
+// goes through as it does without them.
+TEST_F(EnrolEndToEndTest, InputFilesThatAreNotRegularFilesCountAsMissing) {
+  struct Case {
+    const char* name;
+    std::string path;  // below the root
+    bool fifo;         // else a link to /dev/zero
+    std::vector<std::string> options;  // by SOAP with the stored credentials, or by upload
+  };
+  const Case cases[] = {
+      {"DeviceFileEndless", "DIVAVOZ.CFG", false, {"/d", "/r"}},
+      {"DeviceFileFifo", "DIVAVOZ.CFG", true, {"/d", "/r"}},
+      {"SettingsFileFifo", std::string(kBrokerFolderOfAgent) + "broker.conf.xml", true,
+       {"/d", "/r"}},
+      {"StoredCredentialsFifo", kLng, true, {"/r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enrol_test::LayOutAgent(machine_, Layout());
+    machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+    const std::string path = machine_.Path(c.path);
+    std::filesystem::remove(path);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", path);
+    }
+    EXPECT_EQ(RunProgram(c.options), 0);
+    std::filesystem::remove(path);
+    std::filesystem::remove(machine_.Path(kCrt));
+  }
+  // The registry itself: an empty registry gives no device id, so no request is made.
+  std::filesystem::remove(machine_.Path("etc/corvane/registry.reg"));
+  ASSERT_EQ(::mkfifo(machine_.Path("etc/corvane/registry.reg").c_str(), 0600), 0);
+  EXPECT_EQ(RunProgram({"/r"}), 8);
+}
+
 TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {
   enrol_test::LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":wrong"));
