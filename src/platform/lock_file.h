@@ -16,6 +16,8 @@
 // left in place.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace platform {
@@ -35,7 +37,14 @@ class LockFile {
   void Unlock();
 
  private:
-  std::timed_mutex threads_;
+  // The threads' turn: a flag under a mutex, waited for with a condition variable (a
+  // timed mutex would do, but ThreadSanitizer cannot follow its clock-based lock).
+  bool TakeTurn(std::chrono::steady_clock::time_point until);
+  void EndTurn();
+
+  std::mutex turnMutex_;
+  std::condition_variable turnFree_;
+  bool turnTaken_ = false;
   int heldFd_ = -1;  // the locked lock file while a thread of this process holds it
 };
 

@@ -117,15 +117,32 @@ LockFile::~LockFile() {
   if (heldFd_ >= 0) g_systemCalls.close(heldFd_);
 }
 
+bool LockFile::TakeTurn(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(turnMutex_);
+  if (!turnFree_.wait_until(lock, until, [this] { return !turnTaken_; })) return false;
+  turnTaken_ = true;
+  return true;
+}
+
+void LockFile::EndTurn() {
+  {
+    const std::lock_guard<std::mutex> lock(turnMutex_);
+    turnTaken_ = false;
+  }
+  turnFree_.notify_one();
+}
+
 LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
   if (path == nullptr || *path == '\0') return LockWait::Failed;
   const std::uint64_t deadline = TickCountMs() + timeoutMs;
-  if (!threads_.try_lock_for(std::chrono::milliseconds(timeoutMs))) return LockWait::TimedOut;
+  if (!TakeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))) {
+    return LockWait::TimedOut;
+  }
   for (;;) {
     FileDescriptor fd = OpenTrusted(path);
     const LockWait result = fd.IsOpen() ? WaitForLock(fd.Get(), deadline) : LockWait::Failed;
     if (result != LockWait::Acquired) {
-      threads_.unlock();
+      EndTurn();
       return result;
     }
     // A lock file replaced while this process waited (see OpenTrusted) guards nothing
@@ -135,7 +152,7 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
       return LockWait::Acquired;
     }
     if (TickCountMs() >= deadline) {
-      threads_.unlock();
+      EndTurn();
       return LockWait::TimedOut;
     }
   }
@@ -145,7 +162,7 @@ void LockFile::Unlock() {
   // Closing the only descriptor of the lock file releases its flock.
   g_systemCalls.close(heldFd_);
   heldFd_ = -1;
-  threads_.unlock();
+  EndTurn();
 }
 
 }  // namespace platform
