@@ -58,7 +58,7 @@ REG
 
 install_program() {
   step "Installing gatewright as $PROGRAM"
-  cp build/src/shell/gatewright "$PROGRAM"
+  cp build/bin/gatewright "$PROGRAM"
 }
 
 # Runs gatewright on the demo machine; message boxes print on the terminal and are

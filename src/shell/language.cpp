@@ -1,0 +1,55 @@
+#include "shell/language.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/ui_language.h"
+#include "shell/language_code.h"
+#include "shell/registry_text.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+constexpr const char* kLanguageKey = "Software\\Marlo";
+constexpr unsigned kCodeSize = 4;
+
+std::mutex g_registryCodeLock;
+char g_registryCode[kCodeSize] = {};  // empty until a value was read
+
+bool ReadLanguageValue(const char* valueName, char* code) {
+  return ReadRegistryText(platform::RegistryHive::LocalMachine, kLanguageKey, valueName, code,
+                          kCodeSize);
+}
+
+const char* ComputeSystemLanguageCode() {
+  std::uint16_t langId = platform::UserInterfaceLanguageId();
+  if (langId == 0) {
+    const std::uint32_t lcid = platform::SystemDefaultLocaleId();
+    langId = static_cast<std::uint16_t>(lcid & 0xFFFF);
+    TraceLog::Printf(3, "System language lcid: 0x%x, primary id: %d, sub id: %d", lcid,
+                     langId & 0x3FF, langId >> 10);
+  }
+  return LanguageCodeFromLangId(langId);
+}
+
+}  // namespace
+
+const char* GetLanguageCode() {
+  {
+    const std::lock_guard<std::mutex> guard(g_registryCodeLock);
+    if (g_registryCode[0] != '\0') return g_registryCode;
+    char code[kCodeSize];
+    if ((ReadLanguageValue("CurrentLanguage", code) ||
+         ReadLanguageValue("DefaultLanguages", code)) &&
+        code[0] != '\0') {
+      std::memcpy(g_registryCode, code, kCodeSize);
+      return g_registryCode;
+    }
+  }
+  return GetSystemLanguageCode();
+}
+
+const char* GetSystemLanguageCode() {
+  static const char* const code = ComputeSystemLanguageCode();
+  return code;
+}

@@ -1,0 +1,86 @@
+#include "ui/certificate_page_logic.h"
+
+#include "conntest/connection_test.h"
+#include "enrol/get_certificate.h"
+#include "gateway/agent_paths.h"
+#include "ui/gateway_page_logic.h"
+#include "ui/message_boxes.h"
+#include "ui/resource_ids.h"
+#include "ui/resource_table.h"
+
+namespace {
+
+constexpr int kCredentialSize = 256;  // at most 255 bytes read from each field
+constexpr int kNoteSize = 256;
+constexpr int kMessageSize = 256;
+constexpr int kTestSize = 50;
+
+}  // namespace
+
+int CertificateResultMessage(std::uint32_t result) {
+  if (result == kCertificateReceived) return IDS_CERTIFICATE_RECEIVED;
+  if (result == RESULT_BAD_CREDENTIALS) return IDS_CREDENTIALS_REFUSED;
+  return IDS_CERTIFICATE_FAILED;
+}
+
+CertificatePageLogic::CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
+                                           CertificatePageHost& host, ConnectionTest& test,
+                                           CertificateRequest getCertificate)
+    : page_(page),
+      resources_(resources),
+      host_(host),
+      test_(test),
+      getCertificate_(std::move(getCertificate)) {}
+
+void CertificatePageLogic::Start() {
+  page_.SetText(IDC_GATEWAY, GatewayShown(g_gatewaySettings));
+  ShowCertificateNote();
+}
+
+void CertificatePageLogic::ShowCertificateNote() {
+  char note[kNoteSize];
+  LoadResourceString(resources_,
+                     ClientCertificatePresent() ? IDS_CERTIFICATE_PRESENT : IDS_CERTIFICATE_ABSENT,
+                     note, kNoteSize);
+  page_.SetText(IDC_CERTIFICATE_NOTE, note);
+}
+
+void CertificatePageLogic::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return;
+  if (id == IDC_SEND) Send();
+  if (id == IDC_TEST) Test();
+}
+
+void CertificatePageLogic::Send() {
+  host_.ShowWaitCursor();
+  char user[kCredentialSize];
+  char password[kCredentialSize];
+  page_.GetText(IDC_USER, user, kCredentialSize);
+  page_.GetText(IDC_PASSWORD, password, kCredentialSize);
+  std::uint32_t result = 0;
+  host_.RunBlocking([&] { result = getCertificate_(user, password); });
+  host_.RestoreCursor();
+
+  char caption[kMessageSize];
+  char text[kMessageSize];
+  LoadResourceString(resources_, IDS_CAPTION, caption, kMessageSize);
+  LoadResourceString(resources_, CertificateResultMessage(result), text, kMessageSize);
+  ShowBox(caption, text, BoxButtons::Ok, BoxIcon::None);
+  ShowCertificateNote();
+}
+
+void CertificatePageLogic::Test() {
+  host_.ShowWaitCursor();
+  char user[kCredentialSize];
+  char password[kCredentialSize];
+  page_.GetText(IDC_USER, user, kCredentialSize);
+  page_.GetText(IDC_PASSWORD, password, kCredentialSize);
+  test_.ResetTest();
+  test_.SetSizes(kTestSize, kTestSize);
+  test_.SetCredentials(user, password);
+  test_.SetDiagnostic(1);
+  test_.SetWebPath(user[0] == '\0' ? kTestPathWithoutUser : kTestPathWithUser);
+  host_.RestoreCursor();
+  test_.SendTestRequest();  // the Working dialog shows how it went
+  host_.RunWorkingDialog();
+}
