@@ -21,7 +21,15 @@ bool ReadLanguageValue(const char* valueName, char* code) {
                           kCodeSize);
 }
 
-const char* ComputeSystemLanguageCode() {
+}  // namespace
+
+bool ReadLanguageSetting(char (&code)[4]) {
+  return (ReadLanguageValue("CurrentLanguage", code) ||
+          ReadLanguageValue("DefaultLanguages", code)) &&
+         code[0] != '\0';
+}
+
+const char* FindSystemLanguageCode() {
   std::uint16_t langId = platform::UserInterfaceLanguageId();
   if (langId == 0) {
     const std::uint32_t lcid = platform::SystemDefaultLocaleId();
@@ -32,16 +40,12 @@ const char* ComputeSystemLanguageCode() {
   return LanguageCodeFromLangId(langId);
 }
 
-}  // namespace
-
 const char* GetLanguageCode() {
   {
     const std::lock_guard<std::mutex> guard(g_registryCodeLock);
     if (g_registryCode[0] != '\0') return g_registryCode;
     char code[kCodeSize];
-    if ((ReadLanguageValue("CurrentLanguage", code) ||
-         ReadLanguageValue("DefaultLanguages", code)) &&
-        code[0] != '\0') {
+    if (ReadLanguageSetting(code)) {
       std::memcpy(g_registryCode, code, kCodeSize);
       return g_registryCode;
     }
@@ -50,6 +54,6 @@ const char* GetLanguageCode() {
 }
 
 const char* GetSystemLanguageCode() {
-  static const char* const code = ComputeSystemLanguageCode();
+  static const char* const code = FindSystemLanguageCode();
   return code;
 }

@@ -10,3 +10,10 @@ const char* GetLanguageCode();
 // The code of the user interface language, else of the system's default locale (with a
 // trace line saying which locale it was); computed once.
 const char* GetSystemLanguageCode();
+
+// The uncached steps behind them.
+// The agent's language setting into `code`; false when neither value fits four bytes
+// or the one read is empty.
+bool ReadLanguageSetting(char (&code)[4]);
+// The system's code as GetSystemLanguageCode finds it, with its trace line.
+const char* FindSystemLanguageCode();

@@ -3,6 +3,7 @@
 #include "conntest/connection_test.h"
 #include "enrol/get_certificate.h"
 #include "gateway/agent_paths.h"
+#include "http/core_services.h"
 #include "ui/gateway_page_logic.h"
 #include "ui/message_boxes.h"
 #include "ui/resource_ids.h"
@@ -79,7 +80,8 @@ void CertificatePageLogic::Test() {
   test_.SetSizes(kTestSize, kTestSize);
   test_.SetCredentials(user, password);
   test_.SetDiagnostic(1);
-  test_.SetWebPath(user[0] == '\0' ? kTestPathWithoutUser : kTestPathWithUser);
+  // Without a user the remote-control log answers; with one, the certificate service.
+  test_.SetWebPath(user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
   host_.RestoreCursor();
   test_.SendTestRequest();  // the Working dialog shows how it went
   host_.RunWorkingDialog();

@@ -24,13 +24,6 @@ class CertificatePageHost {
 
 using CertificateRequest = std::function<std::uint32_t(const char* user, const char* password)>;
 
-// The test's web service: the remote-control log without a user, the certificate
-// request service with one.
-inline constexpr const char* kTestPathWithoutUser =
-    "/corvane/fleetwise/core/RemoteControlLogging/RemoteControlLog.asmx";
-inline constexpr const char* kTestPathWithUser =
-    "/corvane/fleetwise/core/core.secure/BrokerCertificateRequest.asmx";
-
 class CertificatePageLogic {
  public:
   CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
