@@ -145,7 +145,7 @@ bool MainWindow::TryClose() {
   if (!ConfirmClose(unsaved_, *services_.resources)) return false;
   closed_ = true;
   hide();
-  QCoreApplication::exit(0);
+  if (onClosed_) onClosed_(0);
   return true;
 }
 

@@ -36,7 +36,12 @@ class MainWindow : public TemplateDialog, private CertificatePageHost {
   const UnsavedSettings& Unsaved() const { return unsaved_; }
 
   // The close procedure of Close and of the cancel command: true when the window closed.
+  // The window is then hidden and `onClosed` is called with the exit code 0, for the loop
+  // to end with.
   bool TryClose();
+  void SetClosedHandler(std::function<void(int exitCode)> onClosed) {
+    onClosed_ = std::move(onClosed);
+  }
 
   // The window's Tab key, Enter and Esc: true when the key was handled.
   bool FilterKey(QKeyEvent* event);
@@ -65,6 +70,7 @@ class MainWindow : public TemplateDialog, private CertificatePageHost {
   std::unique_ptr<CertificatePageLogic> certificateLogic_;
   std::unique_ptr<GatewayPageLogic> gatewayLogic_;
   bool closed_ = false;
+  std::function<void(int)> onClosed_;
 };
 
 // Hands every key press of the application to the main window's filters first, as the

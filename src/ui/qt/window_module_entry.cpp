@@ -38,6 +38,7 @@ int CreateWindow(int /*showCommand*/) {
   g_mainWindow = MainWindow::Create(
       {resources, &WindowConnectionTest(), GetCertificate, MakeRelayDiagnostics()});
   if (g_mainWindow == nullptr) return 0;
+  g_mainWindow->SetClosedHandler([](int exitCode) { QCoreApplication::exit(exitCode); });
   g_keyFilter = std::make_unique<KeyFilterHook>(*g_mainWindow);
   g_mainWindow->show();
   g_mainWindow->activateWindow();
