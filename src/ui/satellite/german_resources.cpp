@@ -26,8 +26,8 @@ constexpr ResourceTexts kGerman{
                      "einen Proxyserver eingerichtet.",
     .gatehouseName = "Gatehouse-Name:",
     .gatehouseAddress = "Gatehouse-IP-Adresse:",
-    .proxyIntro = "Geben Sie die Proxyeinstellungen unten von Hand ein.  Was Sie nicht angeben, "
-                  "wird aus den Proxyeinstellungen des Internet Explorers übernommen.",
+    .proxyIntro = "Geben Sie die Proxyeinstellungen unten ein.  Was Sie nicht angeben, wird "
+                  "aus den Einstellungen des Internet Explorers übernommen.",
     .proxyAddress = "Adresse:",
     .proxyPort = "Port:",
     .proxyUser = "Benutzer:",
