@@ -43,7 +43,7 @@ int CreateMainWindow(int showCommand) {
     return 0;
   }
   const std::string path = ModulePath();
-  std::unique_ptr<platform::DynamicLibrary> module = platform::DynamicLibrary::Load(path.c_str());
+  std::unique_ptr<platform::DynamicLibrary> module = platform::DynamicLibrary::LoadLazily(path.c_str());
   using Entry = const WindowModuleEntry* (*)();
   const auto entry =
       module != nullptr ? reinterpret_cast<Entry>(module->Symbol(kWindowEntrySymbol)) : nullptr;
