@@ -109,6 +109,7 @@ MainWindow::MainWindow(const DialogTemplate& dialog, const MainWindowServices& s
   if (QTabWidget* tabs = Tabs()) {
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
   }
+  FocusFirst(*this);  // the tab control, once the window shows
 }
 
 MainWindow::~MainWindow() = default;
