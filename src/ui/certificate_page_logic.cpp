@@ -16,6 +16,18 @@ constexpr int kNoteSize = 256;
 constexpr int kMessageSize = 256;
 constexpr int kTestSize = 50;
 
+struct Credentials {
+  char user[kCredentialSize];
+  char password[kCredentialSize];
+};
+
+Credentials ReadCredentials(const DialogControls& page) {
+  Credentials credentials;
+  page.GetText(IDC_USER, credentials.user, kCredentialSize);
+  page.GetText(IDC_PASSWORD, credentials.password, kCredentialSize);
+  return credentials;
+}
+
 }  // namespace
 
 int CertificateResultMessage(std::uint32_t result) {
@@ -54,12 +66,9 @@ void CertificatePageLogic::OnCommand(int id, int code) {
 
 void CertificatePageLogic::Send() {
   host_.ShowWaitCursor();
-  char user[kCredentialSize];
-  char password[kCredentialSize];
-  page_.GetText(IDC_USER, user, kCredentialSize);
-  page_.GetText(IDC_PASSWORD, password, kCredentialSize);
+  const Credentials credentials = ReadCredentials(page_);
   std::uint32_t result = 0;
-  host_.RunBlocking([&] { result = getCertificate_(user, password); });
+  host_.RunBlocking([&] { result = getCertificate_(credentials.user, credentials.password); });
   host_.RestoreCursor();
 
   char caption[kMessageSize];
@@ -72,16 +81,13 @@ void CertificatePageLogic::Send() {
 
 void CertificatePageLogic::Test() {
   host_.ShowWaitCursor();
-  char user[kCredentialSize];
-  char password[kCredentialSize];
-  page_.GetText(IDC_USER, user, kCredentialSize);
-  page_.GetText(IDC_PASSWORD, password, kCredentialSize);
+  const Credentials credentials = ReadCredentials(page_);
   test_.ResetTest();
   test_.SetSizes(kTestSize, kTestSize);
-  test_.SetCredentials(user, password);
+  test_.SetCredentials(credentials.user, credentials.password);
   test_.SetDiagnostic(1);
   // Without a user the remote-control log answers; with one, the certificate service.
-  test_.SetWebPath(user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
+  test_.SetWebPath(credentials.user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
   host_.RestoreCursor();
   test_.SendTestRequest();  // the Working dialog shows how it went
   host_.RunWorkingDialog();
