@@ -10,16 +10,31 @@ packages=(
   xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
-  libpugixml-dev libtinyxml2-dev python3
+  libpugixml-dev libtinyxml2-dev python3 locales
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The runtime locales the number and date formatting uses (and its tests check): each is
+# enabled in /etc/locale.gen and generated once; a second run finds them and does nothing.
+needed_locales=(en_US.UTF-8 de_DE.UTF-8)
+generate=0
+for l in "${needed_locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then
+    $sudo_cmd sed -i "s/^# *\(${l//./\\.} UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${l//./\\.} UTF-8" /etc/locale.gen || echo "$l UTF-8" | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+    generate=1
+  fi
+done
+if [ "$generate" -eq 1 ]; then
+  $sudo_cmd locale-gen
 fi

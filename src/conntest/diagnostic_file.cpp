@@ -1,18 +1,25 @@
+// The place and name of a test's diagnostic file.
 #include "conntest/diagnostic_file.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Room kept after the temp folder for the file name ("cvgh", up to ten digits, ".diag")
-// and its terminator, so that a path that fits its 260 bytes always has a whole name.
+// and its terminator, so that a path that fits a path buffer always has a whole name.
 constexpr unsigned kDiagNameRoom = 22;
+
+// The wait for the file: pauses between looks, and how many.
+constexpr unsigned kWaitPauseMs = 200;
+constexpr int kWaitPauses = 50;
 
 bool CopyFolder(const std::string& folder, char* buffer, unsigned size) {
   // The folder, its '/' and the terminator must fit.
@@ -46,4 +53,37 @@ bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size) {
   const std::size_t used = std::strlen(buffer);
   std::snprintf(buffer + used, size - used, "cvgh%u.diag", static_cast<unsigned>(port));
   return true;
+}
+
+bool DiagFileGrew(ConnectionTest& test, const char* path) {
+  // Opened without blocking and only as a regular file; the relay keeps writing meanwhile.
+  const std::unique_ptr<platform::File> file = platform::File::Open(path, platform::FileMode::Read);
+  if (!file) return false;
+  const std::int64_t end = file->Size();
+  // A size beyond the 32-bit field still counts as a size; it only stops telling growth.
+  const std::int32_t size = end > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(end);
+  if (size < 1 || size == test.GetLastSeenSize()) return false;
+  test.SetLastSeenSize(size);
+  return true;
+}
+
+bool WaitForDiagFile(ConnectionTest& test) {
+  char path[platform::kPathSize];
+  if (!GetDiagFileName(test, path, sizeof path)) return false;
+  for (int pauses = 0; !DiagFileGrew(test, path) && pauses < kWaitPauses; ++pauses) {
+    platform::SleepMs(kWaitPauseMs);
+  }
+  const bool seen = test.GetLastSeenSize() != 0;
+  test.SetLastSeenSize(0);
+  return seen;
+}
+
+bool IsDiagFileBusy(const ConnectionTest& test) {
+  char path[platform::kPathSize];
+  return GetDiagFileName(test, path, sizeof path) && platform::IsFileBusy(path);
+}
+
+bool DeleteDiagFile(const ConnectionTest& test) {
+  char path[platform::kPathSize];
+  return GetDiagFileName(test, path, sizeof path) && platform::DeleteFileAt(path);
 }

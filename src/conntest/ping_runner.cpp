@@ -1,3 +1,5 @@
+// The ping runner: the threads that repeat the SOAP test exchange, their counts and
+// averages in the trace log, and the box that stops them.
 #include "conntest/ping_runner.h"
 
 #include <atomic>
@@ -9,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "http/core_services.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"
@@ -20,9 +22,9 @@ namespace {
 constexpr int kReportEvery = 101;
 
 // Written by the runner before its threads start, read by them afterwards.
-char g_pingWebPath[260];
-char g_pingUser[260];
-char g_pingPassword[260];
+char g_pingWebPath[platform::kPathSize];
+char g_pingUser[platform::kPathSize];
+char g_pingPassword[platform::kPathSize];
 int g_pingSizeData;
 int g_pingRetDataSize;
 
@@ -95,9 +97,9 @@ void PingThread() {
 
 void RunPing(const char* webPath, const char* user, const char* password, int sizeData,
              int retDataSize, int threadCount) {
-  std::snprintf(g_pingWebPath, sizeof g_pingWebPath, "%s", webPath);
-  std::snprintf(g_pingUser, sizeof g_pingUser, "%s", user);
-  std::snprintf(g_pingPassword, sizeof g_pingPassword, "%s", password);
+  platform::CopyBounded(g_pingWebPath, webPath);
+  platform::CopyBounded(g_pingUser, user);
+  platform::CopyBounded(g_pingPassword, password);
   g_pingSizeData = sizeData;
   g_pingRetDataSize = retDataSize;
   g_pingRunning = 1;

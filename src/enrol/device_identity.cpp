@@ -1,12 +1,10 @@
+// The device's inventory id, read from DIVAVOZ.CFG or the registry.
 #include "enrol/device_identity.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/stdio_file.h"
 
 namespace {
 
@@ -16,15 +14,15 @@ constexpr const char* kLocalDirVariable = "CVFW_LOCAL_DIR";
 // The variable is read into at most 246 characters; a longer value counts as unset.
 constexpr unsigned kLocalDirSize = 247;
 // Lines of DIVAVOZ.CFG are read up to 1023 bytes each.
-constexpr unsigned kLineSize = 1024;
+constexpr unsigned kLineSize = 1024;  // lines are read in pieces of at most 1023 bytes
+// The inventory file is a few kilobytes; the bound keeps a stray huge file out of memory.
+constexpr std::size_t kInventoryFileLimit = 16u * 1024 * 1024;
 // Room for "{", the 36-character GUID, "}" and the terminator, with a margin.
 constexpr unsigned kRegistryIdMinimumSize = 40;
 constexpr const char* kCommonApiKey = "SOFTWARE\\Corvane\\Common Api";
 constexpr const char* kLegacyCommonApiKey = "SOFTWARE\\Marlo\\Corvane\\Common Api";
 constexpr const char* kUniqueIdValue = "UniqueID";
 
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -52,22 +50,23 @@ std::string DeviceIdValueOf(const char* line) {
   const char* marker = std::strstr(line, kDeviceIdMarker);
   if (marker == nullptr) return {};
   const char* value = marker + std::strlen(kDeviceIdMarker);
-  while (IsSpace(*value)) ++value;
+  while (platform::IsWhiteSpace(*value)) ++value;
   if (*value == '=') ++value;
-  while (IsSpace(*value)) ++value;
+  while (platform::IsWhiteSpace(*value)) ++value;
   std::string result(value);
-  while (!result.empty() && IsSpace(result.back())) result.pop_back();
+  while (!result.empty() && platform::IsWhiteSpace(result.back())) result.pop_back();
   return result;
 }
 
 // The first GUID found after a '{' on a "Device ID" line of the file.
 bool GuidFromInventoryFile(const std::string& path, unsigned char* bytes) {
-  platform::StdioFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  char line[kLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    if (std::strstr(line, kDeviceIdMarker) == nullptr) continue;
-    const char* brace = std::strchr(line, '{');
+  std::string content;
+  if (!platform::ReadWholeFile(path.c_str(), kInventoryFileLimit, content)) return false;
+  std::string_view rest(content);
+  std::string line;
+  while (platform::TakeLine(rest, kLineSize, line)) {
+    if (std::strstr(line.c_str(), kDeviceIdMarker) == nullptr) continue;
+    const char* brace = std::strchr(line.c_str(), '{');
     if (brace != nullptr && ParseGuidText(bytes, brace) == 0) return true;
   }
   return false;
@@ -92,15 +91,14 @@ std::string FindFirstFixedDrive() { return platform::FirstFixedDriveRoot(); }
 
 int ReadDeviceIdValue(char* out, unsigned size, const char* path) {
   if (out == nullptr || size == 0 || path == nullptr) return 1;
-  platform::StdioFile file(std::fopen(path, "rb"));
-  if (!file) return 1;
-  char line[kLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    const std::string value = DeviceIdValueOf(line);
+  std::string content;
+  if (!platform::ReadWholeFile(path, kInventoryFileLimit, content)) return 1;
+  std::string_view rest(content);
+  std::string line;
+  while (platform::TakeLine(rest, kLineSize, line)) {
+    const std::string value = DeviceIdValueOf(line.c_str());
     if (value.empty()) continue;
-    const size_t length = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(out, value.data(), length);
-    out[length] = 0;
+    platform::CopyBounded(out, size, value);
     return 0;
   }
   return 1;
@@ -133,7 +131,7 @@ int ParseGuidText(unsigned char* bytes, const char* text) {
   // At most 39 characters of hexadecimal digits and dashes are taken.
   constexpr int kMaxGuidCharacters = 39;
   if (bytes == nullptr || text == nullptr) return 1;
-  while (IsSpace(*text)) ++text;
+  while (platform::IsWhiteSpace(*text)) ++text;
   if (*text == '{' || *text == '[') ++text;
   unsigned char parsed[kGuidBytes];
   unsigned count = 0;

@@ -1,3 +1,5 @@
+// GetCertificate: key and request, submission by upload or SOAP, and the wait for the
+// client certificate file.
 #include "enrol/get_certificate.h"
 
 #include <string>
@@ -10,12 +12,12 @@
 #include "gateway/agent_paths.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "shell/options.h"
 #include "shell/trace_log.h"
 
 namespace {
 
-constexpr unsigned kPathSize = 260;
 constexpr unsigned kServerNameSize = 256;
 
 CertificatePause& Pause() {
@@ -46,13 +48,13 @@ void SetCertificatePause(CertificatePause pause) {
 }
 
 std::uint32_t GetCertificate(const char* user, const char* password) {
-  char agentFolder[kPathSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
-  char certificatePath[kPathSize] = {};
-  char keyPath[kPathSize] = {};
+  char certificatePath[platform::kPathSize] = {};
+  char keyPath[platform::kPathSize] = {};
   GetBrokerFilePaths(agentFolder, certificatePath, keyPath);
-  const std::string credentialsPath = std::string(agentFolder) + kStoredCredentialsFile;
-  const std::string requestPath = std::string(agentFolder) + kBrokerRequestFile;
+  const std::string credentialsPath = platform::JoinPath(agentFolder, kStoredCredentialsFile);
+  const std::string requestPath = platform::JoinPath(agentFolder, kBrokerRequestFile);
 
   if (!CreateBrokerRequest()) return RESULT_REQUEST_FAILED;
 

@@ -1,3 +1,4 @@
+// The "[CVFW]" inventory section and the "[CA]" list appended to the request and key files.
 #include "enrol/inventory_sections.h"
 
 #include <cstdio>
@@ -5,9 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "enrol/key_maker.h"
 #include "gateway/agent_paths.h"
-#include "platform/stdio_file.h"
+#include "gateway/file_finder.h"
+#include "platform/path.h"
+#include "platform/files.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -16,7 +18,6 @@ constexpr const char* kInventorySectionHeader = "[CVFW]";
 constexpr const char* kCAListHeader = "[CA]";
 constexpr const char* kSectionLineEnd = "\r\n";
 constexpr const char* kCAFilePattern = "*.0";
-constexpr unsigned kNameSize = 260;
 
 
 bool HasLineBreak(const std::string& value) {
@@ -54,7 +55,7 @@ std::string FormatCAList(const char* caFolder) {
   AppendLine(text, kCAListHeader);
   FileFinder finder;
   finder.SetNamesOnly(true);
-  char name[kNameSize] = {};
+  char name[platform::kPathSize] = {};
   if (finder.FindFirst(caFolder, kCAFilePattern, name) != 0) return text;
   do {
     // A file name may hold a line break on this system; it cannot be listed as one line.
@@ -70,21 +71,10 @@ std::string FormatCAList(const char* caFolder) {
 
 int AppendSectionText(const char* path, const std::string& text) {
   if (path == nullptr) return 1;
-  platform::StdioFile file(std::fopen(path, "ab"));
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::Append);
   if (!file) return 1;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  // Closing flushes the buffered text, so its result belongs to the write.
-  return written && std::fclose(file.release()) == 0 ? 0 : 1;
-}
-
-int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,
-                                     const char* timestamp) {
-  const InventoryValues values{keyName, organization, computer, subjectHash, created, timestamp};
-  std::string text;
-  if (!FormatInventorySection(values, text)) return 1;
-  return AppendSectionText(path, text);
-}
-
-int CMakeKey::AppendCAList(const char* path) {
-  return AppendSectionText(path, FormatCAList(caFolder.c_str()));
+  const bool written = file->Write(text);
+  // A failing close is a failed write too.
+  return file->Close() && written ? 0 : 1;
 }

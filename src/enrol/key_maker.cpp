@@ -1,3 +1,4 @@
+// CMakeKey: the RSA key pair, the certificate request and the files they are written to.
 #include "enrol/key_maker.h"
 
 #include <openssl/bio.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "enrol/device_identity.h"
+#include "enrol/inventory_sections.h"
 #include "gateway/agent_paths.h"
 #include "http/http_session.h"
 #include "platform/platform.h"
@@ -23,7 +25,6 @@ namespace {
 
 constexpr int kKeyBits = 1024;
 constexpr unsigned long kPublicExponent = 65537;
-constexpr unsigned kPathSize = 260;
 constexpr unsigned kInventoryIdSize = 256;
 constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
@@ -66,26 +67,31 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
                                     0) > 0;
 }
 
-// Opens `path` for writing, hands the file to the file BIO and writes the PEM text. A
-// file this call made but could not fill is removed: half a key or request is no file.
+// Writes the PEM text into the memory BIO, then the text into a new file at `path`
+// through the platform layer. A file this call made but could not fill is removed: half a
+// key or request is no file.
 bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
                   const std::function<int(BIO*)>& writePem) {
-  std::FILE* file = ownerOnly ? platform::CreateOwnerOnlyFile(path) : std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  BIO_set_fp(bio.get(), file, BIO_CLOSE);
-  const bool written = writePem(bio.get()) > 0 && BIO_flush(bio.get()) > 0;
-  bio.reset();
-  if (!written) platform::DeleteFileAt(path);
-  return written;
+  if (writePem(bio.get()) <= 0) return false;
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  if (size <= 0 || data == nullptr) return false;
+  const std::unique_ptr<platform::File> file = platform::File::Open(
+      path, ownerOnly ? platform::FileMode::CreateOwnerOnly : platform::FileMode::CreateOrTruncate);
+  if (!file) return false;
+  const bool written = file->Write(std::string_view(data, static_cast<std::size_t>(size)));
+  if (!file->Close() || !written) {
+    platform::DeleteFileAt(path);
+    return false;
+  }
+  return true;
 }
 
 std::string CombinedPath(const char* folder, const std::string& name) {
-  char path[kPathSize] = {};
-  CombinePath(path, sizeof path, folder, name.c_str(), '/');
+  char path[platform::kPathSize] = {};
+  platform::CombinePath(path, sizeof path, folder, name.c_str(), '/');
   return path;
 }
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -104,7 +110,7 @@ int CMakeKey::Fail(const std::string& wording) {
 
 void CMakeKey::SetCAFolder(const char* folder) {
   caFolder = folder != nullptr ? folder : "";
-  if (!caFolder.empty() && !IsSeparator(caFolder.back())) caFolder += '/';
+  if (!caFolder.empty() && !platform::IsSeparator(caFolder.back())) caFolder += '/';
 }
 
 int CMakeKey::GetComputerNameUtf8(std::string& out) {
@@ -135,7 +141,7 @@ int CMakeKey::MakeRequest(const char* newKeyName) {
 int CMakeKey::BuildRequest(const char* newKeyName) {
   lastError.clear();
   creationTime = SecondsSince1970();
-  char state[kPathSize];
+  char state[platform::kPathSize];
   std::snprintf(state, sizeof state, "%hX", static_cast<unsigned short>(creationTime & 0xFFFF));
 
   // The library makes the key object together with the key, through a key context: not
@@ -210,10 +216,10 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   const std::string requestPath = CombinedPath(folder, keyName + ".csr");
   if (!request || !privateKey)
     return Fail("failed writing the certificate request file " + requestPath);
-  Bio requestBio(BIO_new(BIO_s_file()));
+  Bio requestBio(BIO_new(BIO_s_mem()));
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
-  BackUpExistingFile(requestPath.c_str());
+  platform::BackUpExistingFile(requestPath.c_str());
   const bool requestWritten =
       WritePemFile(std::move(requestBio), requestPath.c_str(), false,
                    [this](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request.get()); });
@@ -226,10 +232,11 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
 
   const std::string certificatePath = CombinedPath(folder, keyName + ".crt");
   const std::string keyPath = CombinedPath(folder, keyName + ".key");
-  Bio keyBio(BIO_new(BIO_s_file()));
+  // Secure memory: the encrypted key's text is wiped when the BIO goes.
+  Bio keyBio(BIO_new(BIO_s_secmem()));
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
-  BackUpExistingFile(keyPath.c_str());
-  BackUpExistingFile(certificatePath.c_str());
+  platform::BackUpExistingFile(keyPath.c_str());
+  platform::BackUpExistingFile(certificatePath.c_str());
   const bool keyWritten = WritePemFile(std::move(keyBio), keyPath.c_str(), true, [this](BIO* bio) {
     return PEM_write_bio_PrivateKey(
         bio, privateKey.get(), EVP_aes_256_cbc(),
@@ -243,8 +250,20 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   return 0;
 }
 
+int CMakeKey::AppendInventorySection(const char* path, const char* computer, const char* created,
+                                     const char* timestamp) {
+  const InventoryValues values{keyName, organization, computer, subjectHash, created, timestamp};
+  std::string text;
+  if (!FormatInventorySection(values, text)) return 1;
+  return AppendSectionText(path, text);
+}
+
+int CMakeKey::AppendCAList(const char* path) {
+  return AppendSectionText(path, FormatCAList(caFolder.c_str()));
+}
+
 bool CreateBrokerRequest() {
-  char agentFolder[kPathSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
   const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
   const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
@@ -269,30 +288,4 @@ void FormatCreationTime(std::int64_t time, std::string& created, std::string& ti
   std::snprintf(text, sizeof text, "%lu",
                 static_cast<unsigned long>(static_cast<std::uint32_t>(time)));
   timestamp = text;
-}
-
-int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
-                char separator) {
-  std::string_view folderText = folder != nullptr ? folder : "";
-  std::string_view nameText = name != nullptr ? name : "";
-  if (!nameText.empty() && IsSeparator(nameText.front())) nameText.remove_prefix(1);
-  if (!folderText.empty() && IsSeparator(folderText.back())) folderText.remove_suffix(1);
-  if (buffer == nullptr || folderText.size() + nameText.size() + 2 > bufferSize) return 1;
-  std::string combined(folderText);
-  combined += separator != 0 ? separator : '/';
-  combined += nameText;
-  combined.copy(buffer, combined.size());
-  buffer[combined.size()] = 0;
-  return 0;
-}
-
-void BackUpExistingFile(const char* path) {
-  if (path == nullptr || *path == 0 || !platform::PathExists(path)) return;
-  for (unsigned number = 1;; ++number) {
-    const std::string backup = std::string(path) + "." + std::to_string(number);
-    if (!platform::PathExists(backup.c_str())) {
-      platform::MoveFileReplacing(path, backup.c_str());
-      return;
-    }
-  }
 }

@@ -75,11 +75,3 @@ bool CreateBrokerRequest();
 // decimal.
 void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp);
 
-// folder + separator + name into `buffer`, dropping one trailing separator ('/' or '\')
-// of folder and one leading one of name; separator 0 means '/'. 1 with `buffer`
-// untouched when the result and its terminator do not fit `bufferSize`, else 0.
-int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
-                char separator);
-
-// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
-void BackUpExistingFile(const char* path);

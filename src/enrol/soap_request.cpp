@@ -1,6 +1,6 @@
+// The certificate request by SOAP and the certificate file written from its answer.
 #include "enrol/soap_request.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,11 +10,11 @@
 #include "enrol/get_certificate.h"
 #include "http/base64.h"
 #include "http/core_services.h"
+#include "http/http_exchange.h"
 #include "http/http_session.h"
-#include "http/text_util.h"
 #include "platform/files.h"
 #include "platform/machine_root.h"
-#include "platform/stdio_file.h"
+#include "platform/text.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -28,6 +28,21 @@ constexpr unsigned kCredentialsSize = 512;
 constexpr const char* kResultStartTag = "<RequestBrokerCertificateResult>";
 constexpr const char* kResultEndTag = "</RequestBrokerCertificateResult>";
 
+// Answers up to 202 without a length are interim; 401 refuses the credentials; every piece
+// of the body is traced.
+const ExchangeOptions kExchange = [] {
+  ExchangeOptions options;
+  options.lengthRule = LengthRule::LeadingNumber;
+  options.maxBodyLength = kMaxWholeTextSize;
+  options.interimRule = InterimRule::UntilLength;
+  options.answerWaitSeconds = kAnswerWaitSeconds;
+  options.bodyWaitSeconds = kAnswerWaitSeconds;
+  options.requestResultLine = "PostSoapRequest() Request returned %d";
+  options.writeResultLine = "PostSoapRequest() Write returned %d";
+  options.refusedLengthLine = "ReadSoapResponseToFile() Refused content length %s";
+  options.bodyReadLine = "ReadSoapResponseToFile() Read returned %d, and read %d bytes";
+  return options;
+}();
 
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
@@ -53,17 +68,15 @@ constexpr const char* kEnvelopeTail =
 
 // Writes the certificate text to its file; the result of PostSoapRequest.
 std::uint32_t WriteCertificate(const char* certificatePath, std::string_view certificate) {
-  platform::StdioFile file(std::fopen(certificatePath, "wb"));
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(certificatePath, platform::FileMode::CreateOrTruncate);
   if (!file) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
   }
-  if (std::fwrite(certificate.data(), 1, certificate.size(), file.get()) != certificate.size()) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
-    return RESULT_NOT_RECEIVED;
-  }
-  // A failed flush of the last buffered piece is an incomplete write as well.
-  if (std::fclose(file.release()) != 0) {
+  // A failing close is an incomplete write as well.
+  const bool written = file->Write(certificate);
+  if (!file->Close() || !written) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
     return RESULT_NOT_RECEIVED;
   }
@@ -72,31 +85,19 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
 
 }  // namespace
 
-bool ParseContentLength(const char* text, long& length) {
-  long value = 0;
-  if (text != nullptr) {
-    while (std::isspace(static_cast<unsigned char>(*text)) != 0) ++text;
-    // A minus sign is not read past: a negative length gives an empty body.
-    if (*text == '+') ++text;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-      value = value * 10 + (*text - '0');
-      if (value > kMaxWholeTextSize) return false;
-    }
-  }
-  length = value;
-  return true;
-}
-
-long ReadWholeFile(const char* path, std::string& data) {
+bool ReadRequestFile(const char* path, std::string& data) {
   std::string content;
-  if (!platform::ReadWholeFile(path, static_cast<std::size_t>(kMaxWholeTextSize), content) || content.empty()) return 0;
+  if (!platform::ReadWholeFile(path, static_cast<std::size_t>(kMaxWholeTextSize), content) ||
+      content.empty()) {
+    return false;
+  }
   data = std::move(content);
-  return static_cast<long>(data.size());
+  return true;
 }
 
 long GetSoapRequestData(const char* requestPath, std::string& body) {
   std::string request;
-  if (ReadWholeFile(requestPath, request) <= 0) return 0;
+  if (!ReadRequestFile(requestPath, request)) return 0;
   // The request is embedded as text, so it ends at its first NUL.
   request.resize(std::strlen(request.c_str()));
   std::string envelope;
@@ -110,65 +111,25 @@ long GetSoapRequestData(const char* requestPath, std::string& body) {
 }
 
 std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath) {
-  std::uint32_t result = RESULT_NOT_RECEIVED;
-  int status = 0;
-  int code = HTTP_OK;
-  bool lengthFound = false;
-  // Interim answers without a length (such as 100) are followed by the real one.
-  do {
-    code = session.ReadResponse(&status, kAnswerWaitSeconds);
-    if (code == HTTP_OK) {
-      if (status >= 100 && status <= 202 && session.GetHeader("Content-Length") != nullptr) {
-        lengthFound = true;
-      }
-      if (status == 401) result = RESULT_BAD_CREDENTIALS;
-    }
-  } while (code == HTTP_OK && status <= 202 && !lengthFound);
-  if (code != HTTP_OK || status < 100 || status > 202) return result;
-
-  const char* lengthText = session.GetHeader("Content-Length");
-  long length = 0;
-  if (!ParseContentLength(lengthText, length)) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Refused content length %s", lengthText);
-    return result;
-  }
-
+  bool unauthorized = false;
+  const bool answered = ReadExchangeAnswer(session, kExchange, &unauthorized);
+  const std::uint32_t result = unauthorized ? RESULT_BAD_CREDENTIALS : RESULT_NOT_RECEIVED;
   std::string body;
-  try {
-    body.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return result;
-  }
-  long received = 0;
-  code = HTTP_OK;
-  while (received < length && code == HTTP_OK) {
-    int count = 0;
-    code = session.Read(body.data() + received, static_cast<int>(length - received), &count,
-                        kAnswerWaitSeconds);
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Read returned %d, and read %d bytes", code,
-                     count);
-    received += count;
-  }
-  if (code != HTTP_OK) return result;
+  if (!answered || !ReadExchangeBody(session, kExchange, body)) return result;
 
   // The answer is text: it ends at its first NUL.
-  const char* text = body.c_str();
-  const char* start = FindNoCase(text, kResultStartTag);
-  if (start == nullptr) {
+  const std::string_view text(body.c_str());
+  const TaggedText cut = CutBetweenTags(text, kResultStartTag, kResultEndTag);
+  if (!cut.openFound) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find Cert result");
     return result;
   }
-  const char* certificate = start + std::strlen(kResultStartTag);
-  // The end tag is looked for after the start tag: one standing in front of it would
-  // otherwise make the rest of the answer pass for the certificate.
-  const char* end = FindNoCase(certificate, kResultEndTag);
-  if (end == nullptr) {
+  if (!cut.closeFound) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
     return result;
   }
-  if (end == certificate) return result;
-  return WriteCertificate(
-      certificatePath, std::string_view(certificate, static_cast<std::size_t>(end - certificate)));
+  if (cut.end == cut.start) return result;
+  return WriteCertificate(certificatePath, text.substr(cut.start, cut.end - cut.start));
 }
 
 std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
@@ -215,12 +176,8 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                           authorization.empty() ? nullptr : authorization.c_str(),
                           nullptr};
 
-  code = session.SendRequest("POST", url.c_str(), names, values, nullptr);
-  TraceLog::Printf(3, "PostSoapRequest() Request returned %d", code);
-  if (code == HTTP_OK) {
-    code = session.Write(envelope.data(), static_cast<int>(length), nullptr);
-    TraceLog::Printf(3, "PostSoapRequest() Write returned %d", code);
-    if (code == HTTP_OK) result = ReadSoapResponseToFile(session, certificatePath);
+  if (SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) == HTTP_OK) {
+    result = ReadSoapResponseToFile(session, certificatePath);
   }
   session.Close(0);
   return result;

@@ -24,16 +24,11 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
 // its length, or 0 (body untouched) when the request file could not be read.
 long GetSoapRequestData(const char* requestPath, std::string& body);
 
-// The whole file into `data`; returns its size, or 0 (data untouched) when it cannot be
-// opened or read, or is larger than kMaxWholeTextSize.
-long ReadWholeFile(const char* path, std::string& data);
+// The whole request file into `data`; false (data untouched) when it cannot be read, is
+// empty, or is larger than kMaxWholeTextSize.
+bool ReadRequestFile(const char* path, std::string& data);
 
 // Reads the answer of a posted certificate request and writes its certificate text,
 // unchanged, to `certificatePath`. Returns 0, 5 (status 401) or 0x8010002D.
 std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath);
 
-// The body size a "Content-Length" value gives: its leading decimal number, read as
-// atol reads it; 0 when that is not a positive number (no digits, a minus sign, null).
-// False, with `length` untouched, when the number exceeds kMaxWholeTextSize: a body of
-// absurd size is refused instead of being held or waited for.
-bool ParseContentLength(const char* text, long& length);

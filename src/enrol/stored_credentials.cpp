@@ -1,14 +1,17 @@
+// Reading the stored-credentials file.
 #include "enrol/stored_credentials.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "http/base64.h"
-#include "platform/stdio_file.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr unsigned kLineSize = 4160;  // at most 4159 characters of the first line
+// The file holds one short line; the bound keeps a stray huge file out of memory.
+constexpr std::size_t kFileLimit = 1024u * 1024;
 constexpr unsigned kFirstTextByte = 7;
 constexpr unsigned kTextByteStride = 16;
 
@@ -16,14 +19,17 @@ constexpr unsigned kTextByteStride = 16;
 }  // namespace
 
 void ReadStoredCredentials(const char* path, std::string& user, std::string& password) {
-  char line[kLineSize] = {};
-  if (platform::StdioFile file(std::fopen(path, "r")); file) {
-    if (std::fgets(line, sizeof line, file.get()) == nullptr) line[0] = '\0';
+  // Only the first line counts, read as far as kLineSize allows.
+  std::string content;
+  std::string line;
+  if (platform::ReadWholeFile(path, kFileLimit, content)) {
+    std::string_view rest(content);
+    platform::TakeLine(rest, kLineSize, line);
   }
 
   unsigned char decoded[kLineSize] = {};
   unsigned count = sizeof decoded;
-  Base64Decode(decoded, &count, line, 0);
+  Base64Decode(decoded, &count, line.c_str(), 0);
   // 4159 characters decode to fewer bytes than the buffer holds; the bound is kept anyway.
   if (count > sizeof decoded) count = sizeof decoded;
 

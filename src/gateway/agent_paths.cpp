@@ -1,20 +1,18 @@
+// The agent folder, the gateway file paths and the core server's name.
 #include "gateway/agent_paths.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/environment.h"
-#include "shell/registry_text.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/registry_text.h"
 
 namespace {
 
-constexpr unsigned kPathSize = 260;
 constexpr const char* kServiceKey = "SYSTEM\\CurrentControlSet\\Services\\TBX8";
 constexpr const char* kCoreServerKey = "SOFTWARE\\Marlo\\Corvane\\CVWM";
 constexpr const char* kDefaultAgentFolder = "%ProgramFiles%/Corvane/Shared Files/";
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Reduces the agent service's command line to the folder of its program, keeping the
 // trailing separator.
@@ -33,20 +31,13 @@ void ReduceToFolder(char* commandLine) {
   if (last != nullptr) last[1] = '\0';
 }
 
-// `prefix` + `rest` into a 260-byte `out`; empty when it does not fit, because a cut path
-// would name some other file.
-void JoinPath(const char* prefix, const char* rest, char* out) {
-  const int length = std::snprintf(out, kPathSize, "%s%s", prefix, rest);
-  if (length < 0 || static_cast<unsigned>(length) >= kPathSize) out[0] = '\0';
-}
-
 }  // namespace
 
 int GetAgentFolder(char* buffer, unsigned size) {
   if (buffer == nullptr || size < 2) return 1;
   buffer[0] = '\0';
-  if (ReadRegistryText(platform::RegistryHive::LocalMachine, kServiceKey, "ImagePath", buffer,
-                       size)) {
+  if (platform::ReadRegistryText(platform::RegistryHive::LocalMachine, kServiceKey, "ImagePath",
+                                 buffer, size)) {
     ReduceToFolder(buffer);
     return 0;
   }
@@ -62,72 +53,30 @@ void GetBrokerFilePaths(const char* agentFolder, char* certPath, char* keyPath) 
   if (keyPath != nullptr) keyPath[0] = '\0';
   if (agentFolder == nullptr || certPath == nullptr || keyPath == nullptr) return;
 
-  char brokerFolder[kPathSize];
-  JoinPath(agentFolder, kBrokerFolder, brokerFolder);
-  if (brokerFolder[0] == '\0') return;
-  JoinPath(brokerFolder, kBrokerCertName, certPath);
-  JoinPath(agentFolder, kBrokerKeyFile, keyPath);
+  // A path that does not fit stays empty (the joiner leaves it untouched), since a cut one
+  // would name some other file.
+  char brokerFolder[platform::kPathSize];
+  if (platform::CombinePath(brokerFolder, sizeof brokerFolder, agentFolder, kBrokerFolder, '/')) {
+    return;
+  }
+  platform::CombinePath(certPath, platform::kPathSize, brokerFolder, kBrokerCertName, '/');
+  platform::CombinePath(keyPath, platform::kPathSize, agentFolder, kBrokerKeyFile, '/');
   if (!platform::IsFolder(brokerFolder)) platform::CreateFolder(brokerFolder);
 }
 
 bool ClientCertificatePresent() {
-  char agentFolder[kPathSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
-  char certPath[kPathSize];
-  char keyPath[kPathSize];
+  char certPath[platform::kPathSize];
+  char keyPath[platform::kPathSize];
   GetBrokerFilePaths(agentFolder, certPath, keyPath);
   return certPath[0] != '\0' && keyPath[0] != '\0' && platform::PathExists(certPath) &&
          platform::PathExists(keyPath);
 }
 
 int GetCoreServerName(char* buffer, unsigned size) {
-  return ReadRegistryText(platform::RegistryHive::LocalMachine, kCoreServerKey, "CoreServer",
-                          buffer, size)
+  return platform::ReadRegistryText(platform::RegistryHive::LocalMachine, kCoreServerKey,
+                                    "CoreServer", buffer, size)
              ? 0
              : 1;
 }
-
-int FileFinder::FindFirst(const char* folder, const char* pattern, char* path) {
-  Close();
-  if (path != nullptr) path[0] = '\0';
-  if (folder == nullptr || pattern == nullptr || path == nullptr) return 1;
-  if (IsSeparator(pattern[0])) ++pattern;
-  folder_ = folder;
-  // UTF-8 continuation bytes never equal a separator, so the last byte tells.
-  if (folder_.empty() || !IsSeparator(folder_.back())) folder_ += '/';
-
-  std::vector<platform::FolderEntry> found;
-  if (!platform::ListFolder(folder_.c_str(), pattern, found) || found.empty()) return 1;
-  entries_.reserve(found.size());
-  for (platform::FolderEntry& entry : found) {
-    std::string fullPath = folder_ + entry.name;
-    entries_.push_back(Entry{std::move(entry), std::move(fullPath)});
-  }
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.data.lastWriteTime < b.data.lastWriteTime;
-  });
-  return FindNext(path);
-}
-
-int FileFinder::FindNext(char* path) {
-  if (path == nullptr) return 1;
-  path[0] = '\0';
-  // An entry whose text does not fit the caller's 260 bytes is passed over: cut, it would
-  // name some other file.
-  while (position_ < entries_.size()) {
-    const Entry& entry = entries_[position_++];
-    const std::string& text = namesOnly_ ? entry.data.name : entry.fullPath;
-    if (text.size() < kPathSize) {
-      std::memcpy(path, text.c_str(), text.size() + 1);
-      return 0;
-    }
-  }
-  return 1;
-}
-
-void FileFinder::Close() {
-  entries_.clear();
-  position_ = 0;
-}
-
-void FileFinder::SetNamesOnly(bool namesOnly) { namesOnly_ = namesOnly; }

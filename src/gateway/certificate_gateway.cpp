@@ -1,10 +1,11 @@
 // FindGatewayInCertificates and the reader of the "[CVFW]" section of a certificate file.
 #include "gateway/certificate_gateway.h"
 
-
 #include "gateway/agent_paths.h"
-#include "xml/ascii.h"
+#include "gateway/file_finder.h"
 #include "platform/files.h"
+#include "platform/path.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -12,21 +13,12 @@ constexpr std::string_view kSectionMarker = "[CVFW]";
 // Certificates are a few kilobytes; a bound keeps a stray huge file out of memory.
 constexpr std::size_t kCertificateFileLimit = 4L * 1024 * 1024;
 
-// The first occurrence of `what` in `text`, ASCII case folded, or npos.
-std::size_t FindIgnoringCase(std::string_view text, std::string_view what, std::size_t from) {
-  if (what.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
-    if (EqualsIgnoringCase(text.data() + i, what.data(), what.size())) return i;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 int FindKeyValue(std::string_view text, std::string_view key, std::string& value) {
-  std::size_t match = FindIgnoringCase(text, key, 0);
+  std::size_t match = platform::FindNoCase(text, key, 0);
   while (match != std::string_view::npos && (match == 0 || text[match - 1] != '\n')) {
-    match = FindIgnoringCase(text, key, match + 1);
+    match = platform::FindNoCase(text, key, match + 1);
   }
   if (match == std::string_view::npos) return 1;
   const std::size_t equals = text.find('=', match);
@@ -45,7 +37,7 @@ int ReadCertificateSection(const char* path, std::string& ipAddress, std::string
   hostName.clear();
   std::string contents;
   if (!platform::ReadWholeFile(path, kCertificateFileLimit, contents)) return 1;
-  const std::size_t marker = FindIgnoringCase(contents, kSectionMarker, 0);
+  const std::size_t marker = platform::FindNoCase(contents, kSectionMarker, 0);
   if (marker == std::string::npos) return 1;
   const std::string_view section = std::string_view(contents).substr(marker);
   FindKeyValue(section, "BrokerIP", ipAddress);
@@ -57,8 +49,8 @@ int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
                               std::string& hostName) {
   ipAddress.clear();
   hostName.clear();
-  char certPath[260] = {};
-  char keyPath[260] = {};
+  char certPath[platform::kPathSize] = {};
+  char keyPath[platform::kPathSize] = {};
   GetBrokerFilePaths(agentFolder, certPath, keyPath);
   std::string address;
   std::string host;
@@ -67,9 +59,9 @@ int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
     hostName = host;
     return 0;
   }
-  const std::string trustedFolder = std::string(agentFolder) + kTrustedCertFolder;
+  const std::string trustedFolder = platform::JoinPath(agentFolder, kTrustedCertFolder);
   FileFinder finder;
-  char path[260] = {};
+  char path[platform::kPathSize] = {};
   for (int found = finder.FindFirst(trustedFolder.c_str(), "*.0", path); found == 0;
        found = finder.FindNext(path)) {
     if (ReadCertificateSection(path, address, host) == 0 && !address.empty()) {

@@ -2,10 +2,8 @@
 // in: read, fall back to the certificates, write back in place.
 #include "gateway/gateway_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,25 +11,18 @@
 #include "http/base64.h"
 #include "platform/files.h"
 #include "shell/trace_log.h"
-#include "platform/stdio_file.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "xml/xml_node.h"
 
 GatewaySettings g_gatewaySettings{};
 
 namespace {
 
-constexpr unsigned kFolderSize = 260;
 constexpr unsigned kCredentialsSize = 512;
 
-template <std::size_t N>
-void CopyText(char (&field)[N], std::string_view text) {
-  const std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
 std::string SettingsFilePath(const char* agentFolder) {
-  return std::string(agentFolder) + kBrokerConfigFile;
+  return platform::JoinPath(agentFolder, kBrokerConfigFile);
 }
 
 // The text of "broker"/name, or null when the element is missing.
@@ -73,32 +64,19 @@ void ReadCredentials(const std::string& encoded) {
   const char* text = reinterpret_cast<const char*>(decoded);
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return;
-  CopyText(g_gatewaySettings.proxyUser, std::string_view(text, colon - text));
-  CopyText(g_gatewaySettings.proxyPassword, colon + 1);
-}
-
-// A file the user made read-only is not replaced, even by a process that could.
-bool IsReadOnly(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return false;
-  if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
-    return true;
-  }
-  platform::StdioFile file(std::fopen(path.c_str(), "r+b"));
-  return !file;
+  platform::CopyBounded(g_gatewaySettings.proxyUser, std::string_view(text, colon - text));
+  platform::CopyBounded(g_gatewaySettings.proxyPassword, colon + 1);
 }
 
 // Writes the document beside the settings file, readable by its owner only, and renames
 // it over the old one, so that a failed save leaves the old file whole.
 int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
-  if (IsReadOnly(path)) return 1;
+  // A file the user made read-only is not replaced, even by a process that could.
+  if (platform::IsReadOnlyFile(path.c_str())) return 1;
   const std::string temporary = path + ".new";
   platform::DeleteFileAt(temporary.c_str());
   // Private from its first moment, and never through a link planted at the name.
-  platform::StdioFile created(platform::CreateOwnerOnlyFile(temporary.c_str()));
-  if (!created) return 1;
-  created.reset();
+  if (!platform::File::Open(temporary.c_str(), platform::FileMode::CreateOwnerOnly)) return 1;
   if (document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
       !platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
     platform::DeleteFileAt(temporary.c_str());
@@ -114,14 +92,17 @@ void ReadGatewayConfig() {
   settings.ipAddress[0] = settings.hostName[0] = settings.proxy[0] = '\0';
   settings.proxyUser[0] = settings.proxyPassword[0] = '\0';
   settings.route = ROUTE_DYNAMIC;
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return;
   CXmlNode* loaded = nullptr;
   if (XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
   const std::unique_ptr<CXmlNode> document(loaded);
-  if (const std::string* text = FindSetting(*document, "ipaddress")) CopyText(settings.ipAddress, *text);
-  if (const std::string* text = FindSetting(*document, "host")) CopyText(settings.hostName, *text);
-  if (const std::string* text = FindSetting(*document, "proxy")) CopyText(settings.proxy, *text);
+  if (const std::string* text = FindSetting(*document, "ipaddress"))
+    platform::CopyBounded(settings.ipAddress, *text);
+  if (const std::string* text = FindSetting(*document, "host"))
+    platform::CopyBounded(settings.hostName, *text);
+  if (const std::string* text = FindSetting(*document, "proxy"))
+    platform::CopyBounded(settings.proxy, *text);
   if (const std::string* text = FindSetting(*document, "order")) settings.route = RouteFromText(*text);
   if (const std::string* text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
 }
@@ -129,7 +110,7 @@ void ReadGatewayConfig() {
 void LoadGatewaySettings() {
   ReadGatewayConfig();
   if (g_gatewaySettings.ipAddress[0] != '\0') return;
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
     TraceLog::Printf(3, "%s", "Cannot find tbx8 folder");
     return;
@@ -139,13 +120,13 @@ void LoadGatewaySettings() {
   if (FindGatewayInCertificates(agentFolder, address, host) != 0) {
     TraceLog::Printf(3, "%s", "No Broker Configured");
   }
-  CopyText(g_gatewaySettings.ipAddress, address);
-  CopyText(g_gatewaySettings.hostName, host);
+  platform::CopyBounded(g_gatewaySettings.ipAddress, address);
+  platform::CopyBounded(g_gatewaySettings.hostName, host);
 }
 
 int SaveGatewayConfig() {
   const GatewaySettings& settings = g_gatewaySettings;
-  char agentFolder[kFolderSize] = {};
+  char agentFolder[platform::kPathSize] = {};
   // Without the folder the path would be relative to wherever the program runs.
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return 1;
   const std::string path = SettingsFilePath(agentFolder);

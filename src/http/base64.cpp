@@ -1,3 +1,4 @@
+// Base64 encoding and decoding, and the Basic credentials built from them.
 #include "http/base64.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Formatting of numbers for the parameters of diagnostic events.
 #include "http/event_parameters.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// CHTTPBase defaults, the raising of diagnostic events, socket start-up and hard close.
 #include "http/event_parameters.h"
 #include "http/http_session.h"
 

@@ -5,7 +5,7 @@
 
 #include "http/event_parameters.h"
 #include "http/http_session.h"
-#include "http/text_util.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ bool CallerSuppliesHost(const char* const* names, const char* const* values,
   for (int i = 0; names != nullptr && values != nullptr && names[i] != nullptr &&
                   values[i] != nullptr;
        ++i) {
-    if (EqualsNoCase(names[i], "Host")) return true;
+    if (platform::EqualsNoCase(names[i], "Host")) return true;
   }
   if (preformatted == nullptr) return false;
   for (const char* line = preformatted; line != nullptr;) {
-    if (StartsWithNoCase(line, "Host")) return true;
+    if (platform::StartsWithNoCase(line, "Host")) return true;
     line = std::strchr(line, '\n');
     if (line != nullptr) ++line;
   }

@@ -5,7 +5,7 @@
 
 #include "http/event_parameters.h"
 #include "http/http_session.h"
-#include "http/text_util.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ int ReadLine(CHTTPSession& session, char* line, int size, int waitSeconds) {
 
 // Strips white space from both ends of `text` in place and returns its new start.
 char* TrimInPlace(char* text) {
-  while (IsWhiteSpace(*text)) ++text;
+  while (platform::IsWhiteSpace(*text)) ++text;
   std::size_t length = std::strlen(text);
-  while (length > 0 && IsWhiteSpace(text[length - 1])) --length;
+  while (length > 0 && platform::IsWhiteSpace(text[length - 1])) --length;
   text[length] = '\0';
   return text;
 }
 
 // The end of the white-space-free token at `text`.
 char* TokenEnd(char* text) {
-  while (*text != '\0' && !IsWhiteSpace(*text)) ++text;
+  while (*text != '\0' && !platform::IsWhiteSpace(*text)) ++text;
   return text;
 }
 
@@ -64,14 +64,14 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   }
 
   char* versionText = line;
-  while (IsWhiteSpace(*versionText)) ++versionText;
+  while (platform::IsWhiteSpace(*versionText)) ++versionText;
   char* cursor = TokenEnd(versionText);
   const char saved = *cursor;
   *cursor = '\0';
-  CopyCut(responseVersion_, sizeof responseVersion_, versionText);
+  platform::CopyBounded(responseVersion_, versionText);
   *cursor = saved;
   char* statusText = cursor;
-  while (IsWhiteSpace(*statusText)) ++statusText;
+  while (platform::IsWhiteSpace(*statusText)) ++statusText;
   cursor = TokenEnd(statusText);
   char* reason = cursor;
   if (*cursor != '\0') {
@@ -87,10 +87,10 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
                statusText, kEndOfParameters);
     return HTTP_MALFORMED;
   }
-  CopyCut(reasonPhrase_, sizeof reasonPhrase_, reason);
+  platform::CopyBounded(reasonPhrase_, reason);
   // The header lines reuse the line buffer, so the status text is kept apart first.
   char shortStatus[16];
-  CopyCut(shortStatus, sizeof shortStatus, statusText);
+  platform::CopyBounded(shortStatus, statusText);
   headerCount_ = 0;
   rc = ReadHeaders(waitSeconds, line, sizeof line);
   RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.responsefinished", 0, "status",
@@ -142,7 +142,7 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
     *colon = '\0';
     char* name = TrimInPlace(text);
     char* value = colon + 1;
-    while (IsWhiteSpace(*value)) ++value;
+    while (platform::IsWhiteSpace(*value)) ++value;
     if (*name == '\0') {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyheader", 0,
                  kEndOfParameters);
@@ -158,7 +158,7 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
 const char* CHTTPSession::GetHeader(const char* name) {
   if (name == nullptr) return nullptr;
   for (int i = 0; i < headerCount_; ++i) {
-    if (EqualsNoCase(headerNames_[i], name)) return headerValues_[i];
+    if (platform::EqualsNoCase(headerNames_[i], name)) return headerValues_[i];
   }
   return nullptr;
 }
@@ -166,7 +166,7 @@ const char* CHTTPSession::GetHeader(const char* name) {
 int CHTTPSession::NextHeader(int* index, const char** name, const char** value,
                              const char* filterName) {
   for (int i = index != nullptr && *index >= 0 ? *index : headerCount_; i < headerCount_; ++i) {
-    if (filterName == nullptr || EqualsNoCase(headerNames_[i], filterName)) {
+    if (filterName == nullptr || platform::EqualsNoCase(headerNames_[i], filterName)) {
       if (name != nullptr) *name = headerNames_[i];
       if (value != nullptr) *value = headerValues_[i];
       *index = i + 1;
@@ -183,22 +183,22 @@ const char* CHTTPSession::GetProxyRealm() {
   const char* challenge = GetHeader("Proxy-Authenticate");
   if (challenge == nullptr) return nullptr;
   const char* scheme = challenge;
-  while (IsWhiteSpace(*scheme)) ++scheme;
+  while (platform::IsWhiteSpace(*scheme)) ++scheme;
   const char* schemeEnd = scheme;
-  while (*schemeEnd != '\0' && !IsWhiteSpace(*schemeEnd)) ++schemeEnd;
-  if (!EqualsNoCase(std::string(scheme, schemeEnd).c_str(), "Basic")) {
+  while (*schemeEnd != '\0' && !platform::IsWhiteSpace(*schemeEnd)) ++schemeEnd;
+  if (!platform::EqualsNoCase(std::string(scheme, schemeEnd).c_str(), "Basic")) {
     return nullptr;
   }
-  const char* p = FindNoCase(schemeEnd, "realm");
-  if (p == nullptr) return nullptr;
-  p += 5;
-  while (IsWhiteSpace(*p)) ++p;
+  const std::size_t realmAt = platform::FindNoCase(schemeEnd, "realm");
+  if (realmAt == std::string_view::npos) return nullptr;
+  const char* p = schemeEnd + realmAt + 5;
+  while (platform::IsWhiteSpace(*p)) ++p;
   if (*p != '=') return nullptr;
   ++p;
-  while (IsWhiteSpace(*p)) ++p;
+  while (platform::IsWhiteSpace(*p)) ++p;
   if (*p == '"') ++p;
   const char* end = std::strchr(p, '"');
   const std::string realm = end != nullptr ? std::string(p, end) : std::string(p);
-  CopyCut(realm_, sizeof realm_, realm.c_str());
+  platform::CopyBounded(realm_, realm.c_str());
   return realm_;
 }

@@ -9,7 +9,7 @@
 
 #include "http/base64.h"
 #include "http/event_parameters.h"
-#include "http/text_util.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
   proxyCredentials_[0] = '\0';
   proxy_[0] = '\0';
 
-  const std::string hostText = TrimmedText(host != nullptr ? host : "");
+  const std::string hostText = platform::TrimmedText(host != nullptr ? host : "");
   // A host that does not fit its field is refused, not cut: a cut name could reach
   // another server.
   if (hostText.size() > kHostTextLimit) {
@@ -82,17 +82,17 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
                hostText.c_str(), kEndOfParameters);
     return FailStart(HTTP_BAD_ARGUMENT);
   }
-  CopyCut(host_, sizeof host_, hostText.c_str());
+  platform::CopyBounded(host_, hostText.c_str());
   if (std::strchr(host_, ':') == nullptr) std::strcat(host_, ":80");
 
   if (proxy != nullptr && proxy[0] != '\0') {
-    const std::string proxyText = TrimmedText(proxy);
+    const std::string proxyText = platform::TrimmedText(proxy);
     if (proxyText.find(':') == std::string::npos) {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.proxyport", 0, "proxy",
                  proxyText.c_str(), kEndOfParameters);
       return FailStart(HTTP_BAD_ARGUMENT);
     }
-    CopyCut(proxy_, sizeof proxy_, proxyText.c_str());
+    platform::CopyBounded(proxy_, proxyText.c_str());
     if (proxyUser != nullptr && proxyUser[0] != '\0' && proxyPassword != nullptr &&
         MakeBasicCredentials(proxyCredentials_, sizeof proxyCredentials_, proxyUser,
                              proxyPassword) != 0) {
@@ -265,7 +265,7 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
 const char* CHTTPSession::GetVersion() { return version_; }
 
 void CHTTPSession::SetVersion(const char* text) {
-  CopyCut(version_, sizeof version_, text != nullptr ? text : "");
+  platform::CopyBounded(version_, text != nullptr ? text : "");
 }
 
 const char* CHTTPSession::GetResponseVersion() { return responseVersion_; }

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -26,12 +26,52 @@ bool MoveFileReplacing(const char* from, const char* to);
 bool TruncateExistingFile(const char* path);
 // Copies the permission bits of `from` to `to`, and the owner where the process may.
 bool CopyFilePermissions(const char* from, const char* to);
-// Creates a new file, owner-only (0600) from its first moment, and opens it for binary
-// writing. Null when anything (a file or a link) is already at the path, or on failure.
-std::FILE* CreateOwnerOnlyFile(const char* path);
-// Reads the whole file into `content`. False when it cannot be read (a folder cannot) or
-// holds more than `maxBytes` bytes; then `content` is empty.
+// The OS error (an errno value) of this thread's last failed file operation of this layer,
+// so that callers can say why; a refusal of the layer's own has one too (EISDIR for a
+// folder read as a file, EFBIG for a file over its read limit). Successes leave it alone.
+int LastFileError();
+
+// How a file is opened.
+enum class FileMode {
+  Read,              // a regular file only, opened without blocking (a FIFO never hangs)
+  CreateOrTruncate,  // created 0644 when new (never writable by group or others)
+  Append,            // the same, writes go to the end
+  CreateOwnerOnly,   // a new file, 0600 from its first moment; fails when anything (a
+                     // file or a link) is already at the path
+};
+
+// An open file that closes itself.
+class File {
+ public:
+  // Null on failure, with LastFileError() saying why.
+  static std::unique_ptr<File> Open(const char* path, FileMode mode);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads the rest of the file into `content`; false, and `content` empty, on an error or
+  // when it holds more than `maxBytes` bytes (EFBIG), or does not fit in memory (ENOMEM).
+  bool ReadAll(std::size_t maxBytes, std::string& content);
+  // Writes all of `bytes`; false on any error.
+  bool Write(std::string_view bytes);
+  // The file's size in bytes, -1 on failure.
+  std::int64_t Size();
+  // Closes it now; false when the close reports an error (a write that failed late).
+  bool Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Reads the whole file into `content`. False when it cannot be read (only a regular file
+// can) or holds more than `maxBytes` bytes; then `content` is empty.
 bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
+// True when a file exists at `path` that is not to be replaced: its owner may not write it,
+// or this process cannot open it for writing.
+bool IsReadOnlyFile(const char* path);
+// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
+void BackUpExistingFile(const char* path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const char* path);
 

@@ -1,5 +1,6 @@
-// Message boxes with an OK button. The window installs a Qt presenter; without one the
-// text goes to the terminal and "OK" is a line, or the end, of standard input.
+// Message boxes that ask the user and hand back the answer. The window installs a Qt
+// presenter; without one the box goes to the terminal and the answer comes from standard
+// input.
 #pragma once
 
 #include <functional>
@@ -7,19 +8,33 @@
 
 namespace platform {
 
-using MessageBoxPresenter = std::function<void(const char* caption, const char* text)>;
+// The buttons a box offers, in the order shown; the first is the default.
+enum class MessageBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
-// Shows the box and returns when the user has pressed OK. Null texts show as empty.
-// Boxes of several threads are shown one after the other.
-void ShowMessageBox(const char* caption, const char* text);
+// Shows one box and returns the button the user chose.
+using MessageBoxPresenter = std::function<MessageBoxAnswer(
+    const char* caption, const char* text, MessageBoxButtons buttons)>;
 
-// Replaces the presenter (tests answer boxes through this); an empty one restores the
-// terminal presenter.
+// The answer of a box that is merely confirmed, or whose input has ended: its first button.
+MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons);
+
+// Shows the box and returns when the user has answered. Null texts show as empty. Boxes of
+// several threads are shown one after the other. A presenter's answer that the box does
+// not offer counts as its default answer, so a caller never sees a choice it did not ask.
+MessageBoxAnswer ShowMessageBox(const char* caption, const char* text,
+                                MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+// Replaces the presenter (the window's, or a test's scripted answers); an empty one
+// restores the terminal presenter.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // The terminal presenter over the given streams (the default one uses standard output
-// and input): writes the caption and the text, each followed by a line end, then waits
-// for one line of `input` or its end. The streams must outlive the presenter.
+// and input). It writes the caption and the text, each followed by a line end; a box of
+// more than one button adds a line naming them ("OK / Cancel"). It then reads one line:
+// an OK box takes any line, or the end, as OK; another box takes a button's name or its
+// first letter (any case), an empty line or the end as its default answer, and asks
+// again, naming the buttons, on anything else. The streams must outlive the presenter.
 MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output);
 
 }  // namespace platform

@@ -5,8 +5,11 @@
 
 #include "platform/machine_root.h"
 #include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "platform/dynamic_library.h"
 #include "platform/named_mutex.h"
 #include "platform/message_box.h"

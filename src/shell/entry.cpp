@@ -1,3 +1,4 @@
+// GatewrightMain: the start line, the options and the dispatch to one mode.
 #include "shell/entry.h"
 
 #include <climits>

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/ui_language.h"
+#include "platform/locale.h"
+#include "platform/registry_text.h"
 #include "shell/language_code.h"
-#include "shell/registry_text.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -17,7 +17,7 @@ std::mutex g_registryCodeLock;
 char g_registryCode[kCodeSize] = {};  // empty until a value was read
 
 bool ReadLanguageValue(const char* valueName, char* code) {
-  return ReadRegistryText(platform::RegistryHive::LocalMachine, kLanguageKey, valueName, code,
+  return platform::ReadRegistryText(platform::RegistryHive::LocalMachine, kLanguageKey, valueName, code,
                           kCodeSize);
 }
 
@@ -30,10 +30,11 @@ bool ReadLanguageSetting(char (&code)[4]) {
 }
 
 const char* FindSystemLanguageCode() {
-  std::uint16_t langId = platform::UserInterfaceLanguageId();
-  if (langId == 0) {
-    const std::uint32_t lcid = platform::SystemDefaultLocaleId();
-    langId = static_cast<std::uint16_t>(lcid & 0xFFFF);
+  // Without any locale variable the user interface has no language of its own, and the
+  // system's default locale (US English) decides.
+  unsigned short langId = 0;
+  if (!platform::UserLanguageId(langId)) {
+    const unsigned lcid = langId;
     TraceLog::Printf(3, "System language lcid: 0x%x, primary id: %d, sub id: %d", lcid,
                      langId & 0x3FF, langId >> 10);
   }

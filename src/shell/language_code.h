@@ -1,7 +1,8 @@
-// Windows language identifiers to the three-letter language codes that name resource
-// modules and message catalogs (DEU, ENU ...).
+// Windows language identifiers to the three-letter language codes that name satellite
+// resource modules and message catalog languages.
 #pragma once
 
-// The code for the identifier's primary language (low 10 bits) and, for Chinese and
-// Portuguese, its sublanguage (high 6 bits); "ENU" for every language not in the table.
+// The code of the identifier's primary language (low 10 bits), "ENU" for any language
+// without one of its own; Chinese and Portuguese also look at the sublanguage (high 6
+// bits). Returns a static text.
 const char* LanguageCodeFromLangId(unsigned short langId);

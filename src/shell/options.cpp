@@ -1,3 +1,4 @@
+// The command-line option parser.
 #include "shell/options.h"
 
 #include <cstring>

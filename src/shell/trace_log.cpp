@@ -1,19 +1,26 @@
+// The trace log: finding its file, writing lines under the named mutex, rotation to
+// ".old", and the optional hook library.
 #include "shell/trace_log.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dynamic_library.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "platform/path.h"
+#include "platform/registry_text.h"
 #include "platform/system_info.h"
-#include "shell/registry_text.h"
+#include "platform/text.h"
 
 int g_traceEnabled = 1;
 
 namespace {
 
-constexpr unsigned kPathSize = 260;
 constexpr int kDefaultMaxSize = 102400;
 constexpr unsigned kMutexWaitMs = 2500;
 constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
@@ -32,21 +39,48 @@ class MutexHold {
   platform::NamedMutex& mutex_;
 };
 
-void WriteTimestamp(FILE* file) {
+// printf formatting into a text; empty when the format cannot be applied.
+std::string Formatted(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+std::string Formatted(const char* format, va_list arguments) {
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string Timestamp() {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const platform::LocalTime now = platform::CurrentLocalTime();
   const char* day = (now.dayOfWeek >= 0 && now.dayOfWeek <= 6) ? kDays[now.dayOfWeek] : "";
   const char* month = (now.month >= 1 && now.month <= 12) ? kMonths[now.month] : "";
-  std::fprintf(file, "%-3.3s, %02d %-3.3s %04d %02d:%02d:%02d ", day, now.day, month, now.year,
-               now.hour, now.minute, now.second);
+  char text[64];
+  std::snprintf(text, sizeof text, "%-3.3s, %02d %-3.3s %04d %02d:%02d:%02d ", day, now.day, month,
+                now.year, now.hour, now.minute, now.second);
+  return text;
 }
 
 }  // namespace
 
-TraceLog::TraceLog() {
-  char executable[kPathSize];
+struct TraceLog::State {
+  int maxSize = 0;
+  char path[platform::kPathSize] = {};
+  std::unique_ptr<platform::DynamicLibrary> hookModule;
+  int useHooks = 0;
+  void (*setPathHook)(const char*, unsigned char) = nullptr;
+  const char* (*getPathHook)() = nullptr;
+  int (*getMaxSizeHook)() = nullptr;
+  std::unique_ptr<platform::NamedMutex> mutex;
+};
+
+TraceLog::TraceLog() : state_(std::make_unique<State>()) {
+  char executable[platform::kPathSize];
   if (platform::ExecutablePath(executable, sizeof executable)) {
     Construct(executable);
   } else {
@@ -54,22 +88,25 @@ TraceLog::TraceLog() {
   }
 }
 
-TraceLog::TraceLog(const char* executablePath) { Construct(executablePath); }
+TraceLog::TraceLog(const char* executablePath) : state_(std::make_unique<State>()) {
+  Construct(executablePath);
+}
 
 TraceLog::~TraceLog() {
   // The hook may have handed out texts of its own that callers still hold.
-  if (hookModule_) hookModule_->KeepLoaded();
+  if (state_->hookModule) state_->hookModule->KeepLoaded();
 }
 
 void TraceLog::Construct(const char* executablePath) {
-  useHooks_ = 1;
+  State& state = *state_;
+  state.useHooks = 1;
   g_traceEnabled = 1;
 
-  char logFolder[kPathSize];
-  const bool logPathSet = ReadRegistryText(platform::RegistryHive::LocalMachine, kLogPathKey,
-                                           "LogPath", logFolder, sizeof logFolder);
+  char logFolder[platform::kPathSize];
+  const bool logPathSet = platform::ReadRegistryText(
+      platform::RegistryHive::LocalMachine, kLogPathKey, "LogPath", logFolder, sizeof logFolder);
   if (executablePath == nullptr || executablePath[0] == '\0' ||
-      std::strlen(executablePath) >= kPathSize) {
+      std::strlen(executablePath) >= platform::kPathSize) {
     return;  // inert: every line is dropped
   }
 
@@ -83,32 +120,31 @@ void TraceLog::Construct(const char* executablePath) {
     if (dot != std::string::npos) baseName.resize(dot);
     const std::string folder = logPathSet ? std::string(logFolder) : exeFolder;
 
-    maxSize_ = kDefaultMaxSize;
+    state.maxSize = kDefaultMaxSize;
 
     std::string mutexName = kMutexPrefix + baseName;
-    for (char& c : mutexName) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    mutex_ = platform::NamedMutex::Open(mutexName.c_str());
-    if (!mutex_) return;
+    for (char& c : mutexName) c = platform::LowerAscii(c);
+    state.mutex = platform::NamedMutex::Open(mutexName.c_str());
+    if (!state.mutex) return;
 
-    hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/" + kHookLibrary).c_str());
-    if (!hookModule_) {
-      hookModule_ = platform::DynamicLibrary::Load((exeFolder + "/../" + kHookLibrary).c_str());
+    state.hookModule =
+        platform::DynamicLibrary::Load(platform::JoinPath(exeFolder, kHookLibrary).c_str());
+    if (!state.hookModule) {
+      state.hookModule = platform::DynamicLibrary::Load(
+          platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary).c_str());
     }
-    if (hookModule_) {
-      getPathHook_ = reinterpret_cast<const char* (*)()>(hookModule_->Symbol("GetSpindlePath"));
-      setPathHook_ = reinterpret_cast<void (*)(const char*, unsigned char)>(
-          hookModule_->Symbol("SetSpindlePath"));
-      getMaxSizeHook_ = reinterpret_cast<int (*)()>(hookModule_->Symbol("GetMaxSize"));
+    if (state.hookModule) {
+      state.getPathHook =
+          reinterpret_cast<const char* (*)()>(state.hookModule->Symbol("GetSpindlePath"));
+      state.setPathHook = reinterpret_cast<void (*)(const char*, unsigned char)>(
+          state.hookModule->Symbol("SetSpindlePath"));
+      state.getMaxSizeHook = reinterpret_cast<int (*)()>(state.hookModule->Symbol("GetMaxSize"));
     }
 
-    char logPath[kPathSize];
-    const int length =
-        std::snprintf(logPath, sizeof logPath, "%s/%s.%s", folder.c_str(), baseName.c_str(), "log");
+    const std::string logPath = platform::JoinPath(folder, baseName + ".log");
     // A path cut at the buffer would name some other file; such a log stays without a file.
-    if (length < 0 || static_cast<unsigned>(length) >= sizeof logPath) return;
-    SetPath(logPath);
+    if (logPath.size() >= platform::kPathSize) return;
+    SetPath(logPath.c_str());
   } catch (...) {
     // Usable as far as it got: logging must never stop the program.
   }
@@ -129,43 +165,51 @@ void TraceLog::Printf(unsigned flags, const char* format, ...) {
 }
 
 void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
-  if (g_traceEnabled == 0 || format == nullptr || !mutex_) return;
-  const platform::MutexWait wait = mutex_->Lock(kMutexWaitMs);
+  if (g_traceEnabled == 0 || format == nullptr || !state_->mutex) return;
+  const platform::MutexWait wait = state_->mutex->Lock(kMutexWaitMs);
   // An abandoned mutex is owned now; a failed wait owns nothing, and writing then could
   // interleave with another writer's line.
   if (wait == platform::MutexWait::TimedOut || wait == platform::MutexWait::Failed) return;
-  MutexHold hold(*mutex_);
+  MutexHold hold(*state_->mutex);
 
   const char* path = GetPath();
   if (path == nullptr || path[0] == '\0') return;
-  FILE* file = std::fopen(path, "a");
-  if (file == nullptr) return;
-  if (flags & LOG_TIMESTAMP) WriteTimestamp(file);
-  std::vfprintf(file, format, arguments);
-  if (flags & LOG_NEWLINE) std::fputc('\n', file);
-  const long size = std::ftell(file);
-  std::fclose(file);
+  std::string line;
+  try {
+    if (flags & LOG_TIMESTAMP) line = Timestamp();
+    line += Formatted(format, arguments);
+    if (flags & LOG_NEWLINE) line += '\n';
+  } catch (const std::bad_alloc&) {
+    return;  // logging must never stop the program
+  }
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::Append);
+  if (!file) return;
+  // One write per line: lines of other processes appending to the file stay whole.
+  file->Write(line);
+  const std::int64_t size = file->Size();
+  file->Close();
 
   if (size > GetMaxSize()) Rotate();
 }
 
 const char* TraceLog::GetPath() const {
-  if (useHooks_ && getPathHook_) return getPathHook_();
-  return path_;
+  if (state_->useHooks && state_->getPathHook) return state_->getPathHook();
+  return state_->path;
 }
 
 int TraceLog::GetMaxSize() const {
-  if (useHooks_ && getMaxSizeHook_) return getMaxSizeHook_();
-  return maxSize_;
+  if (state_->useHooks && state_->getMaxSizeHook) return state_->getMaxSizeHook();
+  return state_->maxSize;
 }
 
 void TraceLog::SetPath(const char* newPath) {
   if (newPath == nullptr) return;
-  if (useHooks_ && setPathHook_) {
-    setPathHook_(newPath, 1);
+  if (state_->useHooks && state_->setPathHook) {
+    state_->setPathHook(newPath, 1);
     return;
   }
-  std::snprintf(path_, sizeof path_, "%s", newPath);
+  platform::CopyBounded(state_->path, newPath);
 }
 
 void TraceLog::Rotate() {
@@ -177,7 +221,7 @@ void TraceLog::Rotate() {
   const size_t dot = log.rfind('.');
   const std::string stem = (dot == std::string::npos || dot < nameStart) ? log : log.substr(0, dot);
 
-  char copy[kPathSize];
+  char copy[platform::kPathSize];
   const int length = std::snprintf(copy, sizeof copy, "%s.%s", stem.c_str(), "old");
   // A cut name could be the log itself, which the delete below would remove.
   if (length < 0 || static_cast<unsigned>(length) >= sizeof copy) return;
@@ -186,11 +230,7 @@ void TraceLog::Rotate() {
   // Emptying the log when its copy failed would lose its lines; it then grows past the
   // limit and the next line tries again.
   if (!platform::CopyFileReplacing(log.c_str(), copy)) return;
-  CopyFileDacl(log.c_str(), copy);
+  // The copy gets the log's access rights, the owner too where the process may.
+  platform::CopyFilePermissions(log.c_str(), copy);
   platform::TruncateExistingFile(log.c_str());
-}
-
-void CopyFileDacl(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return;
-  platform::CopyFilePermissions(from, to);
 }

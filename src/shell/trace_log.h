@@ -6,9 +6,6 @@
 #include <cstdarg>
 #include <memory>
 
-#include "platform/dynamic_library.h"
-#include "platform/named_mutex.h"
-
 inline constexpr unsigned LOG_TIMESTAMP = 0x01;
 inline constexpr unsigned LOG_NEWLINE = 0x02;
 
@@ -39,18 +36,11 @@ class TraceLog {
   void Rotate();
 
  private:
+  // The file, the mutex and the hook library, kept out of this header, which nearly every
+  // file includes.
+  struct State;
+
   void Construct(const char* executablePath);
 
-  int maxSize_ = 0;
-  char path_[260] = {};
-  std::unique_ptr<platform::DynamicLibrary> hookModule_;
-  int useHooks_ = 0;
-  void (*setPathHook_)(const char*, unsigned char) = nullptr;
-  const char* (*getPathHook_)() = nullptr;
-  int (*getMaxSizeHook_)() = nullptr;
-  std::unique_ptr<platform::NamedMutex> mutex_;
+  std::unique_ptr<State> state_;
 };
-
-// Copies the access rights of one file to another (permission bits, and the owner where
-// the process may).
-void CopyFileDacl(const char* from, const char* to);

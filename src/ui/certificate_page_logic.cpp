@@ -1,11 +1,11 @@
 #include "ui/certificate_page_logic.h"
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "enrol/get_certificate.h"
 #include "gateway/agent_paths.h"
 #include "http/core_services.h"
+#include "platform/message_box.h"
 #include "ui/gateway_page_logic.h"
-#include "ui/message_boxes.h"
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
@@ -75,7 +75,7 @@ void CertificatePageLogic::Send() {
   char text[kMessageSize];
   LoadResourceString(resources_, IDS_CAPTION, caption, kMessageSize);
   LoadResourceString(resources_, CertificateResultMessage(result), text, kMessageSize);
-  ShowBox(caption, text, BoxButtons::Ok, BoxIcon::None);
+  platform::ShowMessageBox(caption, text);
   ShowCertificateNote();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/main_window_logic.h"
 
-#include "ui/message_boxes.h"
+#include "platform/message_box.h"
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
@@ -16,7 +16,8 @@ bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resource
   char question[kTextSize];
   LoadResourceString(resources, IDS_CAPTION, caption, kTextSize);
   LoadResourceString(resources, IDS_QUIT_UNSAVED, question, kTextSize);
-  return ShowBox(caption, question, BoxButtons::OkCancel, BoxIcon::Exclamation) == IDOK;
+  return platform::ShowMessageBox(caption, question, platform::MessageBoxButtons::OkCancel) ==
+         platform::MessageBoxAnswer::Ok;
 }
 
 int NextTabStop(const std::vector<TabItem>& items, int from, bool backwards, bool wrap) {

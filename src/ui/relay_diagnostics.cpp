@@ -1,55 +1,24 @@
-// Until the diagnostic rendering lands, the dialog shows the diagnostic file's raw lines.
 #include "ui/relay_diagnostics.h"
 
-#include <chrono>
-#include <thread>
-
 #include "conntest/diagnostic_file.h"
-#include "platform/files.h"
+#include "diagnostics/diagnostic_render.h"
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
-constexpr int kWaitChecks = 20;
-constexpr unsigned kWaitPauseMs = 500;
-
-class RawDiagnostics : public WorkingDiagnostics {
+// The diagnostic file the relay writes for the window's test, rendered through the
+// message catalog in the install language.
+class RelayDiagnostics : public WorkingDiagnostics {
  public:
-  bool WaitForFile(ConnectionTest& test) override {
-    for (int i = 0; i < kWaitChecks; ++i) {
-      std::string text;
-      if (Read(test, text) && !text.empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitPauseMs));
-    }
-    return false;
-  }
+  bool WaitForFile(ConnectionTest& test) override { return WaitForDiagFile(test); }
   bool Render(ConnectionTest& test, std::string& text) override {
-    std::string content;
-    if (!Read(test, content) || content.size() == lastSize_) return false;
-    lastSize_ = content.size();
-    text = std::move(content);
-    return true;
+    return RenderDiagFile(test, text);
   }
-  bool IsBusy(ConnectionTest& test) override {
-    char path[260];
-    return GetDiagFileName(test, path, sizeof path) && platform::IsFileBusy(path);
-  }
-  bool Delete(ConnectionTest& test) override {
-    char path[260];
-    return GetDiagFileName(test, path, sizeof path) && platform::DeleteFileAt(path);
-  }
-
- private:
-  static bool Read(ConnectionTest& test, std::string& content) {
-    char path[260];
-    return GetDiagFileName(test, path, sizeof path) &&
-           platform::ReadWholeFile(path, kMaxFileBytes, content);
-  }
-  std::size_t lastSize_ = 0;
+  bool IsBusy(ConnectionTest& test) override { return IsDiagFileBusy(test); }
+  bool Delete(ConnectionTest& test) override { return DeleteDiagFile(test); }
 };
 
 }  // namespace
 
 std::shared_ptr<WorkingDiagnostics> MakeRelayDiagnostics() {
-  return std::make_shared<RawDiagnostics>();
+  return std::make_shared<RelayDiagnostics>();
 }

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "xml/ascii.h"
+#include "platform/text.h"
 #include "xml/xml_node_arena.h"
 
 namespace {
@@ -112,7 +112,7 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
   const std::string_view name(names[0]);
   const bool last = count == 1 || names[1] == nullptr;
   for (const auto& child : children_) {
-    if (child->type_ != XML_ELEMENT || !EqualsIgnoringCase(child->name_, name)) continue;
+    if (child->type_ != XML_ELEMENT || !platform::EqualsNoCase(child->name_, name)) continue;
     if (last) {
       *found = child.get();
       return 0;
@@ -124,7 +124,7 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
 
 unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const {
   for (const auto& attribute : attributes_) {
-    if (EqualsIgnoringCase(attribute->name_, name)) {
+    if (platform::EqualsNoCase(attribute->name_, name)) {
       *found = attribute.get();
       return 0;
     }

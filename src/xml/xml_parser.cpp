@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "xml/ascii.h"
-#include "platform/stdio_file.h"
+#include "platform/text.h"
 #include "xml/xml_node.h"
 #include "xml/xml_node_arena.h"
 
@@ -19,6 +18,9 @@ namespace {
 
 char g_noPosition[1] = "";
 char g_loadErrorText[128] = "";
+// The files loaded (the settings file, message catalogs) are small; the bound keeps a stray
+// huge file out of memory.
+constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 
 const char* FindText(const char* from, const char* end, std::string_view what) {
   if (from >= end) return nullptr;
@@ -37,12 +39,12 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
 }
 
 const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && IsXmlSpace(*p)) ++p;
+  while (p < end && platform::IsWhiteSpace(*p)) ++p;
   return p;
 }
 
 const char* SkipToSpace(const char* p, const char* end) {
-  while (p < end && !IsXmlSpace(*p)) ++p;
+  while (p < end && !platform::IsWhiteSpace(*p)) ++p;
   return p;
 }
 
@@ -54,7 +56,7 @@ const char* FindTagPattern(const char* from, const char* limit, const char* end,
   for (const char* lt = FindByte(from, limit, '<'); lt != nullptr; lt = FindByte(lt + 1, limit, '<')) {
     const char* after = lt + nameOffset + name.size();
     if (after >= end || (close && lt[1] != '/')) continue;
-    if (!EqualsIgnoringCase(lt + nameOffset, name.data(), name.size())) continue;
+    if (!platform::EqualsNoCase(std::string_view(lt + nameOffset, name.size()), name)) continue;
     if (*after == ' ' || *after == '/' || *after == '>') return lt;
   }
   return nullptr;
@@ -101,7 +103,7 @@ const char* FindEndTag(std::string_view name, const char* from, const char* end)
 
 bool IsBlank(const std::string& text) {
   for (char c : text) {
-    if (!IsXmlSpace(c)) return false;
+    if (!platform::IsWhiteSpace(c)) return false;
   }
   return true;
 }
@@ -351,7 +353,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       return true;
     }
     const char* nameBegin = p;
-    while (p < end && *p != '=' && !IsXmlSpace(*p)) ++p;
+    while (p < end && *p != '=' && !platform::IsWhiteSpace(*p)) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {
@@ -422,28 +424,25 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
     if (message != nullptr) *message = why;
     return 1u;
   };
-  auto failWithSystemText = [&fail]() {
-    std::snprintf(g_loadErrorText, sizeof g_loadErrorText, "%s", std::strerror(errno));
+  auto failWithSystemText = [&fail](int error) {
+    platform::CopyBounded(g_loadErrorText, std::strerror(error));
     return fail(g_loadErrorText);
   };
-  if (platform::IsFolder(path)) {  // opens for reading here, but holds no document
-    errno = EISDIR;
-    return failWithSystemText();
+  const std::unique_ptr<platform::File> file = platform::File::Open(path, platform::FileMode::Read);
+  if (!file) return failWithSystemText(platform::LastFileError());
+  std::string text;
+  if (!file->ReadAll(kMaxFileBytes, text)) {
+    switch (platform::LastFileError()) {
+      case ENOMEM:
+        return fail("Out of memory");
+      case EFBIG:
+        return failWithSystemText(EFBIG);
+      default:
+        return fail("Unexpected number of bytes read");
+    }
   }
-  platform::StdioFile file(std::fopen(path, "rb"));
-  if (!file) return failWithSystemText();
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return failWithSystemText();
-  const long size = std::ftell(file.get());
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return failWithSystemText();
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
-  if (buffer == nullptr) return fail("Out of memory");
-  const std::size_t read = std::fread(buffer.get(), 1, static_cast<std::size_t>(size), file.get());
-  const bool readError = std::ferror(file.get()) != 0;
-  file.reset();
-  if (readError || read != static_cast<std::size_t>(size)) return fail("Unexpected number of bytes read");
-  buffer[size] = '\0';
-  const bool hasBom = StartsWith(buffer.get(), buffer.get() + size, kUtf8Bom);
-  const unsigned status = XmlParse(document, buffer.get() + (hasBom ? kUtf8Bom.size() : 0),
+  const bool hasBom = StartsWith(text.data(), text.data() + text.size(), kUtf8Bom);
+  const unsigned status = XmlParse(document, text.data() + (hasBom ? kUtf8Bom.size() : 0),
                                    dropBlankText, message, nullptr);
   if (status == 0 && hasBom) (*document)->SetValue(kUtf8Bom);
   return status;

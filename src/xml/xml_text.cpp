@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "xml/ascii.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool NeedsCharacterReference(unsigned char c, unsigned flags) {
 // (`next` is `begin`) and the value is 0. Large values saturate.
 long ReadNumber(const char* begin, const char* end, int base, const char** next) {
   const char* p = begin;
-  while (p < end && IsXmlSpace(*p)) ++p;
+  while (p < end && platform::IsWhiteSpace(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
   auto digit = [base](char c) -> int {

@@ -5,7 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/stdio_file.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "xml/xml_node.h"
 
 namespace {
@@ -135,15 +136,16 @@ unsigned CXmlNode::SaveFile(const char* path, int depth, const char** message, b
     if (message != nullptr) *message = "Out of memory";
     return 1;
   }
-  platform::StdioFile file(std::fopen(path, "wb"));
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::CreateOrTruncate);
   if (!file) {
-    std::snprintf(g_saveErrorText, sizeof g_saveErrorText, "%s", std::strerror(errno));
+    platform::CopyBounded(g_saveErrorText, std::strerror(platform::LastFileError()));
     if (message != nullptr) *message = g_saveErrorText;
     return 1;
   }
-  const std::size_t written = std::fwrite(text.data(), 1, text.size(), file.get());
-  // Buffered bytes reach the disk only at close, so a failing close is a failed write.
-  if (std::fclose(file.release()) != 0 || written != text.size()) {
+  // A failing close is a failed write too: some file systems report errors only there.
+  const bool written = file->Write(text);
+  if (!file->Close() || !written) {
     if (message != nullptr) *message = "Unexpected number of bytes written";
     return 1;
   }

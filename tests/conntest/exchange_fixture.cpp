@@ -1,3 +1,4 @@
+// The connection-test tests' shared fixture.
 #include "exchange_fixture.h"
 
 

@@ -17,8 +17,8 @@
 #include "exchange_fixture.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
-#include "platform/message_box.h"
 #include "platform/unix/system_calls.h"
+#include "support/scripted_message_boxes.h"
 #include "support/scripted_server.h"
 
 namespace conntest_test {
@@ -72,16 +72,11 @@ constexpr const char* kConnectFailed = "internal.httpbase.http.connectfailed";
 
 class PingRunner : public ExchangeTest {
  protected:
-  ~PingRunner() override {
-    platform::SetMessageBoxPresenter({});
-    SetPingStopWait(40, 500);
-  }
+  ~PingRunner() override { SetPingStopWait(40, 500); }
 
   // Presses OK on the box once `identifier` has been raised `count` times.
   void PressOkAfter(const std::string& identifier, int count) {
-    platform::SetMessageBoxPresenter([this, identifier, count](const char* caption,
-                                                               const char* text) {
-      boxes_.push_back(std::string(caption) + "|" + text);
+    boxes_.BeforeAnswering([this, identifier, count] {
       EXPECT_TRUE(events_.WaitFor(identifier, count)) << identifier;
     });
   }
@@ -93,7 +88,7 @@ class PingRunner : public ExchangeTest {
   }
 
   EventCounter events_;
-  std::vector<std::string> boxes_;
+  ScriptedMessageBoxes boxes_;
 };
 
 // The counts of the "Ping succeeded" lines, in order; other report lines checked.
@@ -121,7 +116,7 @@ TEST_F(PingRunner, OneThreadReportsEvery101ExchangesAndTheRest) {
 
   RunPingTest(4, 7, 1);
   EXPECT_EQ(ActivePingThreads(), 0);
-  EXPECT_EQ(boxes_, std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
+  EXPECT_EQ(boxes_.Shown(), std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
 
   // 250 exchanges: two full reports, refused connections until OK, then the rest.
   const std::vector<std::string> lines = LogLines();
@@ -176,11 +171,9 @@ TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
 }
 
 TEST_F(PingRunner, NoThreadsStillShowsTheBoxAndReturns) {
-  platform::SetMessageBoxPresenter([this](const char* caption, const char* text) {
-    boxes_.push_back(std::string(caption) + "|" + text);
-  });
   RunPingTest(10, 20, 0);
-  EXPECT_EQ(boxes_, std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
+  EXPECT_EQ(boxes_.Shown(),
+            std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
   EXPECT_EQ(ActivePingThreads(), 0);
   EXPECT_EQ(LogLines(), std::vector<std::string>{HeaderLine(0, 10, 20, kTestServicePath)});
 }

@@ -1,3 +1,4 @@
+// Tests of the device's inventory id: DIVAVOZ.CFG, the registry and their fallbacks.
 #include "enrol/device_identity.h"
 
 #include <gtest/gtest.h>

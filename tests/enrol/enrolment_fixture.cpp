@@ -1,3 +1,4 @@
+// The certificate-request tests' shared fixture: an agent laid out in a fake machine.
 #include "enrolment_fixture.h"
 
 #include <gtest/gtest.h>

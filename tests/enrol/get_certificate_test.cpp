@@ -1,3 +1,5 @@
+// Tests of GetCertificate: the order of submissions, the wait for the certificate and the
+// result codes.
 #include "enrol/get_certificate.h"
 
 #include <gtest/gtest.h>

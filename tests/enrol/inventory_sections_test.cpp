@@ -1,12 +1,16 @@
+// Tests of the "[CVFW]" and "[CA]" sections appended to the request and key files.
 #include "enrol/inventory_sections.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "enrol/key_maker.h"
 #include "platform/files.h"
+#include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -123,9 +127,26 @@ TEST(AppendSectionTextTest, FailsWhenTheFileCannotBeOpenedOrWritten) {
 }
 
 TEST(AppendSectionTextTest, FailsWhenTheBytesCannotBeWritten) {
-  // A device that is always full takes the open and refuses the bytes.
-  if (!platform::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  EXPECT_EQ(AppendSectionText("/dev/full", "[CA]\r\n"), 1);
+  test_support::FakeMachine machine;
+  const std::string path = machine.Path("broker.csr");
+  // A full disk takes the open and refuses the bytes.
+  platform::SystemCallOverride diskFull(platform::g_systemCalls.write,
+                                        [](int, const void*, size_t) -> ssize_t {
+                                          errno = ENOSPC;
+                                          return -1;
+                                        });
+  EXPECT_EQ(AppendSectionText(path.c_str(), "[CA]\r\n"), 1);
+}
+
+TEST(AppendSectionTextTest, FailsWhenTheCloseReportsALateError) {
+  test_support::FakeMachine machine;
+  const std::string path = machine.Path("broker.csr");
+  platform::SystemCallOverride lateFailure(platform::g_systemCalls.close, [](int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_EQ(AppendSectionText(path.c_str(), "[CA]\r\n"), 1);
 }
 
 TEST(CMakeKeySectionsTest, EmptyObjectWritesEmptyValuesAndItsCAList) {

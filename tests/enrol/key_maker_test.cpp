@@ -1,5 +1,7 @@
+// Tests of CMakeKey: the key, the request's subject and the files it writes.
 #include "enrol/key_maker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -15,6 +17,7 @@
 
 #include "enrol/inventory_sections.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
@@ -238,7 +241,7 @@ TEST_F(WrittenRequestTest, EarlierFilesAreMovedAsideWithTheNextFreeNumber) {
 }
 
 TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
-  const std::string longFolder = machine_->Path(std::string(260, 'f'));
+  const std::string longFolder = machine_->Path(std::string(platform::kPathSize, 'f'));
   struct Case {
     std::string folder;
     std::string wording;
@@ -257,8 +260,9 @@ TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
 TEST_F(WrittenRequestTest, KeyFileThatCannotBeCreatedOwnerOnlyIsNotWritten) {
   machine_->MakeFolder("locked");
   {
-    // Only the owner-only key file is created through the table's open.
-    SystemCallOverride refuseOpen(g_systemCalls.open, [](const char*, int, mode_t) {
+    // Only the owner-only key file is created new-only (O_EXCL): only that open is refused.
+    SystemCallOverride refuseOpen(g_systemCalls.open, [](const char* path, int flags, mode_t mode) {
+      if ((flags & O_EXCL) == 0) return ::open(path, flags, mode);
       errno = EACCES;
       return -1;
     });
@@ -377,38 +381,6 @@ TEST(CreateBrokerRequestTest, WritesTheFilesIntoTheAgentsWorkingFolder) {
 
 // ---- Helpers ----
 
-struct CombineCase {
-  const char* folder;
-  const char* name;
-  char separator;
-  unsigned size;
-  int result;
-  const char* path;  // the buffer afterwards
-};
-
-TEST(CombinePathTest, Table) {
-  const CombineCase cases[] = {
-      {"/a/b", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b/", "broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b\\", "\\broker.csr", '/', 260, 0, "/a/b/broker.csr"},
-      {"/a/b//", "//broker.csr", '/', 260, 0, "/a/b///broker.csr"},
-      {"dir", "name", '\\', 260, 0, "dir\\name"},
-      {"dir", "name", 0, 260, 0, "dir/name"},
-      {"", "name", '/', 260, 0, "/name"},
-      {nullptr, "name", '/', 260, 0, "/name"},
-      {"dir", nullptr, '/', 260, 0, "dir/"},
-      {"dir/", "name", '/', 9, 0, "dir/name"},
-      {"dir/", "name", '/', 8, 1, "untouched"},
-      {"dir", "/name", '/', 8, 1, "untouched"},
-  };
-  for (const CombineCase& c : cases) {
-    char buffer[260] = "untouched";
-    EXPECT_EQ(CombinePath(buffer, c.size, c.folder, c.name, c.separator), c.result)
-        << (c.folder ? c.folder : "(null)") << " + " << (c.name ? c.name : "(null)");
-    EXPECT_STREQ(buffer, c.path);
-  }
-}
-
 TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
   const std::pair<const char*, const char*> cases[] = {
       {"/agent/tbxroot/certs", "/agent/tbxroot/certs/"},
@@ -422,25 +394,6 @@ TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
     maker.SetCAFolder(folder);
     EXPECT_EQ(maker.CAFolder(), expected) << (folder ? folder : "(null)");
   }
-}
-
-TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
-  test_support::FakeMachine machine;
-  machine.WriteFile("f.csr", "current");
-  machine.WriteFile("f.csr.1", "first");
-  machine.WriteFile("f.csr.3", "third");
-  machine.MakeFolder("folder.key/inside");
-  BackUpExistingFile(machine.Path("f.csr").c_str());
-  BackUpExistingFile(machine.Path("folder.key").c_str());
-  BackUpExistingFile(machine.Path("missing").c_str());
-  BackUpExistingFile("");
-  BackUpExistingFile(nullptr);
-  EXPECT_FALSE(machine.Exists("f.csr"));
-  EXPECT_EQ(machine.ReadFile("f.csr.1"), "first");
-  EXPECT_EQ(machine.ReadFile("f.csr.2"), "current");
-  EXPECT_EQ(machine.ReadFile("f.csr.3"), "third");
-  EXPECT_TRUE(machine.Exists("folder.key.1/inside"));
-  EXPECT_FALSE(machine.Exists("missing.1"));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Tests of the certificate request by SOAP against a scripted relay: request bytes, answers,
+// trace lines and the certificate file.
 #include "enrol/soap_request.h"
 
 #include <gtest/gtest.h>
@@ -403,20 +405,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the request file ----
 
-TEST_F(SoapRequestTest, ReadWholeFileKeepsEveryByte) {
+TEST_F(SoapRequestTest, ReadRequestFileKeepsEveryByte) {
   const std::string bytes("A\0B\r\nC", 6);
   machine_.WriteFile("data.bin", bytes);
   std::string data = "untouched";
 
-  EXPECT_EQ(ReadWholeFile(machine_.Path("data.bin").c_str(), data), 6);
+  EXPECT_TRUE(ReadRequestFile(machine_.Path("data.bin").c_str(), data));
   EXPECT_EQ(data, bytes);
 }
 
-TEST_F(SoapRequestTest, ReadWholeFileOfMissingOrEmptyFileGivesNothing) {
+TEST_F(SoapRequestTest, ReadRequestFileOfMissingOrEmptyFileGivesNothing) {
   machine_.WriteFile("empty.bin", "");
   for (const char* name : {"missing.bin", "empty.bin"}) {
     std::string data = "untouched";
-    EXPECT_EQ(ReadWholeFile(machine_.Path(name).c_str(), data), 0) << name;
+    EXPECT_FALSE(ReadRequestFile(machine_.Path(name).c_str(), data)) << name;
     EXPECT_EQ(data, "untouched") << name;
   }
 }
@@ -427,35 +429,6 @@ TEST_F(SoapRequestTest, GetSoapRequestDataWrapsTheRequestFile) {
 
   EXPECT_EQ(body, Envelope(kRequestText));
   EXPECT_EQ(length, static_cast<long>(body.size()));
-}
-
-struct LengthCase {
-  const char* text;
-  bool taken;
-  long value;
-};
-
-TEST(ParseContentLengthTest, LeadingDecimalNumberUpTo64MiB) {
-  const LengthCase cases[] = {{"0", true, 0},
-                              {"1234", true, 1234},
-                              {" \t42", true, 42},
-                              {"+1", true, 1},
-                              {"12abc", true, 12},
-                              {"1 2", true, 1},
-                              {"", true, 0},
-                              {"abc", true, 0},
-                              {"-1", true, 0},
-                              {"-99999999999999999999", true, 0},
-                              {nullptr, true, 0},
-                              {"67108864", true, 67108864},
-                              {"67108865", false, 0},
-                              {"99999999999999999999", false, 0}};
-  for (const LengthCase& c : cases) {
-    const char* shown = c.text != nullptr ? c.text : "(null)";
-    long value = -7;
-    EXPECT_EQ(ParseContentLength(c.text, value), c.taken) << shown;
-    EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
-  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Tests of reading the stored-credentials file.
 #include "enrol/stored_credentials.h"
 
 #include <gtest/gtest.h>

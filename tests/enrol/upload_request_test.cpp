@@ -1,3 +1,5 @@
+// Tests of the certificate request by upload against a scripted server, direct and through
+// the proxy.
 #include "enrol/upload_request.h"
 
 #include <gtest/gtest.h>

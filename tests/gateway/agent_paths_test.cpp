@@ -1,3 +1,4 @@
+// Tests of the agent folder, the gateway file paths and the core server's name.
 #include "gateway/agent_paths.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -93,22 +95,29 @@ const std::string kLong = "\"ImagePath\"=" + RegString("/" + std::string(300, 'a
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetAgentFolderTest,
     ::testing::Values(
-        FolderCase{"QuotedWithArguments", kQuoted.c_str(), nullptr, 260, 0,
+        FolderCase{"QuotedWithArguments", kQuoted.c_str(), nullptr, platform::kPathSize, 0,
                    "C:\\Program Files\\Corvane\\Shared Files\\"},
-        FolderCase{"QuotedUnixPath", kQuotedUnix.c_str(), nullptr, 260, 0, "/opt/corvane/agent/"},
-        FolderCase{"UnquotedWithArgument", kUnquoted.c_str(), nullptr, 260, 0, "C:\\Agent\\"},
-        FolderCase{"UnquotedCutAtBlank", kBlankInside.c_str(), nullptr, 260, 0, "C:\\"},
-        FolderCase{"ForwardSlashes", kSlashes.c_str(), nullptr, 260, 0, "/srv/agent/bin/"},
-        FolderCase{"BackslashAfterSlash", kBackslashLast.c_str(), nullptr, 260, 0,
+        FolderCase{"QuotedUnixPath", kQuotedUnix.c_str(), nullptr, platform::kPathSize, 0,
+                   "/opt/corvane/agent/"},
+        FolderCase{"UnquotedWithArgument", kUnquoted.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\Agent\\"},
+        FolderCase{"UnquotedCutAtBlank", kBlankInside.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\"},
+        FolderCase{"ForwardSlashes", kSlashes.c_str(), nullptr, platform::kPathSize, 0,
+                   "/srv/agent/bin/"},
+        FolderCase{"BackslashAfterSlash", kBackslashLast.c_str(), nullptr, platform::kPathSize, 0,
                    "C:\\agent/bin\\"},
-        FolderCase{"SlashAfterBackslash", kSlashLast.c_str(), nullptr, 260, 0, "C:\\agent\\bin/"},
-        FolderCase{"BareProgramName", kBare.c_str(), nullptr, 260, 0, "agentsvc"},
-        FolderCase{"QuoteNeverClosed", kUnclosed.c_str(), nullptr, 260, 0, "/srv/agent/"},
-        FolderCase{"ValueWithoutNul", kBinary.c_str(), nullptr, 260, 0, "/srv/"},
-        FolderCase{"NoService", nullptr, nullptr, 260, 0, "~opt/Corvane/Shared Files/"},
-        FolderCase{"NoServiceWithProgramFiles", nullptr, "/pf", 260, 0,
+        FolderCase{"SlashAfterBackslash", kSlashLast.c_str(), nullptr, platform::kPathSize, 0,
+                   "C:\\agent\\bin/"},
+        FolderCase{"BareProgramName", kBare.c_str(), nullptr, platform::kPathSize, 0, "agentsvc"},
+        FolderCase{"QuoteNeverClosed", kUnclosed.c_str(), nullptr, platform::kPathSize, 0,
+                   "/srv/agent/"},
+        FolderCase{"ValueWithoutNul", kBinary.c_str(), nullptr, platform::kPathSize, 0, "/srv/"},
+        FolderCase{"NoService", nullptr, nullptr, platform::kPathSize, 0,
+                   "~opt/Corvane/Shared Files/"},
+        FolderCase{"NoServiceWithProgramFiles", nullptr, "/pf", platform::kPathSize, 0,
                    "/pf/Corvane/Shared Files/"},
-        FolderCase{"ValueTooLongUsesDefault", kLong.c_str(), nullptr, 260, 0,
+        FolderCase{"ValueTooLongUsesDefault", kLong.c_str(), nullptr, platform::kPathSize, 0,
                    "~opt/Corvane/Shared Files/"},
         FolderCase{"DefaultTooLongFails", nullptr, nullptr, 20, 1, ""},
         FolderCase{"DefaultExactlyFits", nullptr, "/p", 25, 0, "/p/Corvane/Shared Files/"},
@@ -116,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"BufferTooSmall", kQuotedUnix.c_str(), nullptr, 1, 1, "untouched"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetAgentFolderTest, NullBufferFails) { EXPECT_EQ(GetAgentFolder(nullptr, 260), 1); }
+TEST(GetAgentFolderTest, NullBufferFails) {
+  EXPECT_EQ(GetAgentFolder(nullptr, platform::kPathSize), 1);
+}
 
 // An agent installed at <root>/agent/ as the service registration says.
 void InstallAgent(const FakeMachine& machine) {
@@ -138,7 +149,7 @@ TEST_P(BrokerFilePathsTest, NamesFilesAndMakesBrokerFolder) {
   FakeMachine machine;
   for (const std::string& folder : GetParam().folders) machine.MakeFolder("agent/" + folder);
   const std::string agent = machine.Path("agent/");
-  char cert[260] = "stale", key[260] = "stale";
+  char cert[platform::kPathSize] = "stale", key[platform::kPathSize] = "stale";
   GetBrokerFilePaths(agent.c_str(), cert, key);
   EXPECT_EQ(std::string(cert), agent + "tbxroot/broker/broker.crt");
   EXPECT_EQ(std::string(key), agent + "tbxroot/broker/broker.key");
@@ -155,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrokerFilePathsTest, PathsThatDoNotFitStayEmpty) {
   FakeMachine machine;
   const std::string agent = "/" + std::string(240, 'a') + "/";
-  char cert[260] = "stale", key[260] = "stale";
+  char cert[platform::kPathSize] = "stale", key[platform::kPathSize] = "stale";
   GetBrokerFilePaths(agent.c_str(), cert, key);
   EXPECT_STREQ(cert, "");
   EXPECT_STREQ(key, "");
@@ -226,112 +237,5 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\"CoreServer\"=\"core.example.test\"\n",
                                      17, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class FileFinderTest : public ::testing::Test {
- protected:
-  // Files below <root>/certs with last-write times in seconds.
-  void MakeFiles(const std::vector<std::pair<std::string, int>>& files) {
-    for (const auto& [name, seconds] : files) {
-      machine_.WriteFile("certs/" + name, name);
-      ASSERT_TRUE(platform::SetLastWriteTime(machine_.Path("certs/" + name).c_str(),
-                                             std::int64_t{seconds} * 1000000000));
-    }
-  }
-
-  std::vector<std::string> All(FileFinder& finder, const std::string& folder, const char* pattern) {
-    std::vector<std::string> found;
-    char path[260];
-    for (int r = finder.FindFirst(folder.c_str(), pattern, path); r == 0;
-         r = finder.FindNext(path)) {
-      found.push_back(path);
-    }
-    EXPECT_STREQ(path, "");
-    return found;
-  }
-
-  FakeMachine machine_;
-};
-
-TEST_F(FileFinderTest, OldestFirstAsFullPaths) {
-  MakeFiles({{"c.0", 300}, {"a.0", 200}, {"b.0", 100}, {"skip.pem", 50}});
-  FileFinder finder;
-  const std::string certs = machine_.Path("certs");
-  EXPECT_EQ(All(finder, certs, "*.0"),
-            (std::vector<std::string>{certs + "/b.0", certs + "/a.0", certs + "/c.0"}));
-}
-
-TEST_F(FileFinderTest, NamesOnlyWithSeparatorsOnBothSides) {
-  MakeFiles({{"x.0", 20}, {"y.0", 10}});
-  FileFinder finder;
-  finder.SetNamesOnly(true);
-  EXPECT_EQ(All(finder, machine_.Path("certs/"), "/*.0"), (std::vector<std::string>{"y.0", "x.0"}));
-}
-
-TEST_F(FileFinderTest, PatternLosesOneLeadingSeparator) {
-  MakeFiles({{"x.0", 20}, {"y.0", 10}});
-  struct Case {
-    const char* folder;  // below the root
-    const char* pattern;
-    std::vector<std::string> names;
-  };
-  const std::vector<Case> cases = {
-      {"certs", "*.0", {"y.0", "x.0"}},
-      {"certs/", "/*.0", {"y.0", "x.0"}},
-      {"certs", "\\*.0", {"y.0", "x.0"}},
-      {"certs", "//*.0", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.folder) + " " + c.pattern);
-    FileFinder finder;
-    finder.SetNamesOnly(true);
-    EXPECT_EQ(All(finder, machine_.Path(c.folder), c.pattern), c.names);
-  }
-}
-
-// A path cut at the caller's 260 bytes would name some other file: such an entry is
-// passed over when full paths are handed out, and handed out as a bare name.
-TEST_F(FileFinderTest, PathsTooLongForTheBufferArePassedOver) {
-  const std::string longName = std::string(230, 'n') + ".0";
-  MakeFiles({{"a.0", 1}, {longName, 2}, {"c.0", 3}});
-  const std::string certs = machine_.Path("certs");
-  ASSERT_GT((certs + "/" + longName).size(), 259u);
-  FileFinder finder;
-  EXPECT_EQ(All(finder, certs, "*.0"),
-            (std::vector<std::string>{certs + "/a.0", certs + "/c.0"}));
-  finder.SetNamesOnly(true);
-  EXPECT_EQ(All(finder, certs, "*.0"), (std::vector<std::string>{"a.0", longName, "c.0"}));
-}
-
-TEST_F(FileFinderTest, EqualTimesKeepListingOrder) {
-  MakeFiles({{"p.0", 5}, {"q.0", 5}, {"r.0", 5}, {"s.0", 1}});
-  std::vector<platform::FolderEntry> listed;
-  ASSERT_TRUE(platform::ListFolder(machine_.Path("certs/").c_str(), "*.0", listed));
-  std::vector<std::string> expected = {"s.0"};
-  for (const auto& entry : listed) {
-    if (entry.name != "s.0") expected.push_back(entry.name);
-  }
-  FileFinder finder;
-  finder.SetNamesOnly(true);
-  EXPECT_EQ(All(finder, machine_.Path("certs"), "*.0"), expected);
-}
-
-TEST_F(FileFinderTest, NothingMatches) {
-  MakeFiles({{"only.pem", 1}});
-  FileFinder finder;
-  char path[260] = "stale";
-  EXPECT_EQ(finder.FindFirst(machine_.Path("certs").c_str(), "*.0", path), 1);
-  EXPECT_STREQ(path, "");
-  EXPECT_EQ(finder.FindFirst(machine_.Path("absent").c_str(), "*.0", path), 1);
-  EXPECT_EQ(finder.FindNext(path), 1);
-}
-
-TEST_F(FileFinderTest, CloseEndsTheListing) {
-  MakeFiles({{"a.0", 1}, {"b.0", 2}});
-  FileFinder finder;
-  char path[260];
-  ASSERT_EQ(finder.FindFirst(machine_.Path("certs").c_str(), "*.0", path), 0);
-  finder.Close();
-  EXPECT_EQ(finder.FindNext(path), 1);
-}
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Tests of the gateway address read from the "[CVFW]" section of certificate files.
 #include <gtest/gtest.h>
 
 #include <filesystem>

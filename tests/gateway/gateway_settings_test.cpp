@@ -1,3 +1,4 @@
+// Tests of loading and saving the gateway settings file.
 #include <gtest/gtest.h>
 
 #include <filesystem>

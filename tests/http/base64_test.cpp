@@ -1,3 +1,4 @@
+// Tests of Base64 and the Basic credentials.
 #include "http/base64.h"
 
 #include <gtest/gtest.h>

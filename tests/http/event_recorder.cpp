@@ -1,3 +1,4 @@
+// Records a session's diagnostic events as readable lines.
 #include "event_recorder.h"
 
 EventRecorder::EventRecorder(CHTTPBase& session) { session.SetEventCallback(&Record, this); }

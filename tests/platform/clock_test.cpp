@@ -1,3 +1,4 @@
+// Tests of the tick counter, pauses and the local calendar time.
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of loading optional libraries and finding their symbols.
 #include "platform/dynamic_library.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of environment variables and the expansion of %NAME% references.
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
@@ -47,7 +49,7 @@ TEST(ExpandEnvironmentText, ReferencesAsTheWindowsExpansion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    char buffer[260];
+    char buffer[kPathSize];
     std::memset(buffer, '#', sizeof buffer);
     ASSERT_TRUE(ExpandEnvironmentText(c.text, buffer, sizeof buffer));
     EXPECT_EQ(std::string(buffer), c.expanded);

@@ -1,3 +1,5 @@
+// Tests of the platform's file and folder operations, with failures injected through the
+// system-call table.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,19 +200,128 @@ TEST(Files, Permissions) {
 TEST(Files, OwnerOnlyFileIsNewAndPrivateFromTheStart) {
   FakeMachine machine;
   const mode_t oldMask = ::umask(0);  // a permissive mask must not widen the file
-  std::FILE* file = CreateOwnerOnlyFile(machine.Path("secret").c_str());
+  std::unique_ptr<File> file =
+      File::Open(machine.Path("secret").c_str(), FileMode::CreateOwnerOnly);
   ::umask(oldMask);
   ASSERT_NE(file, nullptr);
-  EXPECT_GE(std::fputs("key", file), 0);
-  std::fclose(file);
+  EXPECT_TRUE(file->Write("key"));
+  EXPECT_TRUE(file->Close());
   EXPECT_EQ(ModeOf(machine.Path("secret")), 0600u);
   EXPECT_EQ(machine.ReadFile("secret"), "key");
   // Anything already at the path, a file or a link, is refused and left alone.
-  EXPECT_EQ(CreateOwnerOnlyFile(machine.Path("secret").c_str()), nullptr);
+  EXPECT_EQ(File::Open(machine.Path("secret").c_str(), FileMode::CreateOwnerOnly), nullptr);
+  EXPECT_EQ(LastFileError(), EEXIST);
   ASSERT_EQ(::symlink(machine.Path("target").c_str(), machine.Path("link").c_str()), 0);
-  EXPECT_EQ(CreateOwnerOnlyFile(machine.Path("link").c_str()), nullptr);
+  EXPECT_EQ(File::Open(machine.Path("link").c_str(), FileMode::CreateOwnerOnly), nullptr);
   EXPECT_FALSE(machine.Exists("target"));
   EXPECT_EQ(machine.ReadFile("secret"), "key");
+}
+
+TEST(Files, CreatedFilesAreNeverWritableByOthersAndAppendsGoToTheEnd) {
+  FakeMachine machine;
+  const mode_t oldMask = ::umask(0);
+  const std::string path = machine.Path("log");
+  for (const char* line : {"one\n", "two\n"}) {
+    std::unique_ptr<File> file = File::Open(path.c_str(), FileMode::Append);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->Write(line));
+    EXPECT_EQ(file->Size(), line[0] == 'o' ? 4 : 8);
+    EXPECT_TRUE(file->Close());
+  }
+  std::unique_ptr<File> truncated =
+      File::Open(machine.Path("new").c_str(), FileMode::CreateOrTruncate);
+  ::umask(oldMask);
+  ASSERT_NE(truncated, nullptr);
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_EQ(ModeOf(machine.Path("new")), 0644u);
+  EXPECT_EQ(machine.ReadFile("log"), "one\ntwo\n");
+  ASSERT_NE(File::Open(path.c_str(), FileMode::CreateOrTruncate), nullptr);
+  EXPECT_EQ(machine.ReadFile("log"), "");
+}
+
+// Reading takes only a regular file, within its limit; every refusal leaves its reason.
+TEST(Files, ReadWholeFileKeepsEveryByteAndNamesEachRefusal) {
+  FakeMachine machine;
+  const std::string bytes("A\0B\r\nC", 6);
+  machine.WriteFile("data.bin", bytes);
+  machine.MakeFolder("folder");
+  ASSERT_EQ(::mkfifo(machine.Path("fifo").c_str(), 0600), 0);
+  std::string content;
+  EXPECT_TRUE(ReadWholeFile(machine.Path("data.bin").c_str(), 6, content));
+  EXPECT_EQ(content, bytes);
+
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"missing", 100, ENOENT},
+      {"folder", 100, EISDIR},
+      {"fifo", 100, EINVAL},  // opened without blocking, then refused: no hang
+      {"data.bin", 5, EFBIG},
+  };
+  for (const Case& c : cases) {
+    content = "stale";
+    EXPECT_FALSE(ReadWholeFile(machine.Path(c.name).c_str(), c.limit, content)) << c.name;
+    EXPECT_EQ(content, "") << c.name;
+    EXPECT_EQ(LastFileError(), c.error) << c.name;
+  }
+}
+
+TEST(Files, FailedWritesAndClosesAreFalseWithTheirError) {
+  FakeMachine machine;
+  std::unique_ptr<File> file = File::Open(machine.Path("out").c_str(), FileMode::CreateOrTruncate);
+  ASSERT_NE(file, nullptr);
+  {
+    SystemCallOverride diskFull(g_systemCalls.write, [](int, const void*, size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    });
+    EXPECT_FALSE(file->Write("data"));
+    EXPECT_EQ(LastFileError(), ENOSPC);
+  }
+  SystemCallOverride lateFailure(g_systemCalls.close, [](int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_FALSE(file->Close());
+  EXPECT_EQ(LastFileError(), EIO);
+}
+
+TEST(Files, ReadOnlyFiles) {
+  FakeMachine machine;
+  machine.WriteFile("writable", "x");
+  machine.WriteFile("locked", "x");
+  ASSERT_EQ(::chmod(machine.Path("locked").c_str(), 0444), 0);
+  EXPECT_FALSE(IsReadOnlyFile(machine.Path("writable").c_str()));
+  EXPECT_TRUE(IsReadOnlyFile(machine.Path("locked").c_str()));
+  EXPECT_FALSE(IsReadOnlyFile(machine.Path("missing").c_str()));
+  SystemCallOverride refused(g_systemCalls.open, [](const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+  });
+  EXPECT_TRUE(IsReadOnlyFile(machine.Path("writable").c_str()));
+}
+
+TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
+  FakeMachine machine;
+  machine.WriteFile("f.csr", "current");
+  machine.WriteFile("f.csr.1", "first");
+  machine.WriteFile("f.csr.3", "third");
+  machine.MakeFolder("folder.key/inside");
+  BackUpExistingFile(machine.Path("f.csr").c_str());
+  BackUpExistingFile(machine.Path("folder.key").c_str());
+  BackUpExistingFile(machine.Path("missing").c_str());
+  BackUpExistingFile("");
+  BackUpExistingFile(nullptr);
+  EXPECT_FALSE(machine.Exists("f.csr"));
+  EXPECT_EQ(machine.ReadFile("f.csr.1"), "first");
+  EXPECT_EQ(machine.ReadFile("f.csr.2"), "current");
+  EXPECT_EQ(machine.ReadFile("f.csr.3"), "third");
+  EXPECT_TRUE(machine.Exists("folder.key.1/inside"));
+  EXPECT_FALSE(machine.Exists("missing.1"));
 }
 
 TEST(Files, CreateFolderOneLevel) {

@@ -1,3 +1,4 @@
+// Tests of the machine root and the fixed places below it.
 #include "platform/machine_root.h"
 
 #include <gtest/gtest.h>

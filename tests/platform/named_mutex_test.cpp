@@ -1,3 +1,4 @@
+// Tests of the named mutex across threads and processes, abandonment and failed waits.
 #include "platform/named_mutex.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the registry file: its format, encodings, keys and values.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>

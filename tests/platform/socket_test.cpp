@@ -1,3 +1,4 @@
+// Tests of the platform's TCP sockets and the last socket error.
 #include "platform/socket.h"
 
 #include <arpa/inet.h>

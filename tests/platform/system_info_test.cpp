@@ -1,3 +1,4 @@
+// Tests of the facts about the program and the machine.
 #include "platform/system_info.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Helpers for tests that need a second process.
 #include "child_process.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// Tests of the entry: the start line, the options and which mode runs.
 #include "shell/entry.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/ui_language.h"
-#include "shell/language_code.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
@@ -15,40 +13,6 @@ namespace {
 using test_support::CapturedTrace;
 using test_support::FakeMachine;
 using test_support::ScopedEnvironment;
-
-TEST(LanguageCodeFromLangIdTest, MapsPrimaryLanguageAndTheTwoSublanguageSplits) {
-  const struct {
-    unsigned short langId;
-    const char* code;
-  } cases[] = {
-      {0x0804, "CHS"}, {0x0404, "CHT"}, {0x0C04, "CHT"}, {0x0405, "CSY"}, {0x0406, "DAN"},
-      {0x0407, "DEU"}, {0x0C07, "DEU"}, {0x040A, "ESP"}, {0x0C0A, "ESP"}, {0x040B, "FIN"},
-      {0x040C, "FRA"}, {0x040E, "HUN"}, {0x0410, "ITA"}, {0x0411, "JPN"}, {0x0412, "KOR"},
-      {0x0413, "NLD"}, {0x0414, "NOR"}, {0x0415, "PLK"}, {0x0816, "PTG"}, {0x0416, "PTB"},
-      {0x0419, "RUS"}, {0x041D, "SVE"}, {0x0409, "ENU"}, {0x0809, "ENU"}, {0x0418, "ENU"},
-      {0x0000, "ENU"}, {0xFFFF, "ENU"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_STREQ(LanguageCodeFromLangId(c.langId), c.code) << std::hex << c.langId;
-  }
-}
-
-TEST(LanguageIdFromLocaleNameTest, MapsLanguageAndTerritory) {
-  const struct {
-    const char* locale;
-    unsigned short langId;
-  } cases[] = {
-      {"de_DE.UTF-8", 0x0407}, {"de", 0x0407},          {"de_AT", 0x0C07},
-      {"fr_FR", 0x040C},       {"ja_JP.eucJP", 0x0411}, {"zh_CN.UTF-8", 0x0804},
-      {"zh_TW", 0x0404},       {"pt_BR", 0x0416},       {"pt_PT", 0x0816},
-      {"pt", 0x0816},          {"C", 0x0409},           {"POSIX", 0x0409},
-      {"C.UTF-8", 0x0409},     {"", 0x0409},            {"en_US@euro", 0x0409},
-      {"eo", 0},               {"xx_YY.UTF-8", 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::LanguageIdFromLocaleName(c.locale), c.langId) << c.locale;
-  }
-}
 
 struct SettingCase {
   const char* name;
@@ -111,10 +75,12 @@ TEST(FindSystemLanguageCodeTest, FirstLocaleVariableSetWins) {
   EXPECT_STREQ(FindSystemLanguageCode(), "FRA");
 }
 
-TEST(FindSystemLanguageCodeTest, UnknownLanguageFallsToTheDefaultLocaleWithATraceLine) {
+TEST(FindSystemLanguageCodeTest, NoLocaleFallsToTheDefaultLocaleWithATraceLine) {
   FakeMachine machine;
   const CapturedTrace trace(machine.Path("trace.log"));
-  const ScopedEnvironment all("LC_ALL", "eo.UTF-8");
+  const ScopedEnvironment all("LC_ALL", nullptr);
+  const ScopedEnvironment messages("LC_MESSAGES", nullptr);
+  const ScopedEnvironment lang("LANG", nullptr);
   EXPECT_STREQ(FindSystemLanguageCode(), "ENU");
   EXPECT_TRUE(trace.HasLine("System language lcid: 0x409, primary id: 9, sub id: 1"))
       << trace.Text();

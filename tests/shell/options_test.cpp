@@ -1,3 +1,4 @@
+// Tests of the command-line option parser.
 #include "shell/options.h"
 
 #include <gtest/gtest.h>

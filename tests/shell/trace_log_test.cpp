@@ -1,3 +1,4 @@
+// Tests of the trace log: its file, its lines, rotation, the mutex and the hook library.
 #include "shell/trace_log.h"
 
 #include <gtest/gtest.h>

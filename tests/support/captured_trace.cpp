@@ -1,3 +1,4 @@
+// The trace log captured in a file of the test's own.
 #include "support/captured_trace.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Running a program from a test with its input, output and exit status in hand.
 #include "support/child_program.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// A fake machine root for tests.
 #include "support/fake_machine.h"
 
 #include <gtest/gtest.h>

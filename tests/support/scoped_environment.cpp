@@ -1,3 +1,4 @@
+// An environment variable set for one scope.
 #include "support/scoped_environment.h"
 
 #include <cstdlib>

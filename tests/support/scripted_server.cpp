@@ -1,3 +1,4 @@
+// A scripted loopback TCP server for protocol tests.
 #include "support/scripted_server.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Helpers for the relay's tests: raw client, log recorder, request makers, certificate
+// checker.
 #include "relay_fixture.h"
 
 #include <arpa/inet.h>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "http/core_services.h"
 #include "relay/basic_authorisation.h"
@@ -327,6 +328,31 @@ bool RecordBusy(const std::string& path) {
   return busy;
 }
 
+// The record of a request to "/a?b=\"c\"&d" that the relay refused, with its time stamps
+// removed and the values that vary replaced (the client's address C, times T, durations
+// and sizes N).
+std::string RefusedRecord(const std::string& misbehaviour, const std::string& status,
+                          const std::string& desc) {
+  const std::string answer = "\"status=" + status + "\" \"desc=" + desc + "\"";
+  return "0 T: relay.request.received - \"client=C\" \"verb=POST\" "
+         "\"path=/a?b=&quot;c&quot;&amp;d\" \"bytes=N\" \"time=T\"\n"
+         "0 T: relay.request.headers - \"header=Content-Length: 0\" \"header=CVDiagnostic: 1\" "
+         "\"header=X-Standin-Misbehave: " + misbehaviour + "\"\n"
+         "0 T: relay.step.finished - \"step=receive\" \"result=ok\" \"ms=N\"\n"
+         "0 T: internal.httpbase.http.startsession - \"host=\" \"proxy=\" \"proxyuser=\"\n"
+         "0 T: internal.httpbase.http.connectaddr - \"addr=127.0.0.1\"\n"
+         "0 T: relay.core.connected - \"core=\" \"route=gateway\" "
+         "\"gateway=gatehouse.example.test\" \"ms=N\"\n"
+         "0 T: internal.httpbase.http.request - \"verb=POST\" \"path=/a\"\n"
+         "0 T: relay.step.finished - \"step=forward\" \"result=ok\" \"ms=N\"\n"
+         "1 T: relay.step.finished - \"step=service\" \"result=failed\" \"ms=N\"\n"
+         "0 T: internal.httpbase.http.response -\n"
+         "1 T: internal.httpbase.http.responsefinished - " + answer + "\n"
+         "1 T: relay.answer.relayed - " + answer + " \"bytes=N\" \"ms=N\"\n"
+         "0 T: relay.step.finished - \"step=answer\" \"result=ok\" \"ms=N\"\n"
+         "1 T: relay.request.finished - \"result=failed\" \"time=T\"\n";
+}
+
 TEST_F(RelayServices, DiagnosticRecordIsWrittenOnlyWhenAskedFor) {
   RelayConfig config = DefaultConfig();
   config.tempFolder = agent_.Path();
@@ -334,20 +360,14 @@ TEST_F(RelayServices, DiagnosticRecordIsWrittenOnlyWhenAskedFor) {
   struct Case {
     const char* header;
     const char* misbehaviour;
-    const char* expected;  // the record with its time stamps removed; null: no record
+    std::string expected;  // empty: no record
   };
   const Case cases[] = {
-      {"CVDiagnostic: 1\r\n", "none",
-       "0 T: internal.httpbase.http.request - \"verb=POST\" \"path=/a?b=&quot;c&quot;&amp;d\"\n"
-       "0 T: internal.httpbase.http.response -\n"
-       "1 T: internal.httpbase.http.responsefinished - \"status=404\" \"desc=Not Found\"\n"},
+      {"CVDiagnostic: 1\r\n", "none", RefusedRecord("none", "404", "Not Found")},
       {"CVDiagnostic: 1\r\n", "server-error",
-       "0 T: internal.httpbase.http.request - \"verb=POST\" \"path=/a?b=&quot;c&quot;&amp;d\"\n"
-       "0 T: internal.httpbase.http.response -\n"
-       "1 T: internal.httpbase.http.responsefinished - \"status=500\" "
-       "\"desc=Internal Server Error\"\n"},
-      {"CVDiagnostic: 0\r\n", "none", nullptr},
-      {"", "none", nullptr},
+       RefusedRecord("server-error", "500", "Internal Server Error")},
+      {"CVDiagnostic: 0\r\n", "none", ""},
+      {"", "none", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.header) + c.misbehaviour);
@@ -356,7 +376,7 @@ TEST_F(RelayServices, DiagnosticRecordIsWrittenOnlyWhenAskedFor) {
                             c.header + kMisbehaveHeader + ": " + c.misbehaviour + "\r\n\r\n"));
     ASSERT_TRUE(client.ReadAnswer());
     const std::string path = agent_.Path() + "/cvgh" + std::to_string(client.LocalPort()) + ".diag";
-    if (!c.expected) {
+    if (c.expected.empty()) {
       EXPECT_FALSE(std::filesystem::exists(path));
       continue;
     }
@@ -369,6 +389,10 @@ TEST_F(RelayServices, DiagnosticRecordIsWrittenOnlyWhenAskedFor) {
       EXPECT_EQ(record[at + 8], ':');
       record.erase(at + 3, 8);
     }
+    record = std::regex_replace(record, std::regex(R"re("client=127\.0\.0\.1:\d+")re"), "\"client=C\"");
+    record = std::regex_replace(record, std::regex(R"re("time=\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}")re"),
+                                "\"time=T\"");
+    record = std::regex_replace(record, std::regex(R"re("(ms|bytes)=(\d+)")re"), "\"$1=N\"");
     EXPECT_EQ(record, c.expected);
   }
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "enrol/get_certificate.h"
 #include "enrol/enrolment_fixture.h"
 #include "gateway/gateway_settings.h"
@@ -19,6 +19,7 @@
 #include "shell/resource_module.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/scripted_message_boxes.h"
 #include "tools/relay_fixture.h"
 #include "ui/resource_ids.h"
 
@@ -108,7 +109,7 @@ TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
 }
 
 TEST_F(CertificatePageLogicTest, SendWithGoodCredentialsGetsTheCertificate) {
-  const RecordedBoxes boxes;
+  const ScriptedMessageBoxes boxes;
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   logic_.Start();
   Send(kUser, kPassword);
@@ -116,30 +117,27 @@ TEST_F(CertificatePageLogicTest, SendWithGoodCredentialsGetsTheCertificate) {
   EXPECT_EQ(host_.blockingRuns, 1);
   EXPECT_EQ(host_.cursorDuringWork, 1);
   EXPECT_EQ(host_.waitCursors, 0);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].caption, "Corvane Gatehouse");
-  EXPECT_EQ(boxes.Shown()[0].text, "Successfully retrieved certificate.");
-  EXPECT_FALSE(boxes.Shown()[0].okCancel);
-  EXPECT_FALSE(boxes.Shown()[0].exclamation);
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|Successfully retrieved certificate."});
   EXPECT_EQ(page_.Text(IDC_CERTIFICATE_NOTE),
             "Note:  The client certificate is already present.");
 }
 
 TEST_F(CertificatePageLogicTest, SendWithAWrongPasswordSaysSo) {
-  const RecordedBoxes boxes;
+  const ScriptedMessageBoxes boxes;
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   Send(kUser, "wrong");
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "User name or password was invalid.");
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|User name or password was invalid."});
 }
 
 TEST_F(CertificatePageLogicTest, SendAgainstADeadRelayFails) {
-  const RecordedBoxes boxes;
+  const ScriptedMessageBoxes boxes;
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   relay_.reset();
   Send(kUser, kPassword);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Failed to retrieve certificate.");
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|Failed to retrieve certificate."});
 }
 
 TEST_F(CertificatePageLogicTest, ResultMessages) {

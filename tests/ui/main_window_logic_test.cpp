@@ -2,26 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include "recorded_dialog.h"
+#include "support/scripted_message_boxes.h"
 #include "shell/resource_module.h"
 #include "ui/resource_ids.h"
 
 namespace {
 
 TEST(ConfirmCloseTest, AsksOnlyWhenSettingsAreUnsaved) {
-  const RecordedBoxes boxes({IDCANCEL, IDOK});
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(platform::MessageBoxAnswer::Cancel);  // offered only by an OK/Cancel box
+  boxes.Answer(platform::MessageBoxAnswer::Ok);
   EXPECT_TRUE(ConfirmClose(UnsavedSettings{false}, ProgramResourceModule()));
   EXPECT_TRUE(boxes.Shown().empty());
 
   EXPECT_FALSE(ConfirmClose(UnsavedSettings{true}, ProgramResourceModule()));
   EXPECT_TRUE(ConfirmClose(UnsavedSettings{true}, ProgramResourceModule()));
-  ASSERT_EQ(boxes.Shown().size(), 2u);
-  const RecordedBoxes::Box& box = boxes.Shown()[0];
-  EXPECT_EQ(box.caption, "Corvane Gatehouse");
-  EXPECT_EQ(box.text,
-            "The Gateway information has not been saved.  Do you want to quit without saving?");
-  EXPECT_TRUE(box.okCancel);
-  EXPECT_TRUE(box.exclamation);
+  const std::string question =
+      "Corvane Gatehouse|The Gateway information has not been saved.  Do you want to quit "
+      "without saving?";
+  EXPECT_EQ(boxes.Shown(), (std::vector<std::string>{question, question}));
 }
 
 TEST(NextTabStopTest, SkipsWhatTabDoesNotStopAt) {

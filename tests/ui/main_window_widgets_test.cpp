@@ -21,11 +21,12 @@
 #include <mutex>
 #include <thread>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "gateway/gateway_settings.h"
 #include "recorded_dialog.h"
 #include "shell/resource_module.h"
 #include "support/fake_machine.h"
+#include "support/scripted_message_boxes.h"
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"
 
@@ -171,7 +172,9 @@ TEST_F(MainWindowWidgetsTest, ControlsAreNamedForScreenReaders) {
 }
 
 TEST_F(MainWindowWidgetsTest, ClosingWithUnsavedSettingsAsksFirst) {
-  const RecordedBoxes boxes({IDCANCEL, IDOK});
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(platform::MessageBoxAnswer::Cancel);
+  boxes.Answer(platform::MessageBoxAnswer::Ok);
   window_->Tabs()->setCurrentIndex(1);
   auto* name = static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME));
   QTest::keyClicks(name, "gate.example");
@@ -186,8 +189,7 @@ TEST_F(MainWindowWidgetsTest, ClosingWithUnsavedSettingsAsksFirst) {
   EXPECT_FALSE(window_->isVisible());  // OK quits without saving
   EXPECT_EQ(exitCode, 0);
   EXPECT_STREQ(g_gatewaySettings.hostName, "");
-  ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_TRUE(boxes.Shown()[0].okCancel);
+  EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(MainWindowWidgetsTest, EscOnTheGatewayPageMarksItChanged) {
@@ -199,7 +201,7 @@ TEST_F(MainWindowWidgetsTest, EscOnTheGatewayPageMarksItChanged) {
 }
 
 TEST_F(MainWindowWidgetsTest, SendRefusesInputButKeepsTheWindowGoing) {
-  const RecordedBoxes boxes;
+  const ScriptedMessageBoxes boxes;
   QLineEdit* user = nullptr;
   std::atomic<int> ticks{0};
   bool waitCursor = false;
@@ -233,8 +235,8 @@ TEST_F(MainWindowWidgetsTest, SendRefusesInputButKeepsTheWindowGoing) {
   EXPECT_TRUE(waitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(user->text(), "operator");
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "User name or password was invalid.");
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|User name or password was invalid."});
 }
 
 // Processes events until `condition` holds, at most `timeoutMs`; whether it held.

@@ -1,6 +1,5 @@
 #include "recorded_dialog.h"
 
-#include "ui/message_boxes.h"
 #include "ui/resource_ids.h"
 
 RecordedDialog::RecordedDialog(std::set<int> edits, std::vector<int> radios)
@@ -48,14 +47,3 @@ bool RecordedDialog::IsEnabled(int id) const { return disabled_.count(id) == 0; 
 bool RecordedDialog::IsChecked(int id) const { return checked_ == id; }
 
 void RecordedDialog::Check(int id) { checked_ = id; }
-
-RecordedBoxes::RecordedBoxes(std::vector<int> answers) : answers_(std::move(answers)) {
-  SetBoxPresenter([this](const char* caption, const char* text, BoxButtons buttons, BoxIcon icon) {
-    shown_.push_back(
-        Box{caption, text, buttons == BoxButtons::OkCancel, icon == BoxIcon::Exclamation});
-    if (shown_.size() > answers_.size()) return IDOK;
-    return answers_[shown_.size() - 1];
-  });
-}
-
-RecordedBoxes::~RecordedBoxes() { SetBoxPresenter({}); }

@@ -37,25 +37,3 @@ class RecordedDialog : public DialogControls {
   int checked_ = 0;
   std::function<void(int, int)> handler_;
 };
-
-// Answers message boxes from a queue and records what they showed, for its lifetime.
-class RecordedBoxes {
- public:
-  struct Box {
-    std::string caption;
-    std::string text;
-    bool okCancel;
-    bool exclamation;
-  };
-  // `answers` are IDOK/IDCANCEL in the order boxes come; when they run out, IDOK.
-  explicit RecordedBoxes(std::vector<int> answers = {});
-  ~RecordedBoxes();
-  RecordedBoxes(const RecordedBoxes&) = delete;
-  RecordedBoxes& operator=(const RecordedBoxes&) = delete;
-
-  const std::vector<Box>& Shown() const { return shown_; }
-
- private:
-  std::vector<int> answers_;
-  std::vector<Box> shown_;
-};

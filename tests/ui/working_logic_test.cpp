@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "shell/resource_module.h"
 
 namespace {

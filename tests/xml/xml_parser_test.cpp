@@ -1,3 +1,4 @@
+// Tests of the XML parser: tables of input, message and position.
 #include <gtest/gtest.h>
 
 #include <cerrno>

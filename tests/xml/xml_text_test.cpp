@@ -1,3 +1,4 @@
+// Tests of XML escaping and unescaping.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of writing XML documents and files.
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Checking HTTP Basic authorisation.
 #include "basic_authorisation.h"
 
 #include <openssl/crypto.h>

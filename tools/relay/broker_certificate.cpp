@@ -1,3 +1,4 @@
+// The certificate file the core issues: PEM certificate and "[CVFW]" section.
 #include "broker_certificate.h"
 
 bool MakeBrokerCertificate(TestCa& ca, const GatewayIdentity& gateway, std::string_view requestText,

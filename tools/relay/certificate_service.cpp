@@ -1,3 +1,4 @@
+// The core's "RequestBrokerCertificate" operation.
 #include "certificate_service.h"
 
 #include "soap_text.h"

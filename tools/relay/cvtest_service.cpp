@@ -1,3 +1,4 @@
+// The core's "CVTest" operation.
 #include "cvtest_service.h"
 
 #include <charconv>

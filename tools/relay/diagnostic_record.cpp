@@ -1,3 +1,4 @@
+// The diagnostic file the relay writes for one request.
 #include "diagnostic_record.h"
 
 #include <fcntl.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,6 +35,25 @@ std::string DefaultTempFolder() {
   return folder + "/tmp";
 }
 
+std::string DiagnosticTimeNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const long milliseconds = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                milliseconds);
+  return text;
+}
+
+void DiagnosticRecord::Pace(int intervalMs, std::function<bool(int)> pause) {
+  intervalMs_ = intervalMs;
+  pause_ = std::move(pause);
+}
+
 DiagnosticRecord::DiagnosticRecord(const std::string& folder, unsigned peerPort) {
   struct stat st {};
   if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
@@ -55,7 +77,14 @@ DiagnosticRecord::~DiagnosticRecord() {
 
 void DiagnosticRecord::Event(int level, std::string_view identifier,
                              std::initializer_list<Parameter> parameters) {
+  Event(level, identifier, std::vector<Parameter>(parameters));
+}
+
+void DiagnosticRecord::Event(int level, std::string_view identifier,
+                             const std::vector<Parameter>& parameters) {
   if (fd_ < 0) return;
+  if (written_ && intervalMs_ > 0 && pause_ && !pause_(intervalMs_)) intervalMs_ = 0;
+  written_ = true;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -2,24 +2,34 @@
 // "CVDiagnostic: 1": the file "cvgh<client's port>.diag" in the machine's temp folder, one
 // event per line ("<level> T:<hh:mm:ss> <identifier> - "name=value" ..."), held under an
 // exclusive flock for as long as the relay still works on the request, which is how the
-// client tells that the record is complete.
+// client tells that the record is complete. Paced, the events are spread out in time
+// (the relay stays busy with the record), so that a watcher sees the file grow.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 inline constexpr const char* kDiagnosticHeader = "CVDiagnostic";
 
 // The machine's temp folder as the client sees it: $GATEWRIGHT_SYSROOT/tmp, or /tmp.
 std::string DefaultTempFolder();
 
+// The local time now as a diagnostic date value: "YYYY-MM-DD hh:mm:ss.mmm".
+std::string DiagnosticTimeNow();
+
 class DiagnosticRecord {
  public:
   // Starts the record in folder for a client on peerPort. Records nothing when folder is
   // empty or does not exist (it is never created) or the file cannot be made.
   DiagnosticRecord(const std::string& folder, unsigned peerPort);
+  // Every event after the first waits intervalMs through `pause` first (which returns
+  // false when the relay stops; the rest is then written at once).
+  void Pace(int intervalMs, std::function<bool(int)> pause);
+  bool Active() const { return fd_ >= 0; }
   // Releases the lock: the record is complete.
   ~DiagnosticRecord();
   DiagnosticRecord(const DiagnosticRecord&) = delete;
@@ -27,7 +37,12 @@ class DiagnosticRecord {
 
   using Parameter = std::pair<std::string_view, std::string_view>;
   void Event(int level, std::string_view identifier, std::initializer_list<Parameter> parameters);
+  // The same with parameters gathered at run time.
+  void Event(int level, std::string_view identifier, const std::vector<Parameter>& parameters);
 
  private:
   int fd_ = -1;
+  int intervalMs_ = 0;
+  std::function<bool(int)> pause_;
+  bool written_ = false;
 };

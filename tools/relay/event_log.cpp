@@ -1,3 +1,4 @@
+// The relay's log of requests and events.
 #include "event_log.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Writing the relay's files whole, through a temporary file and a rename.
 #include "file_output.h"
 
 #include <fcntl.h>

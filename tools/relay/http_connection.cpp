@@ -1,3 +1,4 @@
+// One accepted TCP connection: buffered reads and complete writes.
 #include "http_connection.h"
 
 #include <netinet/in.h>

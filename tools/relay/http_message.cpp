@@ -1,3 +1,4 @@
+// Reading HTTP/1.1 requests and writing answers.
 #include "http_message.h"
 
 #include <algorithm>

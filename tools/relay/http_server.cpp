@@ -1,3 +1,4 @@
+// The relay's HTTP/1.1 server: accepting, connection threads and keep-alive.
 #include "http_server.h"
 
 #include <netdb.h>

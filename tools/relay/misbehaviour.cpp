@@ -1,3 +1,4 @@
+// The relay's deliberate misbehaviours.
 #include "misbehaviour.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The stand-in relay and core server, started and stopped as one.
 #include "relay.h"
 
 std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, std::string& error) {
@@ -11,7 +12,8 @@ std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, st
   relay->uploads_ = std::make_unique<UploadService>(*relay->ca_, config.gateway, config.agentFolder,
                                                     config.deliveryDelayMs, relay->stop_, log);
   relay->router_ = std::make_unique<ServiceRouter>(
-      RouterSettings{config.credentials, config.misbehaviour, config.gateway, config.tempFolder},
+      RouterSettings{config.credentials, config.misbehaviour, config.gateway, config.tempFolder,
+                     config.diagDurationMs},
       *relay->ca_, *relay->uploads_, log);
   ServiceRouter& router = *relay->router_;
   relay->server_ = std::make_unique<HttpServer>(

@@ -28,6 +28,7 @@ struct RelayConfig {
   GatewayIdentity gateway{"127.0.0.1", "gatehouse.example.test"};
   int idleTimeoutMs = 30000;
   std::string tempFolder = DefaultTempFolder();  // for diagnostic records
+  int diagDurationMs = 0;  // how long writing one diagnostic record takes (0: no pauses)
 };
 
 class Relay {

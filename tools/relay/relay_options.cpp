@@ -1,3 +1,4 @@
+// Parsing the command line of gatewright-relay.
 #include "relay_options.h"
 
 #include <charconv>
@@ -70,6 +71,8 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       options.readyFile = value;
     } else if (name == "--delivery-delay-ms" && (ms = Milliseconds(value))) {
       config.deliveryDelayMs = *ms;
+    } else if (name == "--diag-duration-ms" && (ms = Milliseconds(value))) {
+      config.diagDurationMs = *ms;
     } else if (name == "--idle-timeout-ms" && (ms = Milliseconds(value)) && *ms > 0) {
       config.idleTimeoutMs = *ms;
     } else if (name == "--misbehave" && (mode = ParseMisbehaviour(value))) {
@@ -93,6 +96,7 @@ std::string RelayUsage() {
              "                        [--delivery-delay-ms N] [--misbehave MODE]\n"
              "                        [--ready-file PATH] [--broker-ip A] [--broker-host H]\n"
              "                        [--idle-timeout-ms N] [--temp-dir DIR]\n"
+             "                        [--diag-duration-ms N]\n"
              "\n"
              "A stand-in for the local gateway relay and the core server behind it.\n"
              "\n"
@@ -115,6 +119,8 @@ std::string RelayUsage() {
              "  --temp-dir DIR         where a request with \"CVDiagnostic: 1\" gets its record\n"
              "                         cvgh<client port>.diag, locked while being written\n"
              "                         ($GATEWRIGHT_SYSROOT/tmp, else /tmp; never created)\n"
+             "  --diag-duration-ms N   spread the writing of such a record over N ms, one\n"
+             "                         event at a time, so a watcher sees it grow (0)\n"
              "\n"
              "Modes:\n") +
          std::string(MisbehaviourUsage()) +

@@ -17,6 +17,7 @@ struct RouterSettings {
   Misbehaviour misbehaviour;               // for requests without the header
   GatewayIdentity gateway;
   std::string diagnosticFolder;  // where requested records go; empty: nowhere
+  int diagDurationMs = 0;        // the time over which a record's events are spread
 };
 
 class ServiceRouter {

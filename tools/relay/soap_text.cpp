@@ -1,3 +1,4 @@
+// The SOAP text the core's services read and write.
 #include "soap_text.h"
 
 #include "http/core_services.h"

@@ -1,3 +1,4 @@
+// The relay's one-shot stop signal.
 #include "stop_signal.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The stand-in core's test certificate authority.
 #include "test_ca.h"
 
 #include <openssl/pem.h>

@@ -1,3 +1,4 @@
+// Threads that run on their own and are joined together.
 #include "thread_group.h"
 
 ThreadGroup::~ThreadGroup() {

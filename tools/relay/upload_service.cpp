@@ -1,3 +1,4 @@
+// The core's upload handler and the delayed delivery of the certificate.
 #include "upload_service.h"
 
 #include "file_output.h"

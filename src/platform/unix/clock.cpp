@@ -1,3 +1,4 @@
+// Time on Linux: the monotonic tick counter, pauses and the local calendar time.
 #include "platform/clock.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Optional libraries on Linux, through dlopen and dlsym.
 #include "platform/dynamic_library.h"
 
 #include "platform/unix/system_calls.h"

@@ -1,3 +1,4 @@
+// Environment variables on Linux and the expansion of %NAME% references.
 #include "platform/environment.h"
 
 #include <cstdlib>

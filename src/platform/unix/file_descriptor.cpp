@@ -1,3 +1,4 @@
+// Owned file descriptors and whole-file reads for the Linux platform layer.
 #include "platform/unix/file_descriptor.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// File and folder operations on Linux.
 #include "platform/files.h"
 
 #include <cerrno>
@@ -7,10 +8,24 @@
 #include <string_view>
 
 #include "platform/unix/file_descriptor.h"
+#include "platform/wildcard.h"
 #include "platform/unix/system_calls.h"
 
 namespace platform {
 namespace {
+
+thread_local int t_lastFileError = 0;
+
+// Records `error` for LastFileError and gives the failed result.
+bool Failed(int error) {
+  t_lastFileError = error;
+  return false;
+}
+template <typename T>
+std::unique_ptr<T> Failed(int error) {
+  t_lastFileError = error;
+  return nullptr;
+}
 
 std::int64_t Nanoseconds(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
@@ -24,29 +39,6 @@ struct FolderCloser {
   void operator()(DIR* folder) const { g_systemCalls.closedir(folder); }
 };
 using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
-
-// '*' matches any run of characters (none included), '?' exactly one; everything else
-// matches itself, with case. Backtracks only to the last '*', so it stays linear-ish.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  std::size_t n = 0, p = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 }  // namespace
 
@@ -88,15 +80,15 @@ bool CopyFileReplacing(const char* from, const char* to) {
 }
 
 bool DeleteFileAt(const char* path) {
-  return path != nullptr && g_systemCalls.unlink(path) == 0;
+  return path != nullptr && (g_systemCalls.unlink(path) == 0 || Failed(errno));
 }
 
 bool MoveFileReplacing(const char* from, const char* to) {
-  return from != nullptr && to != nullptr && g_systemCalls.rename(from, to) == 0;
+  return from != nullptr && to != nullptr && (g_systemCalls.rename(from, to) == 0 || Failed(errno));
 }
 
 bool TruncateExistingFile(const char* path) {
-  return path != nullptr && g_systemCalls.truncate(path, 0) == 0;
+  return path != nullptr && (g_systemCalls.truncate(path, 0) == 0 || Failed(errno));
 }
 
 bool CopyFilePermissions(const char* from, const char* to) {
@@ -105,44 +97,123 @@ bool CopyFilePermissions(const char* from, const char* to) {
   // The owner first: a change of owner clears the set-id bits that chmod then restores.
   // Only a privileged process may give a file away; a refusal leaves the owner as it is.
   g_systemCalls.chown(to, info.st_uid, info.st_gid);
-  return g_systemCalls.chmod(to, info.st_mode & 07777) == 0;
+  return g_systemCalls.chmod(to, info.st_mode & 07777) == 0 || Failed(errno);
 }
 
-bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
+int LastFileError() { return t_lastFileError; }
+
+std::unique_ptr<File> File::Open(const char* path, FileMode mode) {
+  if (path == nullptr) return Failed<File>(EINVAL);
+  int flags = O_RDONLY | O_NONBLOCK;
+  unsigned permissions = 0;
+  switch (mode) {
+    case FileMode::Read:
+      break;
+    case FileMode::CreateOrTruncate:
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      permissions = 0644;
+      break;
+    case FileMode::Append:
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      permissions = 0644;
+      break;
+    case FileMode::CreateOwnerOnly:
+      flags = O_WRONLY | O_CREAT | O_EXCL;
+      permissions = 0600;
+      break;
+  }
+  FileDescriptor fd = OpenFile(path, flags, permissions);
+  if (!fd.IsOpen()) return Failed<File>(errno);
+  if (mode == FileMode::Read) {
+    struct stat info {};
+    if (g_systemCalls.fstat(fd.Get(), &info) != 0) return Failed<File>(errno);
+    if (!S_ISREG(info.st_mode)) return Failed<File>(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  return std::unique_ptr<File>(new File(fd.Release()));
+}
+
+File::~File() {
+  if (fd_ >= 0) g_systemCalls.close(fd_);
+}
+
+bool File::ReadAll(std::size_t maxBytes, std::string& content) {
   content.clear();
-  FileDescriptor file = OpenFile(path, O_RDONLY);
-  if (!file.IsOpen()) return false;
   char chunk[8192];
   for (;;) {
-    const ssize_t got = g_systemCalls.read(file.Get(), chunk, sizeof chunk);
+    const ssize_t got = g_systemCalls.read(fd_, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || content.size() + static_cast<std::size_t>(got) > maxBytes) {
-      content.clear();
-      return false;
+    int error = 0;
+    if (got < 0) {
+      error = errno;
+    } else if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
+      error = EFBIG;
+    } else if (got == 0) {
+      return true;
+    } else {
+      try {
+        content.append(chunk, static_cast<std::size_t>(got));
+      } catch (const std::bad_alloc&) {  // a file larger than memory is unreadable too
+        error = ENOMEM;
+      }
     }
-    if (got == 0) return true;
-    try {
-      content.append(chunk, static_cast<std::size_t>(got));
-    } catch (const std::bad_alloc&) {  // a file larger than memory is unreadable too
+    if (error != 0) {
       content.clear();
-      return false;
+      return Failed(error);
     }
   }
 }
 
-std::FILE* CreateOwnerOnlyFile(const char* path) {
-  if (path == nullptr) return nullptr;
-  const int fd = g_systemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) g_systemCalls.close(fd);
-  return file;
+bool File::Write(std::string_view bytes) {
+  return WriteAll(fd_, bytes.data(), bytes.size()) || Failed(errno);
+}
+
+std::int64_t File::Size() {
+  struct stat info {};
+  if (g_systemCalls.fstat(fd_, &info) != 0) {
+    Failed(errno);
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool File::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return g_systemCalls.close(fd) == 0 || Failed(errno);
+}
+
+bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
+  content.clear();
+  const std::unique_ptr<File> file = File::Open(path, FileMode::Read);
+  return file && file->ReadAll(maxBytes, content);
+}
+
+bool IsReadOnlyFile(const char* path) {
+  struct stat info {};
+  if (!StatPath(path, info)) return false;
+  if ((info.st_mode & S_IWUSR) == 0) return true;
+  // Without O_NONBLOCK a FIFO at the path would hang here until a reader came.
+  const FileDescriptor fd = OpenFile(path, O_WRONLY | O_NONBLOCK);
+  if (!fd.IsOpen()) Failed(errno);
+  return !fd.IsOpen();
+}
+
+void BackUpExistingFile(const char* path) {
+  if (path == nullptr || *path == 0 || !PathExists(path)) return;
+  for (unsigned number = 1;; ++number) {
+    const std::string backup = std::string(path) + "." + std::to_string(number);
+    if (!PathExists(backup.c_str())) {
+      MoveFileReplacing(path, backup.c_str());
+      return;
+    }
+  }
 }
 
 bool CreateFolder(const char* path) {
   if (path == nullptr) return false;
   if (g_systemCalls.mkdir(path, 0777) == 0) return true;
-  return errno == EEXIST && IsFolder(path);
+  const int error = errno;
+  return (error == EEXIST && IsFolder(path)) || Failed(error);
 }
 
 bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry>& entries) {
@@ -161,7 +232,7 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
       return false;
     }
     const std::string_view name(entry->d_name);
-    if (name == "." || name == ".." || !MatchesPattern(name, pattern)) continue;
+    if (name == "." || name == ".." || !MatchesWildcard(name, pattern, WildcardRules{})) continue;
     struct stat info {};
     // An entry that vanished since the listing, or a dangling link, is left out.
     if (!StatPath((prefix + entry->d_name).c_str(), info)) continue;

@@ -1,6 +1,9 @@
+// The machine root and the fixed places below it.
 #include "platform/machine_root.h"
 
 #include <cstdlib>
+
+#include "platform/path.h"
 
 namespace platform {
 namespace {
@@ -20,7 +23,7 @@ std::string MachineRoot() {
 
 std::string MachinePath(std::string_view relative) {
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-  return MachineRoot() + std::string(relative);
+  return JoinPath(MachineRoot(), relative);
 }
 
 std::string RegistryFilePath() { return MachinePath("etc/corvane/registry.reg"); }

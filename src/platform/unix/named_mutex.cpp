@@ -1,3 +1,4 @@
+// The named mutex on Linux, with the guarantees named_mutex.h gives.
 #include "platform/named_mutex.h"
 
 #include <atomic>

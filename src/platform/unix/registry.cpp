@@ -1,3 +1,4 @@
+// Reading registry values from the registry file.
 #include "platform/registry.h"
 
 #include <cstring>

@@ -1,7 +1,10 @@
+// Parsing the registry file: decoding, logical lines, keys and values.
 #include "platform/unix/registry_file.h"
 
 #include <optional>
 #include <vector>
+
+#include "platform/unicode_text.h"
 
 namespace platform {
 namespace {
@@ -11,45 +14,15 @@ constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
 // ---- Stage 1: the file's bytes as UTF-8 text -------------------------------------------
 
-void AppendUtf8(std::uint32_t codePoint, std::string& out) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (codePoint >> 18));
-    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
-// A lone surrogate becomes U+FFFD; an odd last byte is dropped.
+// An odd last byte is dropped.
 std::string Utf16LeToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto unit = [&bytes](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-  };
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const std::uint32_t first = unit(i);
-    if (first >= 0xD800 && first <= 0xDBFF && i + 3 < bytes.size()) {
-      const std::uint32_t second = unit(i + 2);
-      if (second >= 0xDC00 && second <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), out);
-        i += 2;
-        continue;
-      }
-    }
-    AppendUtf8(first >= 0xD800 && first <= 0xDFFF ? 0xFFFD : first, out);
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
-  return out;
+  return Utf16ToUtf8(units);
 }
 
 std::string DecodeToUtf8(std::string_view bytes) {

@@ -1,3 +1,4 @@
+// IPv4 TCP sockets on Linux, with the last socket error kept per thread.
 #include "platform/socket.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// The process-wide system-call table, filled with the real calls.
 #include "platform/unix/system_calls.h"
 
 namespace platform {

@@ -22,11 +22,13 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -61,6 +63,7 @@ struct SystemCalls {
                    int flags) = &::utimensat;
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
   int (*flock)(int fd, int operation) = &::flock;
+  int (*access)(const char* path, int mode) = &::access;
 
   // Shared memory (the named mutex).
   int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
@@ -76,6 +79,14 @@ struct SystemCalls {
   void* (*dlopen)(const char* path, int flags) = &::dlopen;
   void* (*dlsym)(void* handle, const char* name) = &::dlsym;
   int (*dlclose)(void* handle) = &::dlclose;
+
+  // Processes (tools run for the message catalog).
+  int (*pipe2)(int fds[2], int flags) = &::pipe2;
+  int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const arguments[],
+                     char* const environment[]) = &::posix_spawn;
+  pid_t (*waitpid)(pid_t pid, int* status, int options) = &::waitpid;
+  int (*kill)(pid_t pid, int signal) = &::kill;
 
   // Environment.
   int (*setenv)(const char* name, const char* value, int overwrite) = &::setenv;

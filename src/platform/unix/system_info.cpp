@@ -1,3 +1,4 @@
+// Facts about the running program and the machine, on Linux.
 #include "platform/system_info.h"
 
 #include <cstring>

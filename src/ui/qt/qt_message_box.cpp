@@ -4,32 +4,59 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "ui/resource_ids.h"
-
 namespace {
 
-int ShowOnWindowThread(const char* caption, const char* text, BoxButtons buttons, BoxIcon icon) {
-  QMessageBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                  QString::fromUtf8(caption), QString::fromUtf8(text),
-                  buttons == BoxButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                  : QMessageBox::Ok);
+using platform::MessageBoxAnswer;
+using platform::MessageBoxButtons;
+
+QMessageBox::StandardButtons ButtonsOf(MessageBoxButtons buttons) {
+  switch (buttons) {
+    case MessageBoxButtons::Ok:
+      return QMessageBox::Ok;
+    case MessageBoxButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageBoxButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MessageBoxButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+MessageBoxAnswer AnswerOf(int button, MessageBoxButtons buttons) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MessageBoxAnswer::Ok;
+    case QMessageBox::Yes:
+      return MessageBoxAnswer::Yes;
+    case QMessageBox::No:
+      return MessageBoxAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageBoxAnswer::Cancel;
+    default:
+      return platform::DefaultAnswer(buttons);
+  }
+}
+
+MessageBoxAnswer ShowOnWindowThread(const char* caption, const char* text,
+                                    MessageBoxButtons buttons) {
+  QMessageBox box(buttons == MessageBoxButtons::Ok ? QMessageBox::NoIcon : QMessageBox::Warning,
+                  QString::fromUtf8(caption), QString::fromUtf8(text), ButtonsOf(buttons));
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Ok);
-  if (buttons == BoxButtons::OkCancel) box.setEscapeButton(QMessageBox::Cancel);
-  return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+  return AnswerOf(box.exec(), buttons);
 }
 
 }  // namespace
 
-BoxPresenter QtBoxPresenter() {
-  return [](const char* caption, const char* text, BoxButtons buttons, BoxIcon icon) {
+platform::MessageBoxPresenter QtBoxPresenter() {
+  return [](const char* caption, const char* text, MessageBoxButtons buttons) {
     QCoreApplication* app = QCoreApplication::instance();
     if (QThread::currentThread() == app->thread()) {
-      return ShowOnWindowThread(caption, text, buttons, icon);
+      return ShowOnWindowThread(caption, text, buttons);
     }
-    int answer = IDCANCEL;
+    MessageBoxAnswer answer = platform::DefaultAnswer(buttons);
     QMetaObject::invokeMethod(
-        app, [&] { answer = ShowOnWindowThread(caption, text, buttons, icon); },
+        app, [&] { answer = ShowOnWindowThread(caption, text, buttons); },
         Qt::BlockingQueuedConnection);
     return answer;
   };

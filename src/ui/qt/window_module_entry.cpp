@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "conntest/connection_test.h"
+#include "conntest/test_exchange.h"
 #include "enrol/get_certificate.h"
+#include "platform/message_box.h"
 #include "shell/resource_module.h"
 #include "ui/qt/main_window_widgets.h"
 #include "ui/qt/qt_message_box.h"
@@ -34,7 +35,7 @@ int CreateWindow(int /*showCommand*/) {
   const ResourceModule* resources = LoadResourceModule("gwrt.so", nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  SetBoxPresenter(QtBoxPresenter());
+  platform::SetMessageBoxPresenter(QtBoxPresenter());
   g_mainWindow = MainWindow::Create(
       {resources, &WindowConnectionTest(), GetCertificate, MakeRelayDiagnostics()});
   if (g_mainWindow == nullptr) return 0;
@@ -50,7 +51,7 @@ int RunLoop() {
   WaitForWorkingThreads();
   g_keyFilter.reset();
   g_mainWindow.reset();
-  SetBoxPresenter({});
+  platform::SetMessageBoxPresenter({});
   g_application.reset();
   return code;
 }

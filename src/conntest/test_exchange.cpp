@@ -1,0 +1,214 @@
+// The SOAP test exchange: building and sending the "CVTest" request, reading and checking
+// its answer.
+#include "conntest/test_exchange.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "conntest/diagnostic_file.h"
+#include "gateway/agent_paths.h"
+#include "http/base64.h"
+#include "http/core_services.h"
+#include "http/http_exchange.h"
+#include "platform/platform.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+// Every wait for a byte of the answer's status line and headers.
+constexpr int kAnswerWaitSeconds = 480;
+
+constexpr const char* kResultOpenTag = "<CVTestResult>";
+constexpr const char* kResultCloseTag = "</CVTestResult>";
+
+bool SizeInRange(int size) { return size >= 0 && size <= kMaxTestContentSize; }
+
+// Each ping thread draws its own letters; no state is shared between threads.
+char RandomLetter() {
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  return static_cast<char>('A' + generator() % 26);
+}
+
+// Only digits count as a length; answers up to 202 without one are interim.
+const ExchangeOptions kExchange = [] {
+  ExchangeOptions options;
+  options.lengthRule = LengthRule::DigitsOnly;
+  options.maxBodyLength = kMaxTestContentSize;
+  options.interimRule = InterimRule::UntilLength;
+  options.answerWaitSeconds = kAnswerWaitSeconds;
+  // A request that did not go out whole must not keep the relay's connection until the
+  // next test.
+  options.closeOnSendFailure = true;
+  options.requestFailedLine = "Could not make HTTP request";
+  options.writeFailedLine = "Could not write soap to server";
+  options.answerFailedLine = "Response problem; ret = %d, status = %d";
+  options.refusedLengthLine = "Soap response length not usable; Content-Length = %.32s";
+  options.bodyFailedLine = "Could not read soap return content";
+  return options;
+}();
+
+}  // namespace
+
+std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize) {
+  std::string envelope;
+  envelope.reserve(std::strlen(data) + 512);
+  envelope += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  envelope +=
+      "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+      " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n";
+  envelope += "\t<soap:Body>\n";
+  envelope += "\t\t<CVTest xmlns=\"";
+  envelope += kServiceNamespace;
+  envelope += "\">\n";
+  envelope += "\t\t\t<sizeData>" + std::to_string(sizeData) + "</sizeData>";
+  envelope += "\t\t\t<data>";
+  envelope += data;
+  envelope += "</data>";
+  envelope += "\t\t\t<retDataSize>" + std::to_string(retDataSize) + "</retDataSize>";
+  envelope += "\t\t</CVTest>\n\t</soap:Body>\n</soap:Envelope>";
+  return envelope;
+}
+
+ConnectionTest::ConnectionTest() = default;
+
+ConnectionTest::~ConnectionTest() { ResetTest(); }
+
+void ConnectionTest::SetWebPath(const char* webPath) {
+  platform::CopyBounded(webPath_, webPath);
+  request_.reset();
+}
+
+void ConnectionTest::SetCredentials(const char* user, const char* password) {
+  platform::CopyBounded(user_, user);
+  platform::CopyBounded(password_, password);
+  request_.reset();
+}
+
+void ConnectionTest::SetSizes(int sizeData, int retDataSize) {
+  sizeData_ = sizeData;
+  retDataSize_ = retDataSize;
+  request_.reset();
+  data_.reset();
+  returnBuffer_.reset();
+  if (!SizeInRange(sizeData) || !SizeInRange(retDataSize)) return;
+  data_.reset(new (std::nothrow) char[static_cast<std::size_t>(sizeData) + 1]);
+  returnBuffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(retDataSize) + 1]);
+  if (!data_ || !returnBuffer_) {
+    data_.reset();
+    returnBuffer_.reset();
+    return;
+  }
+  for (int i = 0; i < sizeData; ++i) data_[i] = RandomLetter();
+  data_[sizeData] = '\0';
+  returnBuffer_[0] = '\0';
+}
+
+void ConnectionTest::SetDiagnostic(int flag) { diagnostic_ = flag; }
+
+void ConnectionTest::PrepareRequest() {
+  PreparedRequest& request = request_.emplace();
+  request.relay = platform::RelayAddress();
+  // A missing name stays empty; the relay then refuses the request.
+  request.coreServer[0] = '\0';
+  GetCoreServerName(request.coreServer, sizeof request.coreServer);
+  request.path = std::string("http://") + request.coreServer + webPath_;
+  request.envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);
+  request.contentLength = std::to_string(request.envelope.size());
+  request.soapAction = std::string(kServiceNamespace) + "CVTest";
+  char credentials[512] = {};
+  if (user_[0] != '\0' && password_[0] != '\0' &&
+      MakeBasicCredentials(credentials, sizeof credentials, user_, password_) == 0) {
+    request.authorization = std::string("Basic ") + credentials;
+  }
+}
+
+bool ConnectionTest::SendTestRequest() {
+  if (!data_ || !returnBuffer_) {
+    TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
+                     retDataSize_);
+    return false;
+  }
+  if (!request_) PrepareRequest();
+  const PreparedRequest& request = *request_;
+
+  InitSockets();
+  if (session_.StartSession(request.relay.c_str(), 30, nullptr, nullptr, nullptr) != HTTP_OK) {
+    return false;
+  }
+  const char* names[7] = {"Host", "Content-Length", "Content-Type", "SOAPAction"};
+  const char* values[7] = {request.coreServer, request.contentLength.c_str(), "text/xml",
+                           request.soapAction.c_str()};
+  int count = 4;
+  if (!request.authorization.empty()) {
+    names[count] = "Authorization";
+    values[count++] = request.authorization.c_str();
+  }
+  if (diagnostic_ != 0) {
+    names[count] = "CVDiagnostic";
+    values[count++] = "1";
+  }
+
+  if (SendExchangeRequest(session_, request.path.c_str(), names, values, request.envelope,
+                          kExchange) != HTTP_OK) {
+    return false;
+  }
+  unsigned short port = 0;
+  if (platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
+  result_ = 1;
+  return true;
+}
+
+void ConnectionTest::ReadTestResponse() {
+  result_ = 0;
+  result_ = CheckTestResponse() ? 1 : 0;
+  session_.Close(0);
+}
+
+bool ConnectionTest::CheckTestResponse() {
+  std::string answer;
+  if (!ReadExchangeAnswer(session_, kExchange) || !ReadExchangeBody(session_, kExchange, answer)) {
+    return false;
+  }
+
+  // The answer is searched as text: it ends at its first NUL.
+  const std::string_view body(answer.c_str());
+  const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
+  if (!cut.openFound) {
+    TraceLog::Printf(3, "%s", "Could not find result in soap response");
+    return false;
+  }
+  // A missing closing tag reports the size as -1, which no request can ask for.
+  const long returned = cut.closeFound ? static_cast<long>(cut.end - cut.start) : -1;
+  if (returned != retDataSize_) {
+    TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
+                     static_cast<int>(returned), retDataSize_);
+    return false;
+  }
+  std::memcpy(returnBuffer_.get(), body.data() + cut.start, static_cast<std::size_t>(returned));
+  returnBuffer_[returned] = '\0';
+  return true;
+}
+
+bool ConnectionTest::RunTest() {
+  if (!SendTestRequest()) return false;
+  ReadTestResponse();
+  return true;
+}
+
+void ConnectionTest::ResetTest() {
+  webPath_[0] = '\0';
+  user_[0] = '\0';
+  password_[0] = '\0';
+  request_.reset();
+  data_.reset();
+  returnBuffer_.reset();
+  char diagFile[platform::kPathSize];
+  if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
+  localPort_ = 0;
+  lastSeenSize_ = 0;
+  result_ = 0;
+  session_.Close(0);
+}

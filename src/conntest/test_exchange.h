@@ -1,0 +1,103 @@
+// The SOAP test exchange: one "CVTest" request of random letters through the local
+// gateway relay, and the check that the answer carries exactly the number of characters
+// asked for.
+//
+// Window use: ResetTest, the setters, SendTestRequest; another thread then runs
+// ReadTestResponse while a third may read GetResult and GetLocalPort.
+// Ping use: the setters once, then RunTest in a loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/http_session.h"
+#include "platform/path.h"
+
+// Sizes above this (letters sent, characters asked back, an answer's "Content-Length")
+// are refused: they would only make the program allocate without bound.
+inline constexpr int kMaxTestContentSize = 64 * 1024 * 1024;
+
+// The "CVTest" envelope for `sizeData` letters of `data` and `retDataSize` characters
+// asked back.
+std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize);
+
+class ConnectionTest {
+ public:
+  ConnectionTest();
+  ~ConnectionTest();
+  ConnectionTest(const ConnectionTest&) = delete;
+  ConnectionTest& operator=(const ConnectionTest&) = delete;
+
+  // Each text is cut at 259 characters.
+  void SetWebPath(const char* webPath);
+  void SetCredentials(const char* user, const char* password);
+  // Makes `sizeData` random capital letters and room for `retDataSize` characters.
+  // A size below 0 or above kMaxTestContentSize makes the next send fail.
+  void SetSizes(int sizeData, int retDataSize);
+  // Non-zero asks the relay for a diagnostic file of the test.
+  void SetDiagnostic(int flag);
+
+  // Connects to the relay, sends head and body, notes the local port. False when the
+  // request did not go out.
+  bool SendTestRequest();
+  // Reads and checks the answer into the result, then closes the connection.
+  void ReadTestResponse();
+  // True when the exchange took place; the verdict is GetResult().
+  bool RunTest();
+  // 1 after the request went out; after ReadTestResponse 1 for a correct answer, else 0.
+  int GetResult() const { return result_.load(); }
+
+  // Forgets texts, buffers, port and result, removes the previous test's diagnostic
+  // file, and closes the connection. The diagnostic flag and the sizes stay. The core
+  // server's name and the relay's address are read again by the next send.
+  void ResetTest();
+
+  // What the diagnostic file's name needs: the flag and the local port of the last test
+  // connection (0 = none).
+  int GetDiagnostic() const { return diagnostic_; }
+  std::uint32_t GetLocalPort() const { return localPort_.load(); }
+  // The diagnostic file's size at its last observed change (0: none yet); only the
+  // thread that watches the file touches it.
+  std::int32_t GetLastSeenSize() const { return lastSeenSize_; }
+  void SetLastSeenSize(std::int32_t size) { lastSeenSize_ = size; }
+
+  // The characters of the last correct answer (empty before one arrived).
+  const char* GetReturnedContent() const { return returnBuffer_ ? returnBuffer_.get() : ""; }
+
+ private:
+  // What every exchange of one set-up sends alike: made by the first send after a setter
+  // or ResetTest and kept for the next ones, because a ping thread repeats the exchange
+  // as fast as it can and must not read the registry or rebuild the envelope each time.
+  struct PreparedRequest {
+    std::string relay;
+    // No member initialiser: with one, clang takes the struct for not default-constructible
+    // inside this class, and std::optional::emplace() would not compile.
+    char coreServer[256];
+    std::string path;
+    std::string envelope;
+    std::string contentLength;
+    std::string soapAction;
+    std::string authorization;  // empty: no "Authorization" header
+  };
+
+  void PrepareRequest();
+  bool CheckTestResponse();
+
+  // The web path, user and password are each held in a buffer of a path's size.
+  char webPath_[platform::kPathSize] = {};
+  char user_[platform::kPathSize] = {};
+  char password_[platform::kPathSize] = {};
+  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]> returnBuffer_;
+  std::atomic<std::uint32_t> localPort_{0};
+  int diagnostic_ = 0;
+  std::int32_t lastSeenSize_ = 0;
+  int sizeData_ = 0;
+  int retDataSize_ = 0;
+  CHTTPSession session_;
+  std::atomic<int> result_{0};
+  std::optional<PreparedRequest> request_;
+};

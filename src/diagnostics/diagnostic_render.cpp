@@ -1,0 +1,204 @@
+// Rendering of a test's diagnostic file, line by line, into readable text.
+#include "diagnostics/diagnostic_render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "conntest/diagnostic_file.h"
+#include "diagnostics/catalog_language.h"
+#include "diagnostics/identifier_syntax.h"
+#include "diagnostics/message_catalog.h"
+#include "diagnostics/template_expansion.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/system_info.h"
+#include "platform/unicode_text.h"
+#include "shell/trace_log.h"
+#include "platform/text.h"
+#include "xml/xml_text.h"
+
+namespace {
+
+// The time stamp takes exactly this many columns.
+constexpr std::size_t kTimeColumns = 9;
+
+// A test's diagnostic file holds a few dozen lines; a larger one than this is not a
+// relay's and is not rendered (nor read into memory).
+constexpr std::size_t kMaxDiagFileBytes = 16 * 1024 * 1024;
+
+std::string_view TrimEnd(std::string_view text) {
+  while (!text.empty() && platform::IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view TrimStart(std::string_view text) {
+  while (!text.empty() && platform::IsWhiteSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The next white-space separated field of `rest`, which moves past it; empty at the end.
+std::string_view NextField(std::string_view& rest) {
+  rest = TrimStart(rest);
+  std::size_t end = 0;
+  while (end < rest.size() && !platform::IsWhiteSpace(rest[end])) ++end;
+  const std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return field;
+}
+
+// The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
+// of the same value (what converting through 16-bit text gives on a UTF-8 system).
+std::string ValidUtf8(std::string_view text) {
+  if (platform::IsValidUtf8(text)) return std::string(text);
+  std::u16string units;
+  Utf8ToWide(units, text);
+  return platform::Utf16ToUtf8(units);
+}
+
+// Copies `text` into the buffer, cut at a character boundary so that it fits with its NUL.
+void CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view text) {
+  std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+  if (length < text.size()) {
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
+// The folder of the running program with its trailing '/'; empty when unknown.
+std::string ProgramFolder() {
+  char path[platform::kPathSize];
+  if (!platform::ExecutablePath(path, sizeof path)) return "";
+  std::string folder(path[0] == '"' ? path + 1 : path);
+  const std::size_t slash = folder.rfind('/');
+  if (slash != std::string::npos) folder.erase(slash + 1);
+  return folder;
+}
+
+}  // namespace
+
+int DecodeNameValue(std::string_view text, std::string& name, std::string& value,
+                    const char** message) {
+  name.clear();
+  value.clear();
+  const char* why = "";
+  if (message == nullptr) message = &why;
+  text = TrimEnd(TrimStart(text));
+  if (text.empty()) {
+    *message = "name=value argument not found";
+    return 1;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    name = text;
+    *message = "Value not found in name=value pair";
+    return 1;
+  }
+  name = TrimEnd(text.substr(0, equals));
+  const std::string_view encoded = TrimStart(text.substr(equals + 1));
+  if (ValidateName(name, message) != 0) {
+    value = encoded;
+    return 1;
+  }
+  if (XmlDecode(value, encoded) != 0) {
+    *message = "";
+    value = encoded;
+    return 1;
+  }
+  return 0;
+}
+
+const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
+  thread_local char rendered[kRenderedLineBuffer];
+  std::string_view rest = TrimEnd(line);
+  catalog.ResetParameters();
+
+  NextField(rest);  // the level
+  const std::string_view stampField = NextField(rest);
+  const std::string_view id = NextField(rest);
+  std::string_view edition = NextField(rest);
+  if (edition.empty()) return nullptr;
+  if (edition == "-") edition = {};
+  // A second field without ':' gives an empty time stamp.
+  const std::size_t colon = stampField.find(':');
+  const std::string_view stamp =
+      colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
+
+  std::string name, value;
+  for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
+    if (rest.front() == '"') rest.remove_prefix(1);
+    const std::size_t quote = rest.find('"');
+    const std::string_view parameter = rest.substr(0, quote);
+    rest.remove_prefix(quote == std::string_view::npos ? rest.size() : quote + 1);
+    const char* message = "";
+    if (DecodeNameValue(parameter, name, value, &message) != 0) {
+      if (g_traceEnabled) {
+        TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+                         lineNumber, name.c_str(), value.c_str(), message);
+      }
+      return nullptr;
+    }
+    catalog.AddParameter(name, value);
+  }
+
+  const std::string idText(id);
+  const std::string editionText(edition);
+  std::string templateText;
+  if (catalog.GetCatalogString(id, edition, templateText) != 0) {
+    if (g_traceEnabled) {
+      TraceLog::Printf(3, "Unable to load id '%s', edition '%s', line %d", idText.c_str(),
+                       editionText.c_str(), lineNumber);
+    }
+    return nullptr;
+  }
+  std::string expanded;
+  const int rc = ExpandTemplate(catalog, templateText, expanded);
+  if (rc < 0) {
+    if (g_traceEnabled) {
+      TraceLog::Printf(3, "Fatal error rendering id '%s', edition '%s', line %d", idText.c_str(),
+                       editionText.c_str(), lineNumber);
+    }
+    return nullptr;
+  }
+  if (rc > 0 && g_traceEnabled) {
+    TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
+                     editionText.c_str(), lineNumber);
+  }
+  // The time stamp left-aligned in exactly nine columns, three spaces, the text.
+  std::string shown(stamp.substr(0, kTimeColumns));
+  shown.resize(kTimeColumns, ' ');
+  shown += "   ";
+  shown += expanded;
+  CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
+  return rendered;
+}
+
+bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
+                      std::string& text) {
+  text.clear();
+  char path[platform::kPathSize];
+  if (!GetDiagFileName(test, path, sizeof path) || !DiagFileGrew(test, path)) return false;
+  MessageCatalog catalog;
+  catalog.SetCatalogFolder(folder);
+  catalog.SetToolsFolder(folder);
+  catalog.SetLanguage(language);
+  std::string content;
+  if (!platform::ReadWholeFile(path, kMaxDiagFileBytes, content)) return false;
+  // A line longer than the buffer arrives in pieces, each rendered as a line of its own.
+  std::string_view rest(content);
+  std::string piece;
+  int lineNumber = 0;
+  while (platform::TakeLine(rest, kRenderedLineBuffer, piece)) {
+    ++lineNumber;
+    if (const char* rendered = RenderLine(catalog, piece, lineNumber)) {
+      text += rendered;
+      text += "\r\n";
+    }
+  }
+  return true;
+}
+
+bool RenderDiagFile(ConnectionTest& test, std::string& text) {
+  const std::string folder = ProgramFolder();
+  return RenderDiagFileIn(test, folder, GetInstallLanguage(), text);
+}

@@ -1,0 +1,167 @@
+// The message catalog: identifier lookup in the catalog files by language and edition.
+#include "diagnostics/message_catalog.h"
+
+#include <algorithm>
+
+#include "diagnostics/catalog_language.h"
+#include "diagnostics/identifier_syntax.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "xml/xml_node.h"
+
+namespace {
+
+constexpr std::size_t kMaxIdentifierCopy = 63;
+constexpr int kMaxComponents = 4;
+
+// The value of the element's attribute, or null without one.
+const std::string* Attribute(const CXmlNode& element, std::string_view name) {
+  CXmlNode* found = nullptr;
+  return element.FindAttribute(&found, name) == 0 ? &found->GetValue() : nullptr;
+}
+
+}  // namespace
+
+MessageCatalog::MessageCatalog() = default;
+MessageCatalog::~MessageCatalog() = default;
+
+int MessageCatalog::GetCatalogString(std::string_view id, std::string_view edition,
+                                     std::string& text) {
+  text.clear();
+  const CXmlNode* entry = FindCatalogEntry(id, edition);
+  if (entry == nullptr || (entry->GetName() != "string" && entry->GetName() != "category")) {
+    return 1;
+  }
+  text = entry->GetValue();
+  return 0;
+}
+
+int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
+                                 std::string& name) {
+  detail.clear();
+  name.clear();
+  const CXmlNode* entry = FindCatalogEntry(id, edition);
+  if (entry == nullptr || entry->GetName() != "alert") return 1;
+  const std::string* alertName = Attribute(*entry, "name");
+  if (alertName == nullptr) return 1;
+  name = *alertName;
+  for (const std::unique_ptr<CXmlNode>& child : entry->GetChildren()) {
+    if (child->GetType() == XML_ELEMENT && platform::EqualsNoCase(child->GetName(), "detail")) {
+      detail = child->GetValue();
+      break;
+    }
+  }
+  return 0;
+}
+
+void MessageCatalog::ClearCache() {
+  cache_.clear();
+  edition_.clear();
+}
+
+std::vector<std::string> MessageCatalog::CachedFiles() const {
+  std::vector<std::string> paths;
+  for (const CachedFile& file : cache_) paths.push_back(file.path);
+  return paths;
+}
+
+void MessageCatalog::AddParameter(std::string_view name, std::string_view value) {
+  parameters_.push_back(CatalogParameter{std::string(name), std::string(value)});
+  if (platform::EqualsNoCase(name, "alert_edition")) edition_ = value;
+}
+
+void MessageCatalog::ResetParameters() {
+  parameters_.clear();
+  edition_.clear();
+}
+
+const CatalogParameter* MessageCatalog::FindParameter(std::string_view name) const {
+  for (const CatalogParameter& parameter : parameters_) {
+    if (platform::EqualsNoCase(parameter.name, name)) return &parameter;
+  }
+  return nullptr;
+}
+
+const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::string_view edition) {
+  const int count = ValidateIdentifier(id);
+  if (count < 1 || count > kMaxComponents) return nullptr;
+  std::string lowered(id.substr(0, kMaxIdentifierCopy));
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), platform::LowerAscii);
+  // prefixes[0] is the identifier, each next one drops the last component.
+  std::string_view prefixes[kMaxComponents];
+  prefixes[0] = lowered;
+  for (int i = 1; i < count; ++i) {
+    prefixes[i] = prefixes[i - 1].substr(0, prefixes[i - 1].rfind('.'));
+  }
+  // No folder: the catalog files are looked up relative to the working folder.
+  const auto inFolder = [this](const std::string& name) {
+    return catalogFolder_.empty() ? name : platform::JoinPath(catalogFolder_, name);
+  };
+  // A four-component identifier never has a file of its own.
+  const int firstFile = count == kMaxComponents ? 1 : 0;
+
+  std::string code = CanonicalLanguage(language_);
+  for (;;) {
+    for (int i = 0; i < count; ++i) {
+      for (int j = std::max(i, firstFile); j < count; ++j) {
+        const std::string path = inFolder(code + "-" + std::string(prefixes[j]) + ".strings.xml");
+        const CXmlNode* identifiers = LoadCatalogFile(path, nullptr);
+        if (identifiers == nullptr) continue;
+        if (const CXmlNode* entry = FindIdentifier(*identifiers, prefixes[i], edition)) {
+          return entry;
+        }
+      }
+    }
+    if (code == "enu") return nullptr;
+    code = "enu";
+  }
+}
+
+const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const char** message) {
+  for (const CachedFile& file : cache_) {
+    if (file.path != path) continue;
+    if (file.identifiers == nullptr && message != nullptr) *message = "File empty in cache";
+    return file.identifiers;
+  }
+  CachedFile loaded{path, nullptr, nullptr};
+  CXmlNode* document = nullptr;
+  if (XmlLoadFile(&document, path.c_str(), false, message) == 0) {
+    loaded.document.reset(document);
+    CXmlNode* identifiers = nullptr;
+    if (document->FindElement(&identifiers, "identifiers") == 0) {
+      loaded.identifiers = identifiers;
+    } else {
+      if (message != nullptr) *message = "<identifiers> tag not found";
+      loaded.document.reset();
+    }
+  }
+  cache_.push_back(std::move(loaded));
+  return cache_.back().identifiers;
+}
+
+const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std::string_view id,
+                                               std::string_view edition) const {
+  const CXmlNode* unmarked = nullptr;       // first without a "language" attribute
+  const CXmlNode* otherLanguage = nullptr;  // first with another language
+  for (const std::unique_ptr<CXmlNode>& child : identifiers.GetChildren()) {
+    if (child->GetType() != XML_ELEMENT) continue;
+    const std::string* entryId = Attribute(*child, "id");
+    if (entryId == nullptr || !platform::EqualsNoCase(*entryId, id)) continue;
+    if (platform::EqualsNoCase(child->GetName(), "alert")) {
+      const std::string* entryEdition = Attribute(*child, "edition");
+      if (entryEdition != nullptr ? !platform::EqualsNoCase(*entryEdition, edition)
+                                  : !edition.empty()) {
+        continue;
+      }
+    }
+    const std::string* language = Attribute(*child, "language");
+    if (language == nullptr) {
+      if (unmarked == nullptr) unmarked = child.get();
+    } else if (platform::EqualsNoCase(*language, language_)) {
+      return child.get();
+    } else if (otherLanguage == nullptr) {
+      otherLanguage = child.get();
+    }
+  }
+  return unmarked != nullptr ? unmarked : otherLanguage;
+}

@@ -1,0 +1,75 @@
+// The message catalog: finds the text of a diagnostic event identifier in the
+// ".strings.xml" files of the user's language (falling back to English), from the most
+// specific identifier to its prefixes, and holds the parameters of the event being
+// rendered.
+//
+// Files are named <catalog folder><code>-<identifier prefix>.strings.xml, for example
+// enu-internal.httpbase.strings.xml. Each file is read at most once per catalog object;
+// one object serves one rendering pass.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CXmlNode;
+
+struct CatalogParameter {
+  std::string name;
+  std::string value;
+};
+
+class MessageCatalog {
+ public:
+  MessageCatalog();
+  ~MessageCatalog();
+  MessageCatalog(const MessageCatalog&) = delete;
+  MessageCatalog& operator=(const MessageCatalog&) = delete;
+
+  void SetLanguage(std::string_view language) { language_ = language; }
+  void SetCatalogFolder(std::string_view folder) { catalogFolder_ = folder; }
+  void SetToolsFolder(std::string_view folder) { toolsFolder_ = folder; }
+  const std::string& GetLanguage() const { return language_; }
+  const std::string& GetToolsFolder() const { return toolsFolder_; }
+  // Set by the parameter "alert_edition"; every nested lookup of a rendering uses it.
+  const std::string& GetEdition() const { return edition_; }
+
+  // 0 with `text` set to the template of a "string" or "category" entry, 1 not found.
+  int GetCatalogString(std::string_view id, std::string_view edition, std::string& text);
+  // 0 with the "alert" entry's "name" attribute and the text of its "detail" child
+  // (empty without one), 1 not found.
+  int GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
+                   std::string& name);
+  // Deletes every loaded file and clears the edition.
+  void ClearCache();
+  // The catalog files tried so far, in the order they were first opened.
+  std::vector<std::string> CachedFiles() const;
+
+  // The event's parameters, in line order; several may share a name.
+  void AddParameter(std::string_view name, std::string_view value);
+  // Clears the parameters and the edition.
+  void ResetParameters();
+  // The first parameter of that name (letter case ignored), or null.
+  const CatalogParameter* FindParameter(std::string_view name) const;
+  const std::vector<CatalogParameter>& GetParameters() const { return parameters_; }
+
+ private:
+  struct CachedFile {
+    std::string path;
+    std::unique_ptr<CXmlNode> document;  // null: the file failed to load
+    const CXmlNode* identifiers = nullptr;
+  };
+
+  const CXmlNode* FindCatalogEntry(std::string_view id, std::string_view edition);
+  const CXmlNode* LoadCatalogFile(const std::string& path, const char** message);
+  const CXmlNode* FindIdentifier(const CXmlNode& identifiers, std::string_view id,
+                                 std::string_view edition) const;
+
+  std::vector<CachedFile> cache_;
+  std::vector<CatalogParameter> parameters_;
+  std::string language_ = "enu";
+  std::string catalogFolder_ = "./";
+  std::string toolsFolder_ = "./";
+  std::string edition_;
+};

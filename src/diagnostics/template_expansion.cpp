@@ -1,0 +1,281 @@
+// Expansion of catalog templates with their parameter references.
+#include "diagnostics/template_expansion.h"
+
+#include <deque>
+#include <vector>
+
+#include "diagnostics/message_catalog.h"
+#include "diagnostics/tool_runner.h"
+#include "diagnostics/value_format.h"
+#include "platform/text.h"
+#include "xml/xml_text.h"
+
+namespace {
+
+constexpr std::string_view kXmlEncoded = "xmlencoded";
+constexpr std::string_view kDefaultStatePrefix = "internal.state";
+
+bool IsTemplateSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r' || c == '\b' || c == '\v';
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsTemplateSpace(text[begin])) ++begin;
+  while (end > begin && IsTemplateSpace(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+char ClosingBracket(char open) {
+  switch (open) {
+    case '(':
+      return ')';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    default:
+      return '\0';
+  }
+}
+
+// A template being expanded, with where the scan stands in it; the output saved when a
+// nested part is to be escaped.
+struct Context {
+  std::string_view text;
+  std::size_t position;
+  bool escape;
+  std::string saved;
+};
+
+// Joins what `each` makes of every parameter that `matches` accepts; false when none did.
+template <typename Matches, typename Each>
+bool JoinParameters(const MessageCatalog& catalog, std::string_view separator, Matches matches,
+                    Each each, std::string& out) {
+  bool any = false;
+  for (const CatalogParameter& parameter : catalog.GetParameters()) {
+    if (!matches(parameter)) continue;
+    if (any) out += separator.empty() ? std::string_view(" ") : separator;
+    each(parameter);
+    any = true;
+  }
+  return any;
+}
+
+class Expansion {
+ public:
+  Expansion(MessageCatalog& catalog, std::string& out) : catalog_(catalog), out_(out) {}
+  int Run(std::string_view text);
+
+ private:
+  enum class Step { Next, Failed, Fatal, Nested };
+
+  Step Apply(const TemplateReference& reference, std::string& nested, bool& escape);
+  bool Flat(const TemplateReference& reference);
+
+  MessageCatalog& catalog_;
+  std::string& out_;
+};
+
+bool Expansion::Flat(const TemplateReference& reference) {
+  const std::string& type = reference.type;
+  const std::string& argument = reference.argument;
+  const bool allNames = reference.name.empty();
+  auto named = [&](const CatalogParameter& p) {
+    return platform::EqualsNoCase(p.name, reference.name);
+  };
+  auto namedOrAll = [&](const CatalogParameter& p) { return allNames || named(p); };
+  if (type.empty() || platform::EqualsNoCase(type, "separator")) {
+    return JoinParameters(
+        catalog_, argument, named, [&](const CatalogParameter& p) { out_ += p.value; }, out_);
+  }
+  if (platform::EqualsNoCase(type, "count")) {
+    std::size_t count = 0;
+    for (const CatalogParameter& p : catalog_.GetParameters()) count += namedOrAll(p) ? 1 : 0;
+    out_ += std::to_string(count);
+    return true;
+  }
+  if (platform::EqualsNoCase(type, "pairs")) {
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) { out_ += p.name + "=" + p.value; }, out_);
+  }
+  std::string formatted;
+  if (platform::EqualsNoCase(type, "number")) {
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) {
+          FormatNumber(catalog_, formatted, p.value);
+          out_ += formatted;
+        },
+        out_);
+  }
+  if (platform::EqualsNoCase(type, "date")) {
+    // The argument is the date format, and also what joins several dates.
+    return JoinParameters(
+        catalog_, argument, namedOrAll,
+        [&](const CatalogParameter& p) {
+          FormatDate(catalog_, formatted, p.value, argument);
+          out_ += formatted;
+        },
+        out_);
+  }
+  if (platform::EqualsNoCase(type, "execute")) {
+    return RunTool(catalog_, out_, reference.name, argument) == 0;
+  }
+  return true;  // an unknown type inserts nothing
+}
+
+Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string& nested,
+                                 bool& escape) {
+  const bool embedded = platform::EqualsNoCase(reference.type, "embedded");
+  const bool indirect = platform::EqualsNoCase(reference.type, "indirect");
+  const bool state =
+      platform::EqualsNoCase(reference.type, "state") || platform::EqualsNoCase(reference.type, "enum");
+  if (!embedded && !indirect && !state) return Flat(reference) ? Step::Next : Step::Failed;
+
+  std::string argument = reference.argument;
+  escape = StripXmlEncodedPrefix(argument);
+  int rc = 1;
+  if (embedded) {
+    rc = ExpandIdList(catalog_, reference.name, argument, nested);
+  } else if (const CatalogParameter* parameter = catalog_.FindParameter(reference.name)) {
+    if (indirect) {
+      rc = ExpandIdList(catalog_, parameter->value, argument, nested);
+    } else {
+      const std::string id =
+          (argument.empty() ? std::string(kDefaultStatePrefix) : argument) + "." + parameter->value;
+      rc = catalog_.GetCatalogString(id, catalog_.GetEdition(), nested);
+    }
+  }
+  if (rc != 0) return Step::Failed;
+  return nested.size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
+}
+
+int Expansion::Run(std::string_view text) {
+  out_.clear();
+  out_.reserve(3 * text.size());
+  // Nested templates live here until the expansion ends: the contexts point into them.
+  std::deque<std::string> nestedTexts;
+  std::vector<Context> stack;
+  stack.push_back(Context{text, 0, false, {}});
+  std::size_t scanned = 0;
+  int error = 0;
+  while (!stack.empty()) {
+    Context context = std::move(stack.back());
+    stack.pop_back();
+    if (context.escape) {
+      std::string escaped;
+      XmlEncode(escaped, out_, XML_ENCODE_HIGH_BYTES);
+      out_ = std::move(context.saved) + escaped;
+    }
+    std::string_view current = context.text;
+    std::size_t at = context.position;
+    for (;;) {
+      if (stack.size() > kMaxOpenContexts) return -1;
+      if (out_.size() > kMaxExpandedText || scanned > kMaxScannedText) return -1;
+      if (at >= current.size()) break;
+      const char c = current[at];
+      ++scanned;
+      if (c != '%' || at + 1 == current.size()) {
+        out_ += c;
+        ++at;
+        continue;
+      }
+      if (current[at + 1] == '%') {
+        out_ += '%';
+        at += 2;
+        continue;
+      }
+      TemplateReference reference;
+      const std::size_t next = ParseReference(current, at + 1, reference);
+      if (next == std::string_view::npos) return -1;
+      scanned += next - at;
+      at = next;
+      std::string nested;
+      bool escape = false;
+      switch (Apply(reference, nested, escape)) {
+        case Step::Next:
+          continue;
+        case Step::Failed:
+          error = 1;
+          continue;
+        case Step::Fatal:
+          return -1;
+        case Step::Nested:
+          break;
+      }
+      stack.push_back(Context{current, at, escape, escape ? std::move(out_) : std::string()});
+      if (escape) out_.clear();
+      nestedTexts.push_back(std::move(nested));
+      current = nestedTexts.back();
+      at = 0;
+    }
+  }
+  return error;
+}
+
+}  // namespace
+
+std::size_t ParseReference(std::string_view text, std::size_t position,
+                           TemplateReference& reference) {
+  constexpr std::size_t kMalformed = std::string_view::npos;
+  reference = TemplateReference{};
+  std::size_t at = position;
+  while (at < text.size() && IsTemplateSpace(text[at])) ++at;
+  const std::size_t nameEnd = text.find_first_of(":%", at);
+  if (nameEnd == std::string_view::npos) return kMalformed;
+  reference.name = Trimmed(text.substr(at, nameEnd - at));
+  if (text[nameEnd] == '%') return nameEnd + 1;
+
+  at = nameEnd + 1;
+  while (at < text.size() && IsTemplateSpace(text[at])) ++at;
+  const std::size_t typeEnd = text.find_first_of("%([{<", at);
+  if (typeEnd == std::string_view::npos) return kMalformed;
+  reference.type = Trimmed(text.substr(at, typeEnd - at));
+  if (text[typeEnd] == '%') return typeEnd + 1;
+
+  const std::size_t close = text.find(ClosingBracket(text[typeEnd]), typeEnd + 1);
+  if (close == std::string_view::npos) return kMalformed;
+  reference.argument = std::string(text.substr(typeEnd + 1, close - typeEnd - 1));
+  const std::size_t end = text.find('%', close + 1);
+  return end == std::string_view::npos ? kMalformed : end + 1;
+}
+
+int ExpandIdList(MessageCatalog& catalog, std::string_view list, std::string_view separator,
+                 std::string& out) {
+  out.clear();
+  if (list.empty()) return 0;
+  const std::string_view joiner = separator.empty() ? std::string_view(" ") : separator;
+  std::string text;
+  std::string name;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view id =
+        list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (start != 0) out += joiner;
+    if (catalog.GetCatalogString(id, catalog.GetEdition(), text) == 0) {
+      out += text;
+    } else if (catalog.GetAlertText(id, catalog.GetEdition(), text, name) == 0) {
+      out += name;
+    } else {
+      return 1;
+    }
+    if (comma == std::string_view::npos || out.size() > kMaxExpandedText) return 0;
+    start = comma + 1;
+  }
+}
+
+bool StripXmlEncodedPrefix(std::string& argument) {
+  if (argument.compare(0, kXmlEncoded.size(), kXmlEncoded) != 0) return false;
+  std::size_t cut = kXmlEncoded.size();
+  if (cut < argument.size() && argument[cut] == ',') ++cut;
+  argument.erase(0, cut);
+  return true;
+}
+
+int ExpandTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
+  return Expansion(catalog, out).Run(text);
+}

@@ -1,0 +1,52 @@
+// External tools that a catalog value names, run with their output captured.
+#include "diagnostics/tool_runner.h"
+
+#include "diagnostics/message_catalog.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "xml/xml_text.h"
+
+namespace {
+
+// More output than a rendered line can show is not kept.
+constexpr std::size_t kMaxToolOutput = 64 * 1024;
+
+constexpr const char* kShell = "/bin/sh";
+
+}  // namespace
+
+int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view name,
+            std::string_view tool) {
+  const std::string& folder = catalog.GetToolsFolder();
+  if (folder.empty() || tool.empty() || tool.find_first_of("/\\") != std::string_view::npos) {
+    return 1;
+  }
+  std::vector<std::string> options;
+  if (!catalog.GetLanguage().empty()) options.insert(options.end(), {"-g", catalog.GetLanguage()});
+  if (!name.empty()) options.insert(options.end(), {"-n", std::string(name)});
+  for (const CatalogParameter& parameter : catalog.GetParameters()) {
+    std::string encoded;
+    XmlEncode(encoded, parameter.value, XML_ENCODE_HIGH_BYTES);
+    options.insert(options.end(), {"-p", parameter.name + "=" + encoded});
+  }
+
+  const std::string path = platform::JoinPath(folder, tool);
+  // The tool itself when it may be executed, else its script.
+  for (const bool script : {false, true}) {
+    const std::string file = script ? path + ".sh" : path;
+    if (script ? !platform::IsReadableFile(file.c_str())
+               : !platform::IsExecutableFile(file.c_str())) {
+      continue;
+    }
+    std::vector<std::string> arguments;
+    if (script) arguments.push_back(kShell);
+    arguments.push_back(file);
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    if (RunAndCapture(out, arguments) == 0) return 0;
+  }
+  return 1;
+}
+
+int RunAndCapture(std::string& out, const std::vector<std::string>& arguments) {
+  return platform::RunCaptured(arguments, kToolWaitMs, kMaxToolOutput, out) ? 0 : 1;
+}

@@ -1,0 +1,162 @@
+// The shared HTTP exchange: sending, the interim answers, the body, the tagged result.
+#include "http/http_exchange.h"
+
+#include <new>
+
+#include "platform/text.h"
+#include "shell/trace_log.h"
+
+namespace {
+
+// Writes one optional trace line: a fixed text, or a format of the options with its values.
+void Trace(const char* line) {
+  if (line != nullptr) TraceLog::Printf(3, "%s", line);
+}
+template <typename... Values>
+void Trace(const char* format, Values... values) {
+  if (format == nullptr) return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  TraceLog::Printf(3, format, values...);
+#pragma GCC diagnostic pop
+}
+
+// Reads `length` bytes of the answer's body, all kept in `body` or (null) dropped.
+bool ReadBodyBytes(CHTTPBase& session, const ExchangeOptions& options, long length,
+                   std::string* body) {
+  std::string piece;
+  try {
+    if (body != nullptr) {
+      body->resize(static_cast<std::size_t>(length));
+    } else {
+      piece.resize(static_cast<std::size_t>(options.bodyPieceSize > 0 ? options.bodyPieceSize
+                                                                      : 256));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  long received = 0;
+  while (received < length) {
+    long ask = length - received;
+    if (options.bodyPieceSize > 0 && ask > options.bodyPieceSize) ask = options.bodyPieceSize;
+    char* into = body != nullptr ? body->data() + received : piece.data();
+    if (body == nullptr && ask > static_cast<long>(piece.size())) ask = static_cast<long>(piece.size());
+    int count = 0;
+    const int code = session.Read(into, static_cast<int>(ask), &count, options.bodyWaitSeconds);
+    Trace(options.bodyReadLine, code, count);
+    if (code != HTTP_OK) return false;
+    received += count;
+  }
+  return true;
+}
+
+// The length of the current answer's body; false when it is refused.
+bool AnswerLength(CHTTPBase& session, const ExchangeOptions& options, long& length) {
+  const char* text = session.GetHeader("Content-Length");
+  if (!ParseContentLength(text, options.lengthRule, options.maxBodyLength, length)) {
+    Trace(options.refusedLengthLine, text != nullptr ? text : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseContentLength(const char* text, LengthRule rule, long maxLength, long& length) {
+  long value = 0;
+  if (rule == LengthRule::DigitsOnly) {
+    if (text == nullptr || *text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+      if (*p < '0' || *p > '9') return false;
+      value = value * 10 + (*p - '0');
+      if (value > maxLength) return false;
+    }
+  } else if (text != nullptr) {
+    while (platform::IsWhiteSpace(*text)) ++text;
+    // A minus sign is not read past: a negative length gives an empty body.
+    if (*text == '+') ++text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+      value = value * 10 + (*text - '0');
+      if (value > maxLength) return false;
+    }
+  }
+  length = value;
+  return true;
+}
+
+int SendExchangeRequest(CHTTPBase& session, const char* target, const char* const* names,
+                        const char* const* values, std::string_view body,
+                        const ExchangeOptions& options) {
+  int code = session.SendRequest("POST", target, names, values, nullptr);
+  Trace(options.requestResultLine, code);
+  if (code != HTTP_OK) {
+    Trace(options.requestFailedLine);
+    if (options.closeOnSendFailure) session.Close(0);
+    return code;
+  }
+  code = session.Write(body.data(), static_cast<int>(body.size()), nullptr);
+  Trace(options.writeResultLine, code);
+  if (code != HTTP_OK) {
+    Trace(options.writeFailedLine);
+    if (options.closeOnSendFailure) session.Close(0);
+  }
+  return code;
+}
+
+bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool* unauthorized) {
+  for (;;) {
+    int status = 0;
+    const int code = session.ReadResponse(&status, options.answerWaitSeconds);
+    Trace(options.answerLine, code, status);
+    if (code == HTTP_OK && status == 401 && unauthorized != nullptr) *unauthorized = true;
+    if (options.interimRule == InterimRule::Continue100) {
+      if (code != HTTP_OK) return false;
+      if (status != 100) return status >= 200 && status <= 202;
+      if (session.GetHeader("Content-Length") == nullptr) {
+        Trace(options.noLengthLine);
+        continue;
+      }
+      long length = 0;
+      if (!AnswerLength(session, options, length) ||
+          !ReadBodyBytes(session, options, length, nullptr)) {
+        return false;
+      }
+      continue;
+    }
+    if (code == HTTP_OK && status <= 202 &&
+        (status < 100 || session.GetHeader("Content-Length") == nullptr)) {
+      continue;
+    }
+    if (code != HTTP_OK || status > 202) {
+      Trace(options.answerFailedLine, code, status);
+      return false;
+    }
+    return true;
+  }
+}
+
+bool ReadExchangeBody(CHTTPBase& session, const ExchangeOptions& options, std::string& body) {
+  long length = 0;
+  if (!AnswerLength(session, options, length)) return false;
+  if (!ReadBodyBytes(session, options, length, &body)) {
+    Trace(options.bodyFailedLine);
+    return false;
+  }
+  return true;
+}
+
+TaggedText CutBetweenTags(std::string_view text, std::string_view openTag,
+                          std::string_view closeTag) {
+  TaggedText cut;
+  const std::size_t open = platform::FindNoCase(text, openTag);
+  if (open == std::string_view::npos) return cut;
+  cut.openFound = true;
+  cut.start = open + openTag.size();
+  // The close tag is looked for after the open tag: one standing in front of it would
+  // otherwise make the rest of the text pass for the result.
+  const std::size_t close = platform::FindNoCase(text, closeTag, cut.start);
+  if (close == std::string_view::npos) return cut;
+  cut.closeFound = true;
+  cut.end = close;
+  return cut;
+}

@@ -1,0 +1,28 @@
+// Starting helper programs (the tools a message catalog names) and capturing what they
+// write.
+//
+// Linux choices: a program is started with an argument vector, never through a shell
+// command line, so each argument arrives exactly as given (no quoting rules). Its
+// standard input is an empty pipe, its standard output and error one pipe back to the
+// caller. A program still running when the wait ends is ended (SIGKILL to its process
+// group, so helpers it started go too) and reaped at once: no zombie and no stray
+// process outlives the call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// True when the path is a regular file that this process may execute.
+bool IsExecutableFile(const char* path);
+// True when the path is a regular file that this process may read.
+bool IsReadableFile(const char* path);
+
+// Runs arguments[0] (a path) with the rest as its arguments, collecting what it writes
+// until it ends or `waitMs` have passed, at most `maxOutput` bytes (more is dropped).
+// The output is appended to `output`. True when the program started.
+bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std::size_t maxOutput,
+                 std::string& output);
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Bounded copies, trimming, and ASCII-case-blind comparison and search.
+#include "platform/text.h"
+
+#include <cstring>
+
+namespace platform {
+
+bool CopyBounded(char* out, std::size_t size, std::string_view text) {
+  if (out == nullptr || size == 0) return false;
+  const std::size_t length = text.size() < size ? text.size() : size - 1;
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+  return length == text.size();
+}
+
+std::string TrimmedText(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
+  if (needle.empty()) return from;
+  const char first = LowerAscii(needle.front());
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (LowerAscii(text[i]) == first && StartsWithNoCase(text.substr(i), needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
+  if (rest.empty() || size < 2) return false;
+  const std::size_t end = rest.find('\n');
+  std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+  if (length > size - 1) length = size - 1;
+  line.assign(rest.substr(0, length));
+  rest.remove_prefix(length);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+// Linux: the user's language from the locale environment, and per-thread runtime locales.
+#include "platform/locale.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace platform {
+namespace {
+
+struct LanguageOfLocale {
+  const char* prefix;  // "de_DE", or a bare language for its main country
+  unsigned short langId;
+};
+
+// The longer prefix of a language comes first: "pt_PT" before "pt".
+constexpr LanguageOfLocale kLanguages[] = {
+    {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh_MO", 0x1404}, {"zh_SG", 0x1004}, {"zh", 0x0804},
+    {"cs", 0x0405},    {"da", 0x0406},    {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407},
+    {"en_GB", 0x0809}, {"en", 0x0409},    {"es_MX", 0x080A}, {"es", 0x0C0A},    {"fi", 0x040B},
+    {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"fr", 0x040C},    {"hu", 0x040E},
+    {"it", 0x0410},    {"ja", 0x0411},    {"ko", 0x0412},    {"nl_BE", 0x0813}, {"nl", 0x0413},
+    {"nb", 0x0414},    {"no", 0x0414},    {"nn", 0x0814},    {"pl", 0x0415},    {"pt_PT", 0x0816},
+    {"pt", 0x0416},    {"ru", 0x0419},    {"sv", 0x041D},
+};
+
+struct LocaleOfCode {
+  const char* code;
+  const char* locale;
+};
+
+constexpr LocaleOfCode kLocales[] = {
+    {"enu", "en_US.UTF-8"}, {"deu", "de_DE.UTF-8"}, {"fra", "fr_FR.UTF-8"}, {"jpn", "ja_JP.UTF-8"},
+    {"cht", "zh_TW.UTF-8"}, {"chs", "zh_CN.UTF-8"}, {"ptb", "pt_BR.UTF-8"}, {"esp", "es_ES.UTF-8"},
+    {"rus", "ru_RU.UTF-8"}, {"ita", "it_IT.UTF-8"}, {"kor", "ko_KR.UTF-8"},
+};
+
+// The prefix matches a whole language ("de") or language and territory ("de_DE").
+bool LocaleStartsWith(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (name.size() == prefix.size()) return true;
+  const char next = name[prefix.size()];
+  return next == '_' || next == '.' || next == '@';
+}
+
+}  // namespace
+
+bool UserLanguageId(unsigned short& langId) {
+  langId = 0x0409;
+  char name[256];
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (!GetEnvironmentText(variable, name, sizeof name) || name[0] == '\0') continue;
+    for (const LanguageOfLocale& language : kLanguages) {
+      if (LocaleStartsWith(name, language.prefix)) {
+        langId = language.langId;
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+const char* PosixLocaleOfCode(const char* code) {
+  if (code == nullptr) return nullptr;
+  for (const LocaleOfCode& entry : kLocales) {
+    if (std::strcmp(entry.code, code) == 0) return entry.locale;
+  }
+  return nullptr;
+}
+
+ThreadLocale::ThreadLocale(const char* code) {
+  // Each locale is loaded once and kept for the process: rendering formats thousands of
+  // values, and loading a locale costs far more than using it.
+  static std::mutex mutex;
+  static locale_t loaded[std::size(kLocales)];
+  static bool tried[std::size(kLocales)];
+  if (code == nullptr) return;
+  for (std::size_t i = 0; i < std::size(kLocales); ++i) {
+    if (std::strcmp(kLocales[i].code, code) != 0) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!tried[i]) {
+        loaded[i] = ::newlocale(LC_ALL_MASK, kLocales[i].locale, static_cast<locale_t>(nullptr));
+        tried[i] = true;
+      }
+    }
+    if (loaded[i] == static_cast<locale_t>(nullptr)) return;
+    locale_ = loaded[i];
+    previous_ = ::uselocale(loaded[i]);
+    return;
+  }
+}
+
+ThreadLocale::~ThreadLocale() {
+  if (locale_ != nullptr) ::uselocale(static_cast<locale_t>(previous_));
+}
+
+NumericConventions ThreadNumericConventions() {
+  // nl_langinfo answers for the calling thread's locale (uselocale), unlike localeconv's
+  // shared buffer.
+  return NumericConventions{::nl_langinfo(RADIXCHAR), ::nl_langinfo(THOUSEP),
+                            ::nl_langinfo(GROUPING)};
+}
+
+bool FormatCalendarTime(const CalendarFields& time, const char* format, char* buffer,
+                        std::size_t size) {
+  if (format == nullptr || buffer == nullptr || size == 0) return false;
+  struct tm fields {};
+  fields.tm_year = time.year - 1900;
+  fields.tm_mon = time.month - 1;
+  fields.tm_mday = time.day;
+  fields.tm_hour = time.hour;
+  fields.tm_min = time.minute;
+  fields.tm_sec = time.second;
+  fields.tm_isdst = -1;
+  fields.tm_wday = -1;
+  // mktime fills in the weekday, the day of the year and the time zone that %c and %Z
+  // show; -1 is also a valid time, so its failure shows as a weekday left unset.
+  ::mktime(&fields);
+  if (fields.tm_wday < 0) return false;
+  return ::strftime(buffer, size, format, &fields) != 0;
+}
+
+}  // namespace platform

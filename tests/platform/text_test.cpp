@@ -1,0 +1,106 @@
+// The text helpers behind header lookup, tag search and field copies: letter case is
+// folded for ASCII only, white space is the C locale's, copies are cut, never overrun.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct FindCase {
+  const char* text;
+  const char* needle;
+  int position;  // -1: not found
+};
+
+class TextFindNoCase : public testing::TestWithParam<FindCase> {};
+
+TEST_P(TextFindNoCase, FindsTheFirstPlace) {
+  const FindCase& c = GetParam();
+  const std::size_t found = FindNoCase(c.text, c.needle);
+  if (c.position < 0) {
+    EXPECT_EQ(found, std::string_view::npos);
+  } else {
+    EXPECT_EQ(found, static_cast<std::size_t>(c.position));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFindNoCase,
+    testing::Values(FindCase{"<a><CVTestResult>x", "<cvtestresult>", 3},
+                    FindCase{"<CVTESTRESULT>", "<CVTestResult>", 0},
+                    FindCase{"xx</cvTestResult>", "</CVTestResult>", 2},
+                    FindCase{"<<CVTest<CVTestResult>", "<CVTestResult>", 8},
+                    FindCase{"<CVTestResul", "<CVTestResult>", -1}, FindCase{"realm=", "REALM", 0},
+                    FindCase{"abc", "", 0}, FindCase{"", "a", -1}, FindCase{"", "", 0},
+                    // Only ASCII letters fold: bytes of other characters match as they are.
+                    FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1}));
+
+struct CompareCase {
+  const char* a;
+  const char* b;
+  bool equal;
+  bool aStartsWithB;
+};
+
+class TextCompareNoCase : public testing::TestWithParam<CompareCase> {};
+
+TEST_P(TextCompareNoCase, FoldsAsciiLetters) {
+  const CompareCase& c = GetParam();
+  EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal);
+  EXPECT_EQ(StartsWithNoCase(c.a, c.b), c.aStartsWithB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextCompareNoCase,
+    testing::Values(CompareCase{"Content-Length", "content-length", true, true},
+                    CompareCase{"HOST", "Host", true, true},
+                    CompareCase{"Hostname", "Host", false, true},
+                    CompareCase{"Hos", "Host", false, false}, CompareCase{"", "", true, true},
+                    CompareCase{"x", "", false, true},
+                    // '@' and '`' sit next to the letters but are not letters.
+                    CompareCase{"@", "`", false, false}, CompareCase{"[", "{", false, false}));
+
+struct TrimCase {
+  const char* text;
+  const char* trimmed;
+};
+
+class TextTrim : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(TextTrim, DropsWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(TrimmedText(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextTrim,
+                         testing::Values(TrimCase{"  host:80 \t", "host:80"},
+                                         TrimCase{"\r\n\v\fa b\r\n", "a b"}, TrimCase{" \t ", ""},
+                                         TrimCase{"", ""}, TrimCase{"\xa0x\xa0", "\xa0x\xa0"}));
+
+TEST(TextFindNoCase, StartsAtTheGivenPlace) {
+  EXPECT_EQ(FindNoCase("key=1\nKEY=2", "key", 1), 6u);
+  EXPECT_EQ(FindNoCase("key", "key", 1), std::string_view::npos);
+  EXPECT_EQ(FindNoCase("key", "", 3), 3u);
+  EXPECT_EQ(FindNoCase("key", "", 4), std::string_view::npos);
+}
+
+TEST(TextCopyBounded, CutsAtTheBufferAndTerminates) {
+  char out[6];
+  std::memset(out, '#', sizeof out);
+  EXPECT_FALSE(CopyBounded(out, "HTTP/1.1 and more"));
+  EXPECT_EQ(std::string(out, sizeof out), std::string("HTTP/\0", 6));
+  EXPECT_TRUE(CopyBounded(out, "ab"));
+  EXPECT_STREQ(out, "ab");
+  EXPECT_TRUE(CopyBounded(out, "12345"));
+  EXPECT_STREQ(out, "12345");
+  EXPECT_TRUE(CopyBounded(out, static_cast<const char*>(nullptr)));
+  EXPECT_STREQ(out, "");
+  EXPECT_FALSE(CopyBounded(out, 0, "x"));
+  EXPECT_FALSE(CopyBounded(nullptr, 4, "x"));
+}
+
+}  // namespace
+}  // namespace platform
