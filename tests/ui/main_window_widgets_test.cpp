@@ -16,17 +16,23 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "conntest/test_exchange.h"
+#include "enrol/enrolment_fixture.h"
 #include "gateway/gateway_settings.h"
 #include "recorded_dialog.h"
+#include "relay/relay.h"
 #include "shell/resource_module.h"
 #include "support/fake_machine.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_message_boxes.h"
+#include "tools/relay_fixture.h"
+#include "ui/relay_diagnostics.h"
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"
 
@@ -79,7 +85,7 @@ class MainWindowWidgetsTest : public ::testing::Test {
   void SetUp() override {
     g_gatewaySettings = GatewaySettings{};
     window_ = MainWindow::Create({&ProgramResourceModule(), &test_,
-                                 [](const char*, const char*) { return 0u; }, diagnostics_});
+                                 [](const char*, const char*) { return 0u; }, Diagnostics()});
     ASSERT_NE(window_, nullptr);
     hook_ = std::make_unique<KeyFilterHook>(*window_);
     window_->show();
@@ -91,6 +97,9 @@ class MainWindowWidgetsTest : public ::testing::Test {
     window_.reset();
     WaitForWorkingThreads();
   }
+
+  // What the Working dialog renders.
+  virtual std::shared_ptr<WorkingDiagnostics> Diagnostics() { return diagnostics_; }
 
   QWidget* Focus() const { return QApplication::focusWidget(); }
   QWidget* PageControl(int page, int id) const { return window_->Page(page)->Control(id); }
@@ -304,6 +313,89 @@ TEST_F(MainWindowWidgetsTest, CloseWhileTheFileIsStillWrittenLeavesTheWorkerHarm
   EXPECT_TRUE(WaitFor([this] { return diagnostics_->AllRendered(); }));
   diagnostics_->Finish();
   WaitForWorkingThreads();
+  QCoreApplication::processEvents();
+}
+
+// The Working dialog against the stand-in relay, which spreads writing the diagnostic
+// record of a test over three seconds, rendered with the shipped catalogs.
+class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
+ protected:
+  void SetUp() override {
+    RelayConfig config;
+    config.listen = "127.0.0.1:0";
+    config.tempFolder = machine_.Path("tmp");
+    config.diagDurationMs = 3000;
+    std::string error;
+    relay_ = Relay::Start(config, relayLog_.Log(), error);
+    ASSERT_TRUE(relay_) << error;
+    relayAddress_ = std::make_unique<test_support::ScopedEnvironment>("GATEWRIGHT_RELAY",
+                                                                      relay_->Address().c_str());
+    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    MainWindowWidgetsTest::SetUp();
+  }
+  std::shared_ptr<WorkingDiagnostics> Diagnostics() override { return relayDiagnostics_; }
+  void TearDown() override {
+    MainWindowWidgetsTest::TearDown();
+    relay_.reset();
+  }
+
+  // The diagnostic files in the machine's temp folder.
+  int DiagnosticFiles() const {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.Path("tmp"))) {
+      count += entry.path().extension() == ".diag";
+    }
+    return count;
+  }
+
+  LogRecorder relayLog_;
+  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<test_support::ScopedEnvironment> relayAddress_;
+  std::shared_ptr<WorkingDiagnostics> relayDiagnostics_ = MakeRelayDiagnostics();
+};
+
+TEST_F(WorkingDialogWithRelayTest, TextGrowsWhileTheRelayWritesThenTheVerdict) {
+  std::vector<QString> texts;
+  WithWorkingDialog(*window_, [&](QWidget& dialog) {
+    auto* text = dialog.findChild<QPlainTextEdit*>("control1019");
+    auto* label = dialog.findChild<QLabel*>("control1022");
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_TRUE(text && label && close);
+    // Every text shown until the verdict, as the user sees them one after the other.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!text->toPlainText().isEmpty() &&
+              (texts.empty() || texts.back() != text->toPlainText())) {
+            texts.push_back(text->toPlainText());
+            EXPECT_TRUE(close->isEnabled());
+          }
+          return label->text() != "Working...";
+        },
+        15000));
+    EXPECT_EQ(label->text(), "Success");
+    close->click();
+  });
+  ASSERT_GE(texts.size(), 2u);  // it grew while the relay wrote
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    EXPECT_TRUE(texts[i].startsWith(texts[i - 1].trimmed())) << texts[i].toStdString();
+  }
+  // Rendered through the catalog: no raw identifiers are left.
+  EXPECT_FALSE(texts.back().contains("internal.httpbase")) << texts.back().toStdString();
+  EXPECT_EQ(DiagnosticFiles(), 0);  // Close deleted it
+}
+
+TEST_F(WorkingDialogWithRelayTest, CloseWhileTheRelayStillWritesDeletesTheFile) {
+  WithWorkingDialog(*window_, [&](QWidget& dialog) {
+    auto* text = dialog.findChild<QPlainTextEdit*>("control1019");
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_TRUE(text && close);
+    EXPECT_TRUE(WaitFor([&] { return close->isEnabled() && !text->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(relayDiagnostics_->IsBusy(test_));
+    close->click();
+  });
+  EXPECT_EQ(DiagnosticFiles(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  WaitForWorkingThreads();  // the workers end on their own, touching nothing that went
   QCoreApplication::processEvents();
 }
 
