@@ -52,10 +52,12 @@ XML
 }
 
 start_xvfb() {
-  exec {fd}< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+  local number_file="$REPO/build/screenshot-display"
+  rm -f "$number_file"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number_file" 2>/dev/null &
   pids+=($!)
-  read -r -u "$fd" number
-  export DISPLAY=":$number"
+  until [ -s "$number_file" ]; do sleep 0.1; done
+  export DISPLAY=":$(cat "$number_file")"
 }
 
 start_relay() {
@@ -75,10 +77,11 @@ shoot() {
   echo "docs/$2.png"
 }
 
-# Runs the program in language $1 and takes its pictures, named with suffix $2.
+# Runs the program with language setting $1 and locale $3 (the diagnostic text follows the
+# system's language) and takes its pictures, named with suffix $2.
 pictures() {
   lay_out_machine "$1"
-  GATEWRIGHT_SYSROOT="$ROOT" GATEWRIGHT_RELAY="$RELAY" "$PROGRAM" 2>/dev/null &
+  LC_ALL="$3" GATEWRIGHT_SYSROOT="$ROOT" GATEWRIGHT_RELAY="$RELAY" "$PROGRAM" 2>/dev/null &
   local program=$!
   local window
   window=$(xdotool search --sync --onlyvisible --name "^Corvane Gatehouse$" | head -n 1)
@@ -109,5 +112,5 @@ mkdir -p "$OUT"
 start_xvfb
 RELAY=127.0.0.1:1 # replaced once the stand-in listens
 start_relay
-pictures ENU en
-pictures DEU de
+pictures ENU en en_US.UTF-8
+pictures DEU de de_DE.UTF-8
