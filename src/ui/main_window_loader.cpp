@@ -2,6 +2,7 @@
 // reached, load the window module and hand over to it.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "platform/display.h"
@@ -33,6 +34,26 @@ std::string ModulePath() {
          kWindowModuleName;
 }
 
+// The window module's entry; null (with a line on standard error) when it cannot be
+// loaded. Loaded once, kept for the process.
+const WindowModuleEntry* WindowModule() {
+  static const WindowModuleEntry* const entry = [] () -> const WindowModuleEntry* {
+    const std::string path = ModulePath();
+    std::unique_ptr<platform::DynamicLibrary> module =
+        platform::DynamicLibrary::LoadLazily(path.c_str());
+    using Entry = const WindowModuleEntry* (*)();
+    const auto find =
+        module != nullptr ? reinterpret_cast<Entry>(module->Symbol(kWindowEntrySymbol)) : nullptr;
+    if (find == nullptr) {
+      std::fprintf(stderr, "gatewright: the window module %s cannot be loaded.\n", path.c_str());
+      return nullptr;
+    }
+    module->KeepLoaded();
+    return find();
+  }();
+  return entry;
+}
+
 }  // namespace
 
 int CreateMainWindow(int showCommand) {
@@ -42,18 +63,21 @@ int CreateMainWindow(int showCommand) {
                stderr);
     return 0;
   }
-  const std::string path = ModulePath();
-  std::unique_ptr<platform::DynamicLibrary> module = platform::DynamicLibrary::LoadLazily(path.c_str());
-  using Entry = const WindowModuleEntry* (*)();
-  const auto entry =
-      module != nullptr ? reinterpret_cast<Entry>(module->Symbol(kWindowEntrySymbol)) : nullptr;
-  if (entry == nullptr) {
-    std::fprintf(stderr, "gatewright: the window module %s cannot be loaded.\n", path.c_str());
-    return 0;
-  }
-  module->KeepLoaded();
-  g_window = entry();
-  return g_window->createMainWindow(showCommand);
+  g_window = WindowModule();
+  return g_window != nullptr ? g_window->createMainWindow(showCommand) : 0;
 }
 
 int RunMainWindowLoop() { return g_window != nullptr ? g_window->runMainWindowLoop() : 0; }
+
+void UseDesktopMessageBoxes() {
+  // Decided at the first box, so that a mode that shows none never asks for the display.
+  platform::SetMessageBoxPresenter(
+      [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+        static const platform::MessageBoxPresenter terminal =
+            platform::TerminalMessageBoxPresenter(std::cin, std::cout);
+        static const WindowModuleEntry* const desktop =
+            platform::DisplayAvailable() ? WindowModule() : nullptr;
+        return desktop != nullptr ? desktop->showMessageBox(caption, text, buttons)
+                                  : terminal(caption, text, buttons);
+      });
+}

@@ -1,6 +1,6 @@
 // The built program asked for its window: under a real X server (Xvfb) through the xcb
 // platform its window appears and closes by the keyboard; without any display it says so
-// in one line and ends with 0.
+// in one line and ends with 0. On the desktop the usage box is a window as well.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +39,29 @@ TEST(WindowProgramTest, WithoutADisplayOneLineAndExitZero) {
   }
 }
 
-TEST(WindowProgramTest, WindowAppearsUnderXvfbAndClosesWithEsc) {
+// xdotool's id of the visible window named `title`, waited for.
+std::string FindWindow(const std::string& display, const std::string& title) {
+  ChildProgram search;
+  if (!search.Start({XDOTOOL_PROGRAM, "search", "--sync", "--onlyvisible", "--name",
+                     "^" + title + "$"},
+                    {"DISPLAY=" + display}) ||
+      !search.WaitForLines(ChildProgram::Output, 1, kGuardMs, Any)) {
+    return "";
+  }
+  search.Wait(kGuardMs);
+  return search.Lines(ChildProgram::Output)[0];
+}
+
+// Presses a key in the window. The window may be gone before the key's release arrives,
+// which xdotool reports as an error of its own: only the program's end counts.
+void PressKey(const std::string& display, const std::string& window, const char* key) {
+  ChildProgram press;
+  ASSERT_TRUE(press.Start({XDOTOOL_PROGRAM, "key", "--window", window, key},
+                          {"DISPLAY=" + display}));
+  press.Wait(kGuardMs);
+}
+
+TEST(WindowProgramTest, WindowAndUsageBoxUnderXvfb) {
   ChildProgram server;
   ASSERT_TRUE(server.Start({XVFB_PROGRAM, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
                             "1024x768x24"},
@@ -51,22 +73,18 @@ TEST(WindowProgramTest, WindowAppearsUnderXvfbAndClosesWithEsc) {
   ChildProgram program;
   ASSERT_TRUE(program.Start({GATEWRIGHT_PROGRAM}, ProgramEnvironment(machine, display)));
 
-  // xdotool waits for the window itself and prints its id.
-  ChildProgram search;
-  ASSERT_TRUE(search.Start({XDOTOOL_PROGRAM, "search", "--sync", "--onlyvisible", "--name",
-                            "^Corvane Gatehouse$"},
-                           {"DISPLAY=" + display}));
-  ASSERT_TRUE(search.WaitForLines(ChildProgram::Output, 1, kGuardMs, Any));
-  const std::string window = search.Lines(ChildProgram::Output)[0];
-  EXPECT_EQ(search.Wait(kGuardMs), 0);
-
-  ChildProgram key;
-  ASSERT_TRUE(key.Start({XDOTOOL_PROGRAM, "key", "--window", window, "Escape"},
-                        {"DISPLAY=" + display}));
-  // The window is gone before the key's release arrives, which xdotool reports as an
-  // error of its own: only the program's end counts.
-  key.Wait(kGuardMs);
+  const std::string window = FindWindow(display, "Corvane Gatehouse");
+  ASSERT_FALSE(window.empty());
+  PressKey(display, window, "Escape");
   EXPECT_EQ(program.Wait(kGuardMs), 0);
+
+  ChildProgram usage;
+  ASSERT_TRUE(usage.Start({GATEWRIGHT_PROGRAM, "/h"}, ProgramEnvironment(machine, display)));
+  const std::string box = FindWindow(display, "Gatewright");
+  ASSERT_FALSE(box.empty());
+  EXPECT_TRUE(usage.Lines(ChildProgram::Output).empty());  // not on the terminal
+  PressKey(display, box, "Return");
+  EXPECT_EQ(usage.Wait(kGuardMs), 0);
   server.Terminate();
   server.Wait(kGuardMs);
 }

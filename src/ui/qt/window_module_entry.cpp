@@ -56,7 +56,16 @@ int RunLoop() {
   return code;
 }
 
-constexpr WindowModuleEntry kEntry{CreateWindow, RunLoop};
+// A box of a mode without a window: the toolkit starts for it and ends with it, so that
+// nothing of it is left for the process's exit to tear down.
+platform::MessageBoxAnswer ShowBox(const char* caption, const char* text,
+                                   platform::MessageBoxButtons buttons) {
+  if (QApplication::instance() != nullptr) return QtBoxPresenter()(caption, text, buttons);
+  const QApplication application(g_argc, g_argv);
+  return QtBoxPresenter()(caption, text, buttons);
+}
+
+constexpr WindowModuleEntry kEntry{CreateWindow, RunLoop, ShowBox};
 
 }  // namespace
 
