@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <cstring>
 
 #include "ui/resource_ids.h"
+#include "ui/text_cut.h"
 
 namespace {
 
@@ -19,17 +19,6 @@ constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs
 QString FromUtf8(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
 
 }  // namespace
-
-void CopyCut(const QString& text, char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return;
-  const QByteArray bytes = text.toUtf8();
-  qsizetype length = std::min<qsizetype>(bytes.size(), size - 1);
-  if (length < bytes.size()) {
-    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(length));
-  buffer[length] = '\0';
-}
 
 DialogUnits::DialogUnits(const QFont& font) {
   const QFontMetrics metrics(font);
@@ -51,7 +40,7 @@ QSize DialogUnits::ToPixels(short width, short height) const {
 }
 
 TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* parent)
-    : QWidget(parent), templateId_(dialog.id) {
+    : QWidget(parent) {
   const DialogUnits units(font());
   setFixedSize(units.ToPixels(dialog.place.width, dialog.place.height));
   if (dialog.caption[0] != '\0') setWindowTitle(FromUtf8(dialog.caption));
@@ -208,7 +197,8 @@ void TemplateDialog::GetText(int id, char* buffer, int size) const {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     text = button->text();
   }
-  CopyCut(text, buffer, size);
+  const QByteArray bytes = text.toUtf8();
+  CopyCutAtCharacter(buffer, size, std::string_view(bytes.constData(), bytes.size()));
 }
 
 void TemplateDialog::SetText(int id, const char* text) {

@@ -34,7 +34,6 @@ class TemplateDialog : public QWidget, public DialogControls {
   // page is the widget it lies on).
   TemplateDialog(const DialogTemplate& dialog, QWidget* parent);
 
-  int TemplateId() const { return templateId_; }
   QWidget* Control(int id) const;
   // The control (a direct child made from the template) that `widget` is or lies in;
   // null when `widget` is not inside one of this dialog's controls.
@@ -61,12 +60,8 @@ class TemplateDialog : public QWidget, public DialogControls {
  private:
   QWidget* MakeControl(const ControlTemplate& control);
 
-  int templateId_;
   std::vector<QWidget*> controls_;  // window order
   std::vector<int> ids_;            // parallel to controls_
   std::vector<std::uint32_t> styles_;
   CommandHandler handler_;
 };
-
-// UTF-8 of `text` into `buffer`, cut at `size` - 1 bytes without splitting a character.
-void CopyCut(const QString& text, char* buffer, int size);
