@@ -39,13 +39,20 @@ TEST(WindowProgramTest, WithoutADisplayOneLineAndExitZero) {
   }
 }
 
-// xdotool's id of the visible window named `title`, waited for.
+// xdotool's id of the visible window named `title`, waited for; empty, with a failure
+// that quotes xdotool, when it did not appear.
 std::string FindWindow(const std::string& display, const std::string& title) {
   ChildProgram search;
   if (!search.Start({XDOTOOL_PROGRAM, "search", "--sync", "--onlyvisible", "--name",
                      "^" + title + "$"},
-                    {"DISPLAY=" + display}) ||
-      !search.WaitForLines(ChildProgram::Output, 1, kGuardMs, Any)) {
+                    {"DISPLAY=" + display})) {
+    ADD_FAILURE() << "cannot start xdotool";
+    return "";
+  }
+  if (!search.WaitForLines(ChildProgram::Output, 1, kGuardMs, Any)) {
+    std::string errors;
+    for (const std::string& line : search.Lines(ChildProgram::Error)) errors += line + "\n";
+    ADD_FAILURE() << "no window \"" << title << "\" on " << display << ": " << errors;
     return "";
   }
   search.Wait(kGuardMs);
