@@ -1,7 +1,7 @@
 // Finding dialogs and strings in the table of a resource module.
 #include "shell/resource_module.h"
 #include "ui/resource_table.h"
-#include "ui/text_cut.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ int LoadResourceString(const ResourceModule& module, int id, char* buffer, int s
   buffer[0] = '\0';
   const ResourceTable& table = ResourceTableOf(module);
   for (int i = 0; i < table.stringCount; ++i) {
-    if (table.strings[i].id == id) return CopyCutAtCharacter(buffer, size, table.strings[i].text);
+    if (table.strings[i].id == id) return static_cast<int>(platform::CopyCutAtCharacter(buffer, static_cast<std::size_t>(size),
+                                                          table.strings[i].text));
   }
   return 0;
 }

@@ -59,13 +59,24 @@ std::string FindWindow(const std::string& display, const std::string& title) {
   return search.Lines(ChildProgram::Output)[0];
 }
 
-// Presses a key in the window. The window may be gone before the key's release arrives,
+// Presses `key` in the window until the program ends, and gives its exit status (-1 when
+// it never ended). A window just mapped may not take keys yet, so a key that found no
+// listener is pressed again. The window may be gone before the key's release arrives,
 // which xdotool reports as an error of its own: only the program's end counts.
-void PressKey(const std::string& display, const std::string& window, const char* key) {
-  ChildProgram press;
-  ASSERT_TRUE(press.Start({XDOTOOL_PROGRAM, "key", "--window", window, key},
-                          {"DISPLAY=" + display}));
-  press.Wait(kGuardMs);
+int PressKeyUntilEnded(const std::string& display, const std::string& window, const char* key,
+                       ChildProgram& program) {
+  constexpr int kAnswerMs = 2000;
+  for (int waited = 0; waited < kGuardMs; waited += kAnswerMs) {
+    ChildProgram press;
+    if (!press.Start({XDOTOOL_PROGRAM, "key", "--window", window, key}, {"DISPLAY=" + display})) {
+      ADD_FAILURE() << "cannot start xdotool";
+      return -1;
+    }
+    press.Wait(kGuardMs);
+    const int status = program.Wait(kAnswerMs);
+    if (status != -1) return status;
+  }
+  return -1;
 }
 
 TEST(WindowProgramTest, WindowAndUsageBoxUnderXvfb) {
@@ -82,16 +93,14 @@ TEST(WindowProgramTest, WindowAndUsageBoxUnderXvfb) {
 
   const std::string window = FindWindow(display, "Corvane Gatehouse");
   ASSERT_FALSE(window.empty());
-  PressKey(display, window, "Escape");
-  EXPECT_EQ(program.Wait(kGuardMs), 0);
+  EXPECT_EQ(PressKeyUntilEnded(display, window, "Escape", program), 0);
 
   ChildProgram usage;
   ASSERT_TRUE(usage.Start({GATEWRIGHT_PROGRAM, "/h"}, ProgramEnvironment(machine, display)));
   const std::string box = FindWindow(display, "Gatewright");
   ASSERT_FALSE(box.empty());
   EXPECT_TRUE(usage.Lines(ChildProgram::Output).empty());  // not on the terminal
-  PressKey(display, box, "Return");
-  EXPECT_EQ(usage.Wait(kGuardMs), 0);
+  EXPECT_EQ(PressKeyUntilEnded(display, box, "Return", usage), 0);
   server.Terminate();
   server.Wait(kGuardMs);
 }

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "ui/resource_ids.h"
-#include "ui/text_cut.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -186,6 +186,7 @@ void TemplateDialog::Command(int id, int code) {
 }
 
 void TemplateDialog::GetText(int id, char* buffer, int size) const {
+  if (buffer == nullptr || size <= 0) return;
   QString text;
   QWidget* widget = Control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -198,7 +199,8 @@ void TemplateDialog::GetText(int id, char* buffer, int size) const {
     text = button->text();
   }
   const QByteArray bytes = text.toUtf8();
-  CopyCutAtCharacter(buffer, size, std::string_view(bytes.constData(), bytes.size()));
+  platform::CopyCutAtCharacter(buffer, static_cast<std::size_t>(size),
+                               std::string_view(bytes.constData(), bytes.size()));
 }
 
 void TemplateDialog::SetText(int id, const char* text) {
