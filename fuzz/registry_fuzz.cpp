@@ -29,7 +29,9 @@ constexpr Lookup kLookups[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const auto& [key, values] : platform::ParseRegistryFile(bytes)) {
-    FUZZ_CHECK(key.rfind("lm\\", 0) == 0 || key.rfind("cu\\", 0) == 0);
+    // A hive's own key is "lm" or "cu"; the keys below it follow a backslash.
+    FUZZ_CHECK(key == "lm" || key == "cu" || key.rfind("lm\\", 0) == 0 ||
+               key.rfind("cu\\", 0) == 0);
     FUZZ_CHECK(key == platform::LowerAscii(key));
     for (const auto& [name, value] : values) FUZZ_CHECK(name == platform::LowerAscii(name));
   }

@@ -1,6 +1,6 @@
 // The gateway settings: any broker.conf.xml (owner-only, as the program makes it) is
 // loaded, saved and loaded again; the saved file stays owner-only, parses, and gives back
-// the same settings.
+// the same settings (line ends as XML writes them: CR LF and CR become LF).
 #include <sys/stat.h>
 
 #include <cstring>
@@ -27,9 +27,23 @@ void LayOutAgent() {
   (void)done;
 }
 
+std::string LineFeeds(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\r') {
+      out += '\n';
+      if (c[1] == '\n') ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
 bool SameSettings(const GatewaySettings& a, const GatewaySettings& b) {
-  return std::strcmp(a.ipAddress, b.ipAddress) == 0 && std::strcmp(a.hostName, b.hostName) == 0 &&
-         std::strcmp(a.proxy, b.proxy) == 0 && std::strcmp(a.proxyUser, b.proxyUser) == 0 &&
+  return LineFeeds(a.ipAddress) == LineFeeds(b.ipAddress) &&
+         LineFeeds(a.hostName) == LineFeeds(b.hostName) && LineFeeds(a.proxy) == LineFeeds(b.proxy) &&
+         std::strcmp(a.proxyUser, b.proxyUser) == 0 &&
          std::strcmp(a.proxyPassword, b.proxyPassword) == 0 && a.route == b.route;
 }
 
