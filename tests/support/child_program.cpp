@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace test_support {
 
@@ -55,6 +56,14 @@ bool ChildProgram::Start(const std::vector<std::string>& arguments,
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  // The sanitizers' settings of the test go along, so that a child built with the same
+  // sanitizer runs under the same options (suppressions among them).
+  std::vector<std::string> sanitizerSettings;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = getenv(name);
+    if (value != nullptr) sanitizerSettings.push_back(std::string(name) + "=" + value);
+  }
+  for (std::string& entry : sanitizerSettings) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
   pid_t pid = -1;

@@ -23,7 +23,8 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
 
   // Starts arguments[0] (a path) with the rest as arguments and `environment`
-  // ("NAME=value" entries) as its whole environment. False when it cannot be started.
+  // ("NAME=value" entries) as its whole environment, with the sanitizers' settings of the
+  // test (ASAN_OPTIONS and the like) where set. False when it cannot be started.
   bool Start(const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment);
 
