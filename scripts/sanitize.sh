@@ -26,12 +26,13 @@ for kind in "${kinds[@]}"; do
   GATEWRIGHT_BUILD_DIR="build-$kind" bash scripts/build-clang.sh \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
-  # Leaks of system libraries (fontconfig under Qt) are suppressed; the test fixture that
-  # starts programs hands these settings on.
+  # Leaks of system libraries (fontconfig, dbus under Qt) and races inside Qt, which is not
+  # built with TSan, are suppressed; the test fixture that starts programs hands these
+  # settings on.
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
   if ! (cd "build-$kind" && QT_QPA_PLATFORM=offscreen \
           ctest --output-on-failure -j "$(nproc)" --timeout 600 ${only:+-R "$only"}); then
     status=1
