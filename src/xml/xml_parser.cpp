@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -131,7 +132,15 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
 // their list at its end, so that each list is allocated once at its final size.
 class XmlTreeBuilder {
  public:
-  XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText) : arena_(arena), dropBlankText_(dropBlankText) {}
+  // In the optimistic mode an element's content is parsed up to the first end tag instead
+  // of searching the matching end tag first, which spares a scan of the content per level.
+  // It gives up (fails) wherever the textual search could find another end tag: a "<" that
+  // is no item start and could form a start or end pattern of an open element's name, a
+  // nested element whose name matches an open one, a name with "/" or "<", or any error.
+  // The caller then parses again in the exact mode, whose search follows the rules word by
+  // word; where the optimistic mode succeeds, both give the same tree.
+  XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
+      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {}
 
   // A node in the arena of this parse; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
@@ -152,7 +161,10 @@ class XmlTreeBuilder {
     node.isCData_ = snapshot.isCData;
   }
 
-  bool ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth);
+  // Parses [begin, end) into `parent`. In the optimistic mode, with `endTag` given, the
+  // content stops at the end tag of the innermost open element, which `endTag` receives.
+  bool ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth,
+                    const char** endTag = nullptr);
 
   const char* message = "";
   const char* position = nullptr;
@@ -199,13 +211,26 @@ class XmlTreeBuilder {
     position = at;
     return {};
   }
+  // The optimistic mode cannot vouch for the result: the exact mode decides.
+  Failure GiveUp(const char* at) { return Fail("", at); }
+
+  // `s` is the start tag's "<" (errors report it), `gt` its ">".
+  const char* ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
+                                  const char* gt, const char* end, int depth);
+  bool MatchesOpenName(std::string_view name) const;
+  bool StrayOpenBracketsHarmless(const char* from, const char* to) const;
 
   XmlNodeArena& arena_;
   bool dropBlankText_;
+  bool optimistic_;
+  const char* textEnd_;
+  const char* endTagFound_ = nullptr;
+  std::vector<std::string_view> openNames_;  // the elements whose content is being parsed
   CXmlNode::NodeList collected_;
 };
 
-bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth) {
+bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth,
+                                  const char** endTag) {
   TextState state;
   state.parent = parent;
   const std::size_t mark = collected_.size();
@@ -213,6 +238,12 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const cha
     p = ParseItem(state, p, end, depth);
     if (p == nullptr) return false;
     DropBlankText(state);
+    if (endTagFound_ != nullptr) break;
+  }
+  if (endTag != nullptr) {
+    if (endTagFound_ == nullptr) return GiveUp(begin);
+    *endTag = endTagFound_;
+    endTagFound_ = nullptr;
   }
   FinishText(state);
   MoveCollected(parent->children_, mark);
@@ -272,6 +303,39 @@ void XmlTreeBuilder::DropBlankText(TextState& state) {
   }
 }
 
+// True when `lt` starts "<" + name or "</" + name followed by a space, "/" or ">": a
+// pattern that the textual end tag search of an element with that name would count.
+bool CountsAsTagPattern(const char* lt, const char* end, std::string_view name) {
+  for (const std::size_t offset : {std::size_t{1}, std::size_t{2}}) {
+    if (offset == 2 && lt[1] != '/') break;
+    const char* after = lt + offset + name.size();
+    if (after >= end) continue;
+    if ((*after == ' ' || *after == '/' || *after == '>') &&
+        platform::EqualsNoCase(std::string_view(lt + offset, name.size()), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
+  for (std::string_view open : openNames_) {
+    if (platform::EqualsNoCase(open, name)) return true;
+  }
+  return false;
+}
+
+// A "<" inside a comment, section, instruction, declaration or tag is harmless when it
+// forms no pattern of an open element's name.
+bool XmlTreeBuilder::StrayOpenBracketsHarmless(const char* from, const char* to) const {
+  for (const char* lt = FindByte(from, to, '<'); lt != nullptr; lt = FindByte(lt + 1, to, '<')) {
+    for (std::string_view open : openNames_) {
+      if (CountsAsTagPattern(lt, textEnd_, open)) return false;
+    }
+  }
+  return true;
+}
+
 const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const char* end, int depth) {
   const char* s = FindByte(p, end, '<');
   if (s == nullptr) {
@@ -285,11 +349,13 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
     node = NewNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4)));
     next = close + 3;
   } else if (StartsWith(s, end, "<?")) {
     const char* close = FindText(s + 2, end, "?>");
     if (close == nullptr) return Fail("End of processing instructions not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
     const char* nameEnd = SkipToSpace(s + 2, close);
     if (nameEnd == s + 2) return Fail("Empty Name", s);
     node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
@@ -299,6 +365,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   } else if (StartsWith(s, end, "<![CDATA[")) {
     const char* close = FindText(s + 9, end, "]]>");
     if (close == nullptr) return Fail("End of CDATA block not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
     AppendCData(state, std::string_view(s + 9, close - (s + 9)));
     return close + 3;
   } else if (StartsWith(s, end, "<!")) {
@@ -309,8 +376,14 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
       if (*q == '>' && --level < 1) break;
     }
     if (q >= end) return Fail("End of DTD not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
     node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
+  } else if (optimistic_ && s + 1 < end && s[1] == '/') {
+    // Only the end tag of the innermost open element may come here.
+    if (openNames_.empty() || !CountsAsTagPattern(s, end, openNames_.back())) return GiveUp(s);
+    endTagFound_ = s;
+    return s;
   } else {
     return ParseStartTag(state, s, end, depth);
   }
@@ -330,19 +403,41 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   const std::string_view name(s + 1, nameEnd - (s + 1));
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
+  if (optimistic_) {
+    if (name.find_first_of("/<") != std::string_view::npos || MatchesOpenName(name) ||
+        !StrayOpenBracketsHarmless(s + 1, gt)) {
+      return GiveUp(s);
+    }
+  }
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const char* next = gt + 1;
   if (!emptyElement) {
     if (depth >= kXmlMaxNestingDepth) return Fail("Elements nested too deeply", s);
-    const char* endTag = FindEndTag(name, gt + 1, end);
-    if (endTag == nullptr) return Fail("End tag not found", s);
-    if (!ParseContent(node.get(), gt + 1, endTag, depth + 1)) return nullptr;
-    const char* endTagClose = FindByte(endTag, end, '>');
-    if (endTagClose == nullptr) return Fail("End tag malformed", s);
-    next = endTagClose + 1;
+    next = ParseElementContent(node.get(), name, s, gt, end, depth);
+    if (next == nullptr) return nullptr;
   }
   Collect(state.parent, std::move(node));
   return next;
+}
+
+// The content of a non-empty element and its end tag; gives the position after the end tag.
+const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
+                                                const char* gt, const char* end, int depth) {
+  const char* endTag = nullptr;
+  if (optimistic_) {
+    openNames_.push_back(name);
+    const bool parsed = ParseContent(element, gt + 1, end, depth + 1, &endTag);
+    openNames_.pop_back();
+    if (!parsed) return nullptr;
+  } else {
+    endTag = FindEndTag(name, gt + 1, end);
+    if (endTag == nullptr) return Fail("End tag not found", s);
+    if (!ParseContent(element, gt + 1, endTag, depth + 1)) return nullptr;
+  }
+  const char* endTagClose = FindByte(endTag, end, '>');
+  if (endTagClose == nullptr) return Fail("End tag malformed", s);
+  if (optimistic_ && !StrayOpenBracketsHarmless(endTag + 1, endTagClose)) return GiveUp(s);
+  return endTagClose + 1;
 }
 
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
@@ -393,25 +488,29 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
     return 1u;
   };
 
-  XmlNodeArena arena;
   CXmlNode* parent = *target;
   std::optional<XmlTreeBuilder::Snapshot> saved;
-  std::unique_ptr<CXmlNode> document;
   try {
-    XmlTreeBuilder builder(arena, dropBlankText);
-    if (parent == nullptr) {
-      document = builder.NewNode(XML_DOCUMENT, {}, {});
-      if (document == nullptr) return fail("Out of memory", text);
-      parent = document.get();
-    } else {
-      saved = XmlTreeBuilder::Take(*parent);
+    if (parent != nullptr) saved = XmlTreeBuilder::Take(*parent);
+    const char* failure = nullptr;
+    const char* failedAt = text;
+    for (const bool optimistic : {true, false}) {
+      XmlNodeArena arena;
+      XmlTreeBuilder builder(arena, dropBlankText, optimistic, end);
+      std::unique_ptr<CXmlNode> document;
+      if (parent == nullptr) {
+        document = builder.NewNode(XML_DOCUMENT, {}, {});
+        if (document == nullptr) return fail("Out of memory", text);
+      }
+      if (builder.ParseContent(document != nullptr ? document.get() : parent, text, end, 0)) {
+        if (document != nullptr) *target = document.release();
+        return 0;
+      }
+      if (saved) XmlTreeBuilder::Restore(*parent, XmlTreeBuilder::Snapshot(*saved));
+      failure = builder.message;
+      failedAt = builder.position;
     }
-    if (builder.ParseContent(parent, text, end, 0)) {
-      if (document != nullptr) *target = document.release();
-      return 0;
-    }
-    if (saved) XmlTreeBuilder::Restore(*parent, std::move(*saved));
-    return fail(builder.message, builder.position);
+    return fail(failure, failedAt);
   } catch (const std::bad_alloc&) {
     if (saved) XmlTreeBuilder::Restore(*parent, std::move(*saved));
     return fail("Out of memory", text);
