@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +28,14 @@ const char* FindText(const char* from, const char* end, std::string_view what) {
   return found == std::string_view::npos ? nullptr : from + found;
 }
 
-const char* FindByte(const char* from, const char* end, char what) {
+// Most runs searched are short (a tag, the indentation between tags): a plain loop finds
+// the byte there sooner than a call; longer runs go to memchr.
+inline const char* FindByte(const char* from, const char* end, char what) {
+  constexpr std::ptrdiff_t kShortRun = 16;
+  const char* shortEnd = end - from > kShortRun ? from + kShortRun : end;
+  for (; from < shortEnd; ++from) {
+    if (*from == what) return from;
+  }
   if (from >= end) return nullptr;
   return static_cast<const char*>(std::memchr(from, what, static_cast<std::size_t>(end - from)));
 }
@@ -39,14 +45,31 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && platform::IsWhiteSpace(*p)) ++p;
+// The white space of the default locale, as a table: the scans below test every byte.
+struct SpaceTable {
+  bool isSpace[256] = {};
+  constexpr SpaceTable() {
+    for (int c = 0; c < 256; ++c) isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
+  }
+};
+constexpr SpaceTable kSpaces;
+
+inline bool IsSpace(char c) { return kSpaces.isSpace[static_cast<unsigned char>(c)]; }
+
+inline const char* SkipSpace(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
   return p;
 }
 
-const char* SkipToSpace(const char* p, const char* end) {
-  while (p < end && !platform::IsWhiteSpace(*p)) ++p;
+inline const char* SkipToSpace(const char* p, const char* end) {
+  while (p < end && !IsSpace(*p)) ++p;
   return p;
+}
+
+// Names usually match in their letter case as written; only a mismatch needs folding.
+inline bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b));
 }
 
 // The first "<name" (or "</name" for a close pattern) starting in [from, limit) that
@@ -102,9 +125,9 @@ const char* FindEndTag(std::string_view name, const char* from, const char* end)
   }
 }
 
-bool IsBlank(const std::string& text) {
+bool IsBlank(std::string_view text) {
   for (char c : text) {
-    if (!platform::IsWhiteSpace(c)) return false;
+    if (!IsSpace(c)) return false;
   }
   return true;
 }
@@ -129,7 +152,8 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
 // Builds nodes from the text; a friend of CXmlNode, so that it can grow a parent's text
 // in place. Failures record the message and position and return false / null.
 // The nodes of one content range or attribute list are collected first and moved into
-// their list at its end, so that each list is allocated once at its final size.
+// their list at its end, so that each list is placed once at its final size. Names and
+// texts of the nodes made here are views into the parse's copy of the text.
 class XmlTreeBuilder {
  public:
   // In the optimistic mode an element's content is parsed up to the first end tag instead
@@ -142,64 +166,113 @@ class XmlTreeBuilder {
   XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
       : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {}
 
-  // A node in the arena of this parse; null when out of memory.
+  // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
-    return std::unique_ptr<CXmlNode>(new (arena_) CXmlNode(type, name, value));
+    std::unique_ptr<CXmlNode> node(new (arena_) CXmlNode(type));
+    if (node != nullptr) {
+      node->name_.Refer(name);
+      node->value_.Refer(value);
+    }
+    return node;
   }
 
   // The text of a caller's node before a parse, so that a failed parse can put it back
   // (its children are attached only when the parse succeeds).
   struct Snapshot {
-    std::string value;
-    std::string encodedValue;
-    std::uint32_t isCData;
+    XmlBytes value;
+    XmlBytes encodedValue;
+    std::uint32_t isCData = 0;
   };
-  static Snapshot Take(const CXmlNode& node) { return {node.value_, node.encodedValue_, node.isCData_}; }
-  static void Restore(CXmlNode& node, Snapshot&& snapshot) {
-    node.value_ = std::move(snapshot.value);
-    node.encodedValue_ = std::move(snapshot.encodedValue);
+  static void Take(const CXmlNode& node, Snapshot& snapshot) {
+    snapshot.value.Assign(node.value_.View());
+    snapshot.encodedValue.Assign(node.encodedValue_.View());
+    snapshot.isCData = node.isCData_;
+  }
+  // Copies the snapshot back, keeping it for another attempt.
+  static void Restore(CXmlNode& node, const Snapshot& snapshot) {
+    node.value_.Assign(snapshot.value.View());
+    node.encodedValue_.Assign(snapshot.encodedValue.View());
+    node.isCData_ = snapshot.isCData;
+  }
+  // Moves the snapshot back; cannot fail.
+  static void RestoreLast(CXmlNode& node, Snapshot& snapshot) noexcept {
+    node.value_.Swap(snapshot.value);
+    node.encodedValue_.Swap(snapshot.encodedValue);
     node.isCData_ = snapshot.isCData;
   }
 
   // Parses [begin, end) into `parent`. In the optimistic mode, with `endTag` given, the
   // content stops at the end tag of the innermost open element, which `endTag` receives.
-  bool ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth,
-                    const char** endTag = nullptr);
+  // `ownParent` tells that the parent was made by this parse, so that its text may view
+  // the parse's memory; a caller's node gets copies.
+  bool ParseContent(CXmlNode* parent, bool ownParent, const char* begin, const char* end,
+                    int depth, const char** endTag = nullptr);
 
   const char* message = "";
   const char* position = nullptr;
 
  private:
-  // The parent's text while one content range is parsed. Plain text is appended to the
-  // escaped form. After a CDATA section the decoded form leads: text that follows is
-  // collected in `pending` and folded in at the next section or at the end, so that
-  // alternating text and sections cost linear time. A section only decodes text that
-  // is escaped, so sections with nothing but elements between them keep their bytes.
+  // The parent's text while one content range is parsed. A single run of plain text is
+  // viewed where it lies; more runs are joined in a scratch buffer of the nesting level
+  // and stored once. After a CDATA section the decoded form leads: it is built in
+  // `cdataValue`, and text that follows is collected in `pending` and folded in at the
+  // next section or at the end, so that alternating text and sections cost linear time.
+  // A section only decodes text that is escaped, so sections with nothing but elements
+  // between them keep their bytes.
   struct TextState {
     CXmlNode* parent = nullptr;
+    bool ownParent = false;
+    int depth = 0;
+    bool joining = false;  // the escaped text is in the scratch buffer of `depth`
     bool knownNonBlank = false;
-    bool afterCData = false;
-    std::size_t normalizedUpTo = 0;  // the decoded text before this holds no CR
-    std::string pending;
+    struct CDataText {
+      std::string cdataValue;
+      std::size_t normalizedUpTo = 0;  // cdataValue before this holds no CR
+      std::string pending;
+    };
+    std::unique_ptr<CDataText> afterCData;  // made at the first section
   };
 
   const char* ParseItem(TextState& state, const char* p, const char* end, int depth);
   const char* ParseStartTag(TextState& state, const char* s, const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
   void AppendText(TextState& state, const char* begin, const char* end);
+  void StoreJoinedText(TextState& state);
   void AppendCData(TextState& state, std::string_view section);
   void DropBlankText(TextState& state);
   void FinishText(TextState& state);
+  std::string& Scratch(int depth) {
+    if (scratch_.size() <= static_cast<std::size_t>(depth)) scratch_.resize(depth + 1);
+    return scratch_[depth];
+  }
+  // Bytes that live as long as the nodes of this parse.
+  std::string_view Keep(std::string_view bytes) {
+    void* memory = arena_.AllocateBytes(bytes.size());
+    if (memory == nullptr) throw std::bad_alloc();
+    std::memcpy(memory, bytes.data(), bytes.size());
+    return {static_cast<const char*>(memory), bytes.size()};
+  }
   void Collect(CXmlNode* parent, std::unique_ptr<CXmlNode> node) {
     node->parent_ = parent;
     collected_.push_back(std::move(node));
   }
   // Moves the nodes collected since `mark` to the end of `list`.
   void MoveCollected(CXmlNode::NodeList& list, std::size_t mark) {
-    const auto first = collected_.begin() + static_cast<std::ptrdiff_t>(mark);
-    list.reserve(list.size() + (collected_.end() - first));
-    list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(collected_.end()));
-    collected_.erase(first, collected_.end());
+    const std::size_t count = collected_.size() - mark;
+    if (count == 0) return;
+    if (list.empty()) {
+      void* memory = arena_.AllocateBytes(count * sizeof(CXmlNode*));
+      if (memory == nullptr) throw std::bad_alloc();
+      auto* items = static_cast<CXmlNode**>(memory);
+      for (std::size_t i = 0; i < count; ++i) items[i] = collected_[mark + i].release();
+      list.Place(items, count);
+    } else {  // a caller's node that has children already
+      for (std::size_t i = mark; i < collected_.size(); ++i) {
+        list.Insert(list.size(), collected_[i].get());
+        collected_[i].release();
+      }
+    }
+    collected_.resize(mark);
   }
   // Converts to the failure value of either kind of step: a null position or false.
   struct Failure {
@@ -226,13 +299,16 @@ class XmlTreeBuilder {
   const char* textEnd_;
   const char* endTagFound_ = nullptr;
   std::vector<std::string_view> openNames_;  // the elements whose content is being parsed
-  CXmlNode::NodeList collected_;
+  std::vector<std::unique_ptr<CXmlNode>> collected_;
+  std::vector<std::string> scratch_;  // one per nesting level, reused by its elements
 };
 
-bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth,
-                                  const char** endTag) {
+bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
+                                  const char* end, int depth, const char** endTag) {
   TextState state;
   state.parent = parent;
+  state.ownParent = ownParent;
+  state.depth = depth;
   const std::size_t mark = collected_.size();
   for (const char* p = begin; p < end;) {
     p = ParseItem(state, p, end, depth);
@@ -251,53 +327,85 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const cha
 }
 
 void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char* end) {
+  const std::string_view run(begin, static_cast<std::size_t>(end - begin));
   if (state.afterCData) {
-    state.pending.append(begin, end);
+    state.afterCData->pending.append(run);
     return;
   }
+  if (state.joining) {
+    Scratch(state.depth).append(run);
+    return;
+  }
+  CXmlNode& parent = *state.parent;
   // A caller's node may hold only decoded text; bring the escaped form into step first.
-  state.parent->Encode();
-  state.parent->encodedValue_.append(begin, end);
-  state.parent->value_.clear();
+  // (A node of this parse has no decoded text of its own before its content ends.)
+  if (!state.ownParent) parent.Encode();
+  if (parent.encodedValue_.empty() && state.ownParent) {
+    parent.encodedValue_.Refer(run);
+    parent.value_.Clear();
+    return;
+  }
+  std::string& joined = Scratch(state.depth);
+  joined.assign(parent.encodedValue_.View());
+  joined.append(run);
+  parent.encodedValue_.Clear();
+  parent.value_.Clear();
+  state.joining = true;
+}
+
+void XmlTreeBuilder::StoreJoinedText(TextState& state) {
+  if (!state.joining) return;
+  state.joining = false;
+  const std::string& joined = Scratch(state.depth);
+  if (state.ownParent) {
+    state.parent->encodedValue_.Refer(Keep(joined));
+  } else {
+    state.parent->encodedValue_.Assign(joined);
+  }
 }
 
 void XmlTreeBuilder::AppendCData(TextState& state, std::string_view section) {
   CXmlNode& parent = *state.parent;
   if (!state.afterCData) {
-    parent.Decode();
-    state.afterCData = true;
-    state.normalizedUpTo = 0;
-  } else if (!state.pending.empty()) {
+    StoreJoinedText(state);
+    state.afterCData = std::make_unique<TextState::CDataText>();
+    state.afterCData->cdataValue.assign(parent.GetValue());
+  } else if (!state.afterCData->pending.empty()) {
     // Text since the last section made the value escaped text again, so the value so
     // far went through encoding and decoding once more: its line ends are normalised,
     // and the text collected since the last section is decoded behind it.
-    NormalizeLineEnds(parent.value_, state.normalizedUpTo);
-    state.normalizedUpTo = parent.value_.size();
+    TextState::CDataText& text = *state.afterCData;
+    NormalizeLineEnds(text.cdataValue, text.normalizedUpTo);
+    text.normalizedUpTo = text.cdataValue.size();
     std::string decoded;
-    XmlDecode(decoded, state.pending);
-    parent.value_ += decoded;
-    state.pending.clear();
+    XmlDecode(decoded, text.pending);
+    text.cdataValue += decoded;
+    text.pending.clear();
   }
-  parent.value_.append(section);
-  parent.encodedValue_.clear();  // encoded again when needed
+  state.afterCData->cdataValue.append(section);
   parent.isCData_ = 1;
 }
 
 void XmlTreeBuilder::FinishText(TextState& state) {
-  if (!state.afterCData || state.pending.empty()) return;
+  StoreJoinedText(state);
+  if (!state.afterCData) return;
   CXmlNode& parent = *state.parent;
+  parent.value_.Assign(state.afterCData->cdataValue);
+  parent.encodedValue_.Clear();  // encoded again when needed
+  if (state.afterCData->pending.empty()) return;
   parent.Encode();
-  parent.encodedValue_ += state.pending;
-  parent.value_.clear();
+  parent.encodedValue_.Append(state.afterCData->pending);
+  parent.value_.Clear();
 }
 
 void XmlTreeBuilder::DropBlankText(TextState& state) {
   // Once the text holds something other than white space it always will: appending
   // escaped text never changes what its beginning decodes to.
   if (!dropBlankText_ || state.parent->isCData_ != 0 || state.knownNonBlank) return;
+  StoreJoinedText(state);
   if (IsBlank(state.parent->GetValue())) {
-    state.parent->value_.clear();
-    state.parent->encodedValue_.clear();
+    state.parent->value_.Clear();
+    state.parent->encodedValue_.Clear();
   } else {
     state.knownNonBlank = true;
   }
@@ -311,7 +419,7 @@ bool CountsAsTagPattern(const char* lt, const char* end, std::string_view name) 
     const char* after = lt + offset + name.size();
     if (after >= end) continue;
     if ((*after == ' ' || *after == '/' || *after == '>') &&
-        platform::EqualsNoCase(std::string_view(lt + offset, name.size()), name)) {
+        SameName(std::string_view(lt + offset, name.size()), name)) {
       return true;
     }
   }
@@ -320,7 +428,7 @@ bool CountsAsTagPattern(const char* lt, const char* end, std::string_view name) 
 
 bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
   for (std::string_view open : openNames_) {
-    if (platform::EqualsNoCase(open, name)) return true;
+    if (SameName(open, name)) return true;
   }
   return false;
 }
@@ -346,6 +454,16 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 
   std::unique_ptr<CXmlNode> node;
   const char* next = nullptr;
+  const char kind = s + 1 < end ? s[1] : '\0';
+  if (kind != '!' && kind != '?') {
+    if (optimistic_ && kind == '/') {
+      // Only the end tag of the innermost open element may come here.
+      if (openNames_.empty() || !CountsAsTagPattern(s, end, openNames_.back())) return GiveUp(s);
+      endTagFound_ = s;
+      return s;
+    }
+    return ParseStartTag(state, s, end, depth);
+  }
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
@@ -368,7 +486,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
     if (optimistic_ && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
     AppendCData(state, std::string_view(s + 9, close - (s + 9)));
     return close + 3;
-  } else if (StartsWith(s, end, "<!")) {
+  } else {  // any other "<!" markup
     int level = 1;
     const char* q = s + 2;
     for (; q < end; ++q) {
@@ -379,13 +497,6 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
     if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
     node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
-  } else if (optimistic_ && s + 1 < end && s[1] == '/') {
-    // Only the end tag of the innermost open element may come here.
-    if (openNames_.empty() || !CountsAsTagPattern(s, end, openNames_.back())) return GiveUp(s);
-    endTagFound_ = s;
-    return s;
-  } else {
-    return ParseStartTag(state, s, end, depth);
   }
   if (node == nullptr) return Fail("Out of memory", s);
   Collect(state.parent, std::move(node));
@@ -393,21 +504,31 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 }
 
 const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const char* end, int depth) {
-  const char* gt = FindByte(s + 1, end, '>');
+  // The tag ends at the first ">"; the optimistic mode looks at a "<" before it as well,
+  // in the same pass.
+  const char* gt = s + 1;
+  while (gt < end && *gt != '>' && *gt != '<') ++gt;
+  if (gt < end && *gt == '<') {
+    const char* close = FindByte(gt, end, '>');
+    if (optimistic_ && !StrayOpenBracketsHarmless(gt, close != nullptr ? close : end)) return GiveUp(s);
+    gt = close;
+  } else if (gt >= end) {
+    gt = nullptr;
+  }
   if (gt == nullptr) return Fail("End of element tag not found", s);
   const bool emptyElement = gt[-1] == '/';
   const char* tagEnd = emptyElement ? gt - 1 : gt;
   if (tagEnd <= s + 1) return Fail("Empty Name", s);
-  const char* nameEnd = SkipToSpace(s + 1, tagEnd);
+  // The name ends at white space; "/" or "<" in it is noted on the way.
+  bool oddName = false;
+  const char* nameEnd = s + 1;
+  for (; nameEnd < tagEnd && !IsSpace(*nameEnd); ++nameEnd) oddName |= *nameEnd == '/' || *nameEnd == '<';
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
-  if (optimistic_) {
-    if (name.find_first_of("/<") != std::string_view::npos || MatchesOpenName(name) ||
-        !StrayOpenBracketsHarmless(s + 1, gt)) {
-      return GiveUp(s);
-    }
+  if (optimistic_ && (oddName || MatchesOpenName(name))) {
+    return GiveUp(s);
   }
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const char* next = gt + 1;
@@ -426,17 +547,21 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
   const char* endTag = nullptr;
   if (optimistic_) {
     openNames_.push_back(name);
-    const bool parsed = ParseContent(element, gt + 1, end, depth + 1, &endTag);
+    const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
     openNames_.pop_back();
     if (!parsed) return nullptr;
   } else {
     endTag = FindEndTag(name, gt + 1, end);
     if (endTag == nullptr) return Fail("End tag not found", s);
-    if (!ParseContent(element, gt + 1, endTag, depth + 1)) return nullptr;
+    if (!ParseContent(element, true, gt + 1, endTag, depth + 1)) return nullptr;
   }
-  const char* endTagClose = FindByte(endTag, end, '>');
+  // The optimistic mode found "</" + name followed by a space, "/" or ">"; names hold no
+  // ">" or "<", so only what follows the name needs a look.
+  const char* after = optimistic_ ? endTag + 2 + name.size() : endTag;
+  if (optimistic_ && *after == '>') return after + 1;
+  const char* endTagClose = FindByte(after, end, '>');
   if (endTagClose == nullptr) return Fail("End tag malformed", s);
-  if (optimistic_ && !StrayOpenBracketsHarmless(endTag + 1, endTagClose)) return GiveUp(s);
+  if (optimistic_ && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
   return endTagClose + 1;
 }
 
@@ -450,7 +575,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       return true;
     }
     const char* nameBegin = p;
-    while (p < end && *p != '=' && !platform::IsWhiteSpace(*p)) ++p;
+    while (p < end && *p != '=' && !IsSpace(*p)) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {
@@ -470,7 +595,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
     p = valueEnd < end ? valueEnd + 1 : end;
     std::unique_ptr<CXmlNode> attribute = NewNode(XML_ATTRIBUTE, name, {});
     if (attribute == nullptr) return Fail("Out of memory for attribute", begin);
-    attribute->SetEncodedValue(std::string_view(valueBegin, valueEnd - valueBegin));
+    attribute->encodedValue_.Refer(std::string_view(valueBegin, valueEnd - valueBegin));
     Collect(owner, std::move(attribute));
   }
 }
@@ -481,40 +606,45 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
   if (position != nullptr) *position = g_noPosition;
   if (target == nullptr || text == nullptr) return 1;
   const char* const end = text + std::strlen(text);
-  auto fail = [&](const char* why, const char* at) {
+  auto fail = [&](const char* why, char* at) {
     *target = nullptr;
     if (message != nullptr) *message = why;
-    if (position != nullptr) *position = text + (at - text);
+    if (position != nullptr) *position = at;
     return 1u;
   };
 
+  const std::size_t length = static_cast<std::size_t>(end - text);
   CXmlNode* parent = *target;
-  std::optional<XmlTreeBuilder::Snapshot> saved;
+  XmlTreeBuilder::Snapshot saved;
   try {
-    if (parent != nullptr) saved = XmlTreeBuilder::Take(*parent);
-    const char* failure = nullptr;
-    const char* failedAt = text;
+    if (parent != nullptr) XmlTreeBuilder::Take(*parent, saved);
     for (const bool optimistic : {true, false}) {
       XmlNodeArena arena;
-      XmlTreeBuilder builder(arena, dropBlankText, optimistic, end);
+      // The nodes view their names and texts in this copy, which lives as long as they do.
+      auto* copy = static_cast<char*>(arena.AllocateBytes(length + 1));
+      if (copy == nullptr) throw std::bad_alloc();
+      std::memcpy(copy, text, length + 1);
+      XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
       std::unique_ptr<CXmlNode> document;
       if (parent == nullptr) {
         document = builder.NewNode(XML_DOCUMENT, {}, {});
         if (document == nullptr) return fail("Out of memory", text);
       }
-      if (builder.ParseContent(document != nullptr ? document.get() : parent, text, end, 0)) {
+      if (builder.ParseContent(document != nullptr ? document.get() : parent, document != nullptr,
+                               copy, copy + length, 0)) {
         if (document != nullptr) *target = document.release();
         return 0;
       }
-      if (saved) XmlTreeBuilder::Restore(*parent, XmlTreeBuilder::Snapshot(*saved));
-      failure = builder.message;
-      failedAt = builder.position;
+      if (!optimistic) {
+        if (parent != nullptr) XmlTreeBuilder::RestoreLast(*parent, saved);
+        return fail(builder.message, text + (builder.position - copy));
+      }
+      if (parent != nullptr) XmlTreeBuilder::Restore(*parent, saved);
     }
-    return fail(failure, failedAt);
   } catch (const std::bad_alloc&) {
-    if (saved) XmlTreeBuilder::Restore(*parent, std::move(*saved));
-    return fail("Out of memory", text);
+    if (parent != nullptr) XmlTreeBuilder::RestoreLast(*parent, saved);
   }
+  return fail("Out of memory", text);
 }
 
 unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, const char** message) {

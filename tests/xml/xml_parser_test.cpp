@@ -269,7 +269,7 @@ TEST(XmlParseTest, NestingUpToTheLimitParses) {
   CXmlNode* node = document.get();
   int depth = 0;
   while (!node->GetChildren().empty()) {
-    node = node->GetChildren()[0].get();
+    node = node->GetChildren()[0];
     ++depth;
   }
   EXPECT_EQ(node->GetName(), "leaf");
@@ -367,7 +367,7 @@ TEST(XmlCreateDocumentTest, HoldsTheDeclarationAndTheEmptyRoot) {
   EXPECT_EQ(declaration.GetName(), "xml");
   ASSERT_EQ(declaration.GetAttributes().size(), 3u);
   EXPECT_EQ(declaration.GetAttributes()[2]->GetName(), "standalone");
-  EXPECT_EQ(root, document->GetChildren()[1].get());
+  EXPECT_EQ(root, document->GetChildren()[1]);
   EXPECT_EQ(root->GetName(), "broker");
   EXPECT_EQ(Compact(*document),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><broker/>");
