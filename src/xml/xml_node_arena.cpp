@@ -58,14 +58,8 @@ bool XmlNodeArena::MakePool() noexcept {
   return true;
 }
 
-void* XmlNodeArena::AllocateBytes(std::size_t size) noexcept {
+void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
   if (pool_ == nullptr && !MakePool()) return nullptr;
-  size = RoundUp(size);
-  if (static_cast<std::size_t>(limit_ - cursor_) >= size) {
-    void* memory = cursor_;
-    cursor_ += size;
-    return memory;
-  }
   // A large piece (the copy of a large text) gets a block of its own, so that the
   // block being filled stays in use.
   if (size > kLargestBlockSize / 4 || kHeaderSize + size > nextBlockSize_) {
@@ -82,7 +76,7 @@ void* XmlNodeArena::AllocateBytes(std::size_t size) noexcept {
 
 void* XmlNodeArena::AllocateNode(std::size_t size, Pool** pool) noexcept {
   void* memory = AllocateBytes(size);
-  if (memory == nullptr) return nullptr;
+  if (memory == nullptr) return nullptr;  // the pool exists once anything was allocated
   ++pool_->live;
   *pool = pool_;
   return memory;

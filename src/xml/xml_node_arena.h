@@ -26,12 +26,19 @@ class XmlNodeArena {
   // Memory for one node, which `pool` receives to give it back; null when out of memory.
   void* AllocateNode(std::size_t size, Pool** pool) noexcept;
   // Memory that lives as long as the arena's nodes; null when out of memory.
-  void* AllocateBytes(std::size_t size) noexcept;
+  void* AllocateBytes(std::size_t size) noexcept {
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (static_cast<std::size_t>(limit_ - cursor_) <= size) return AllocateInNewBlock(size);
+    void* memory = cursor_;
+    cursor_ += size;
+    return memory;
+  }
   // One node of `pool` deleted; the memory goes with its last one.
   static void FreeNode(Pool* pool) noexcept;
 
  private:
   bool MakePool() noexcept;
+  void* AllocateInNewBlock(std::size_t size) noexcept;
 
   // Blocks grow from a few kilobytes (a settings file) to a megabyte (a large catalog).
   static constexpr std::size_t kFirstBlockSize = 4096;

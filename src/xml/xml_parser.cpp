@@ -45,16 +45,20 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// The white space of the default locale, as a table: the scans below test every byte.
-struct SpaceTable {
-  bool isSpace[256] = {};
-  constexpr SpaceTable() {
-    for (int c = 0; c < 256; ++c) isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
+// Classes of bytes as tables: the scans below test every byte.
+struct ByteClasses {
+  bool isSpace[256] = {};   // the white space of the default locale
+  bool endsName[256] = {};  // white space, or a byte that ends or disturbs a plain tag name
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
+      endsName[c] = isSpace[c] || c == '>' || c == '/' || c == '<';
+    }
   }
 };
-constexpr SpaceTable kSpaces;
+constexpr ByteClasses kBytes;
 
-inline bool IsSpace(char c) { return kSpaces.isSpace[static_cast<unsigned char>(c)]; }
+inline bool IsSpace(char c) { return kBytes.isSpace[static_cast<unsigned char>(c)]; }
 
 inline const char* SkipSpace(const char* p, const char* end) {
   while (p < end && IsSpace(*p)) ++p;
@@ -68,8 +72,11 @@ inline const char* SkipToSpace(const char* p, const char* end) {
 
 // Names usually match in their letter case as written; only a mismatch needs folding.
 inline bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b));
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return platform::EqualsNoCase(a, b);
+  }
+  return true;
 }
 
 // The first "<name" (or "</name" for a close pattern) starting in [from, limit) that
@@ -426,6 +433,14 @@ bool CountsAsTagPattern(const char* lt, const char* end, std::string_view name) 
   return false;
 }
 
+// True when "</" at `lt` is followed by `name` and a space, "/" or ">": the close pattern
+// of that name.
+inline bool IsEndTagOf(const char* lt, const char* end, std::string_view name) {
+  const char* after = lt + 2 + name.size();
+  return after < end && (*after == ' ' || *after == '/' || *after == '>') &&
+         SameName(std::string_view(lt + 2, name.size()), name);
+}
+
 bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
   for (std::string_view open : openNames_) {
     if (SameName(open, name)) return true;
@@ -458,7 +473,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   if (kind != '!' && kind != '?') {
     if (optimistic_ && kind == '/') {
       // Only the end tag of the innermost open element may come here.
-      if (openNames_.empty() || !CountsAsTagPattern(s, end, openNames_.back())) return GiveUp(s);
+      if (openNames_.empty() || !IsEndTagOf(s, end, openNames_.back())) return GiveUp(s);
       endTagFound_ = s;
       return s;
     }
@@ -504,32 +519,39 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 }
 
 const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const char* end, int depth) {
-  // The tag ends at the first ">"; the optimistic mode looks at a "<" before it as well,
-  // in the same pass.
-  const char* gt = s + 1;
-  while (gt < end && *gt != '>' && *gt != '<') ++gt;
-  if (gt < end && *gt == '<') {
-    const char* close = FindByte(gt, end, '>');
-    if (optimistic_ && !StrayOpenBracketsHarmless(gt, close != nullptr ? close : end)) return GiveUp(s);
-    gt = close;
-  } else if (gt >= end) {
-    gt = nullptr;
+  const char* gt = nullptr;
+  const char* nameEnd = nullptr;
+  if (optimistic_) {
+    // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
+    // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
+    // else (errors included) is left to the exact mode.
+    const char* q = s + 1;
+    while (q < end && !kBytes.endsName[static_cast<unsigned char>(*q)]) ++q;
+    if (q > s + 1 && q < end) {
+      if (*q == '>' || (*q == '/' && q + 1 < end && q[1] == '>')) {
+        nameEnd = q;
+        gt = *q == '>' ? q : q + 1;
+      } else if (IsSpace(*q)) {
+        nameEnd = q;
+        for (gt = q; gt < end && *gt != '>' && *gt != '<'; ++gt) {
+        }
+        if (gt >= end || *gt == '<') gt = nullptr;
+      }
+    }
+    if (gt == nullptr) return GiveUp(s);
+  } else {
+    gt = FindByte(s + 1, end, '>');
+    if (gt == nullptr) return Fail("End of element tag not found", s);
   }
-  if (gt == nullptr) return Fail("End of element tag not found", s);
   const bool emptyElement = gt[-1] == '/';
   const char* tagEnd = emptyElement ? gt - 1 : gt;
   if (tagEnd <= s + 1) return Fail("Empty Name", s);
-  // The name ends at white space; "/" or "<" in it is noted on the way.
-  bool oddName = false;
-  const char* nameEnd = s + 1;
-  for (; nameEnd < tagEnd && !IsSpace(*nameEnd); ++nameEnd) oddName |= *nameEnd == '/' || *nameEnd == '<';
+  if (nameEnd == nullptr) nameEnd = SkipToSpace(s + 1, tagEnd);
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
+  if (optimistic_ && MatchesOpenName(name)) return GiveUp(s);
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
-  if (optimistic_ && (oddName || MatchesOpenName(name))) {
-    return GiveUp(s);
-  }
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const char* next = gt + 1;
   if (!emptyElement) {
