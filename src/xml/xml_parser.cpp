@@ -1,6 +1,8 @@
 // XmlParse, XmlLoadFile and XmlCreateDocument: the lenient parser that builds CXmlNode
 // trees. It works on views of the caller's text and never writes into it.
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,15 +30,28 @@ const char* FindText(const char* from, const char* end, std::string_view what) {
   return found == std::string_view::npos ? nullptr : from + found;
 }
 
-// Most runs searched are short (a tag, the indentation between tags): a plain loop finds
-// the byte there sooner than a call; longer runs go to memchr.
+// Most runs searched are short (the indentation between tags, a value): eight bytes at
+// a time in a word find the byte there sooner than a call; longer runs go to memchr.
 inline const char* FindByte(const char* from, const char* end, char what) {
-  constexpr std::ptrdiff_t kShortRun = 16;
-  const char* shortEnd = end - from > kShortRun ? from + kShortRun : end;
-  for (; from < shortEnd; ++from) {
-    if (*from == what) return from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(what);
+    for (int words = 0; words < 8 && end - from >= 8; ++words, from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      word ^= pattern;  // the byte sought becomes zero
+      // The lowest high bit set marks the first zero byte (borrows only run upwards).
+      const std::uint64_t zeros = (word - kOnes) & ~word & kHighBits;
+      if (zeros != 0) return from + (std::countr_zero(zeros) >> 3);
+    }
   }
-  if (from >= end) return nullptr;
+  if (end - from < 8) {
+    for (; from < end; ++from) {
+      if (*from == what) return from;
+    }
+    return nullptr;
+  }
   return static_cast<const char*>(std::memchr(from, what, static_cast<std::size_t>(end - from)));
 }
 
@@ -588,8 +603,9 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
 }
 
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
+  const char* p = SkipSpace(begin, end);
+  if (p >= end) return true;  // most tags have none
   const std::size_t mark = collected_.size();
-  const char* p = begin;
   for (;;) {
     p = SkipSpace(p, end);
     if (p >= end) {
