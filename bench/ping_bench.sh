@@ -1,5 +1,5 @@
 #!/bin/sh
-# Exchanges per second of "gatewright /t" against the stand-in relay with 1, 2 and 4
+# Exchanges per second of "gatewright /t" against the stand-in relay with 1, 2, 4 and 8
 # threads, next to ab posting the very same request at the same concurrency with a new
 # connection per request, and the ratio of the two rates.
 #
@@ -137,7 +137,7 @@ larger() { echo "$1 $2" | awk '{ print ($1 > $2) ? $1 : $2 }'; }
 echo "request: $(wc -c < "$work/request.body") bytes of envelope, $return_size characters back;" \
      "best of $rounds runs of $seconds s"
 printf '%-8s %16s %16s %8s\n' threads gatewright/s ab/s ratio
-for threads in 1 2 4; do
+for threads in 1 2 4 8; do
   ours=0
   theirs=0
   round=0

@@ -55,6 +55,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
              kEndOfParameters);
   headerCount_ = 0;
 
+  const LookAheadScope lookAhead(*this);
   char line[kLineBufferSize];
   int rc = ReadLine(*this, line, sizeof line, waitSeconds);
   if (rc != HTTP_OK) {
@@ -124,6 +125,7 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
     lineBuffer = privateBuffer;
     lineBufferSize = sizeof privateBuffer;
   }
+  const LookAheadScope lookAhead(*this);
   for (;;) {
     const int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds);
     if (rc != HTTP_OK) {
