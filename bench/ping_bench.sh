@@ -109,12 +109,14 @@ export GATEWRIGHT_RELAY="$relay"
 now() { date +%s.%N; }
 
 # Exchanges per second of gatewright with $1 threads: the sum of the counts of its
-# "Ping succeeded" lines over the run.
+# "Ping succeeded" lines over the time from its start to the box's OK, as ab counts its
+# requests over its run. (After OK the runner pauses 500 ms at a time until its threads
+# have finished their last exchange; that wait is no exchange time.)
 gatewright_rate() {
   rm -f "$work/log/"*
   start=$(now)
-  sleep "$seconds" | "$gatewright" /t "$size_in" "$return_size" "$1" >/dev/null
-  end=$(now)
+  { sleep "$seconds"; now > "$work/stopped"; } | "$gatewright" /t "$size_in" "$return_size" "$1" >/dev/null
+  end=$(cat "$work/stopped")
   exchanges=$(cat "$work/log/"* | sed -n 's/.*Ping succeeded \([0-9]*\) times.*/\1/p' |
               awk '{ sum += $1 } END { print sum + 0 }')
   failed=$(cat "$work/log/"* | grep -c 'Ping failed\|Response problem\|Soap response' || true)
