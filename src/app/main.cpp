@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  UseDesktopMessageBoxes();
   const Modes modes{GetCertificate,   RunPingTest,       RunPingTestAs,
                     CreateMainWindow, RunMainWindowLoop, [](const char* caption, const char* text) {
                       platform::ShowMessageBox(caption, text);
