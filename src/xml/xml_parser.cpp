@@ -262,6 +262,8 @@ class XmlTreeBuilder {
   void StoreJoinedText(TextState& state);
   void AppendCData(TextState& state, std::string_view section);
   void DropBlankText(TextState& state);
+  // Clears a whitespace-only text; false when the text holds anything else.
+  bool ClearIfBlank(CXmlNode& node);
   void FinishText(TextState& state);
   std::string& Scratch(int depth) {
     if (scratch_.size() <= static_cast<std::size_t>(depth)) scratch_.resize(depth + 1);
@@ -425,12 +427,14 @@ void XmlTreeBuilder::DropBlankText(TextState& state) {
   // escaped text never changes what its beginning decodes to.
   if (!dropBlankText_ || state.parent->isCData_ != 0 || state.knownNonBlank) return;
   StoreJoinedText(state);
-  if (IsBlank(state.parent->GetValue())) {
-    state.parent->value_.Clear();
-    state.parent->encodedValue_.Clear();
-  } else {
-    state.knownNonBlank = true;
-  }
+  state.knownNonBlank = !ClearIfBlank(*state.parent);
+}
+
+bool XmlTreeBuilder::ClearIfBlank(CXmlNode& node) {
+  if (!IsBlank(node.GetValue())) return false;
+  node.value_.Clear();
+  node.encodedValue_.Clear();
+  return true;
 }
 
 // True when `lt` starts "<" + name or "</" + name followed by a space, "/" or ">": a
@@ -583,10 +587,19 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
                                                 const char* gt, const char* end, int depth) {
   const char* endTag = nullptr;
   if (optimistic_) {
-    openNames_.push_back(name);
-    const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
-    openNames_.pop_back();
-    if (!parsed) return nullptr;
+    const char* lt = FindByte(gt + 1, end, '<');
+    if (lt != nullptr && lt[1] == '/' && IsEndTagOf(lt, end, name)) {
+      // A leaf holding at most one run of text, the commonest element, needs no content
+      // loop: what it would do comes down to this.
+      if (lt != gt + 1) element->encodedValue_.Refer(std::string_view(gt + 1, lt - (gt + 1)));
+      if (dropBlankText_) ClearIfBlank(*element);
+      endTag = lt;
+    } else {
+      openNames_.push_back(name);
+      const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
+      openNames_.pop_back();
+      if (!parsed) return nullptr;
+    }
   } else {
     endTag = FindEndTag(name, gt + 1, end);
     if (endTag == nullptr) return Fail("End tag not found", s);
