@@ -25,13 +25,13 @@ struct XmlNodeArena::Pool {
 
 namespace {
 
+// The pool lies in the first block, which goes last.
 void Destroy(XmlNodeArena::Pool* pool) noexcept {
   for (BlockHeader* block = pool->last; block != nullptr;) {
     BlockHeader* previous = block->previous;
     std::free(block);
     block = previous;
   }
-  std::free(pool);
 }
 
 // A new block of `size` bytes (header included) linked into the pool; null when out of memory.
@@ -52,14 +52,27 @@ XmlNodeArena::~XmlNodeArena() {
 }
 
 bool XmlNodeArena::MakePool() noexcept {
-  pool_ = static_cast<Pool*>(std::malloc(sizeof(Pool)));
-  if (pool_ == nullptr) return false;
-  *pool_ = {0, true, nullptr};
+  auto* first = static_cast<BlockHeader*>(std::malloc(kFirstBlockSize));
+  if (first == nullptr) return false;
+  first->previous = nullptr;
+  char* start = reinterpret_cast<char*>(first) + kHeaderSize;
+  pool_ = reinterpret_cast<Pool*>(start);
+  *pool_ = {0, true, first};
+  cursor_ = start + RoundUp(sizeof(Pool));
+  limit_ = reinterpret_cast<char*>(first) + kFirstBlockSize;
+  nextBlockSize_ = 2 * kFirstBlockSize;
   return true;
 }
 
 void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
-  if (pool_ == nullptr && !MakePool()) return nullptr;
+  if (pool_ == nullptr) {
+    if (!MakePool()) return nullptr;
+    if (static_cast<std::size_t>(limit_ - cursor_) > size) {
+      void* memory = cursor_;
+      cursor_ += size;
+      return memory;
+    }
+  }
   // A large piece (the copy of a large text) gets a block of its own, so that the
   // block being filled stays in use.
   if (size > kLargestBlockSize / 4 || kHeaderSize + size > nextBlockSize_) {

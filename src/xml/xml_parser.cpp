@@ -186,7 +186,11 @@ class XmlTreeBuilder {
   // The caller then parses again in the exact mode, whose search follows the rules word by
   // word; where the optimistic mode succeeds, both give the same tree.
   XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
-      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {}
+      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {
+    // Room for a small document at once, instead of growing step by step.
+    collected_.reserve(32);
+    openNames_.reserve(8);
+  }
 
   // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
