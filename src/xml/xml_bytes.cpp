@@ -18,14 +18,14 @@ char* AllocateCopy(std::size_t size) {
 
 void XmlBytes::FreeOwned() noexcept {
   std::free(const_cast<char*>(data_));
-  owned_ = false;
+  owned_ = 0;
 }
 
 void XmlBytes::Replace(char* owned, std::size_t size) noexcept {
   Release();
   data_ = owned;
   size_ = size;
-  owned_ = true;
+  owned_ = 1;
 }
 
 void XmlBytes::Assign(std::string_view bytes) {
@@ -48,6 +48,10 @@ void XmlBytes::Append(std::string_view bytes) {
 
 void XmlBytes::Swap(XmlBytes& other) noexcept {
   std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(owned_, other.owned_);
+  const std::size_t size = size_;
+  const std::size_t owned = owned_;
+  size_ = other.size_;
+  owned_ = other.owned_;
+  other.size_ = size;
+  other.owned_ = owned;
 }

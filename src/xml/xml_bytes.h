@@ -37,7 +37,8 @@ class XmlBytes {
   void FreeOwned() noexcept;
   void Replace(char* owned, std::size_t size) noexcept;
 
+  // Sixteen bytes: a large document has three of these in each of its many nodes.
   const char* data_ = "";
-  std::size_t size_ = 0;
-  bool owned_ = false;
+  std::size_t size_ : 63 = 0;
+  std::size_t owned_ : 1 = 0;
 };

@@ -15,6 +15,11 @@ using Origin = XmlNodeArena::Pool*;
 constexpr std::size_t kOriginSize = XmlNodeArena::kAlignment;
 static_assert(sizeof(Origin) <= kOriginSize && alignof(CXmlNode) <= kOriginSize);
 
+// Only for nodes made in an arena: other nodes may not even come from operator new.
+Origin OriginOf(const CXmlNode* node) {
+  return *reinterpret_cast<const Origin*>(reinterpret_cast<const char*>(node) - kOriginSize);
+}
+
 void* PlaceNode(void* memory, Origin origin) {
   if (memory == nullptr) return nullptr;
   *static_cast<Origin*>(memory) = origin;
@@ -52,7 +57,14 @@ CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view val
   value_.Assign(value);
 }
 
+void CXmlNode::NeedWalk() const {
+  if (inArena_) XmlNodeArena::NeedWalk(OriginOf(this));
+}
+
 CXmlNode::~CXmlNode() {
+  if (inArena_ && XmlNodeArena::TakesAllWith(OriginOf(this), this)) {
+    return;  // every node below is plain and goes with the parse's memory
+  }
   // The descendants are deleted in document order, the order the parser made them in,
   // which keeps a large tree's memory traffic low. The work list is threaded through
   // their parent links: neither recursion nor an allocation, so depth does not matter.
@@ -87,6 +99,7 @@ void CXmlNode::Decode() const {
   }
   std::string decoded;
   XmlDecode(decoded, encoded);  // a faulty reference keeps what came before it
+  NeedWalk();
   value_.Assign(decoded);
 }
 
@@ -99,6 +112,7 @@ void CXmlNode::Encode() const {
   }
   std::string encoded;
   XmlEncode(encoded, value_.View(), flags);
+  NeedWalk();
   encodedValue_.Assign(encoded);
 }
 
@@ -115,11 +129,13 @@ std::string_view CXmlNode::GetEncodedValue() const {
 // The other form is dropped after the copy: it may view the bytes being replaced, and the
 // new text may be a view of either form.
 void CXmlNode::SetValue(std::string_view value) {
+  NeedWalk();
   value_.Assign(value);
   encodedValue_.Clear();
 }
 
 void CXmlNode::SetEncodedValue(std::string_view encodedValue) {
+  NeedWalk();
   encodedValue_.Assign(encodedValue);
   value_.Clear();
 }
@@ -153,6 +169,7 @@ unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const 
 
 CXmlNode* CXmlNode::AppendChild(std::unique_ptr<CXmlNode> node) {
   NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
+  NeedWalk();
   list.Insert(list.size(), node.get());
   node->parent_ = this;
   return node.release();
@@ -160,6 +177,7 @@ CXmlNode* CXmlNode::AppendChild(std::unique_ptr<CXmlNode> node) {
 
 CXmlNode* CXmlNode::PrependChild(std::unique_ptr<CXmlNode> node) {
   NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
+  NeedWalk();
   list.Insert(0, node.get());
   node->parent_ = this;
   return node.release();

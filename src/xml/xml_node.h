@@ -95,8 +95,11 @@ class CXmlNode {
   friend class XmlTreeBuilder;
 
   // A node whose texts the parser sets as views into the memory of the parse.
-  explicit CXmlNode(XmlNodeType type) : type_(type) {}
+  explicit CXmlNode(XmlNodeType type) : type_(type), inArena_(true) {}
 
+  // The node holds memory of its own or nodes from elsewhere: deleting the tree it was
+  // parsed in must walk through it.
+  void NeedWalk() const;
   bool KeepsTextVerbatim() const { return type_ == XML_COMMENT || type_ == XML_DECLARATION; }
   void Decode() const;
   void Encode() const;
@@ -105,6 +108,7 @@ class CXmlNode {
 
   XmlNodeType type_;
   std::uint32_t isCData_ = 0;
+  bool inArena_ = false;  // made by a parse in its arena
   CXmlNode* parent_ = nullptr;
   XmlBytes name_;
   // The two forms of the text; one of them may be empty while the other holds it, or

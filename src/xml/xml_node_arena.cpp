@@ -21,6 +21,8 @@ struct XmlNodeArena::Pool {
   std::size_t live;  // nodes not deleted yet
   bool open;         // the arena may still make nodes
   BlockHeader* last;
+  const void* root;  // after a parse that succeeded: the node that reaches all others
+  bool walk;         // some node holds memory of its own or nodes from elsewhere
 };
 
 namespace {
@@ -57,7 +59,7 @@ bool XmlNodeArena::MakePool() noexcept {
   first->previous = nullptr;
   char* start = reinterpret_cast<char*>(first) + kHeaderSize;
   pool_ = reinterpret_cast<Pool*>(start);
-  *pool_ = {0, true, first};
+  *pool_ = {0, true, first, nullptr, false};
   cursor_ = start + RoundUp(sizeof(Pool));
   limit_ = reinterpret_cast<char*>(first) + kFirstBlockSize;
   nextBlockSize_ = 2 * kFirstBlockSize;
@@ -97,4 +99,16 @@ void* XmlNodeArena::AllocateNode(std::size_t size, Pool** pool) noexcept {
 
 void XmlNodeArena::FreeNode(Pool* pool) noexcept {
   if (--pool->live == 0 && !pool->open) Destroy(pool);
+}
+
+void XmlNodeArena::SetRoot(const void* root) noexcept {
+  if (pool_ != nullptr) pool_->root = root;
+}
+
+void XmlNodeArena::NeedWalk(Pool* pool) noexcept { pool->walk = true; }
+
+bool XmlNodeArena::TakesAllWith(Pool* pool, const void* node) noexcept {
+  if (pool->root != node || pool->walk) return false;
+  pool->live = 1;  // the root's own deletion frees the pool
+  return true;
 }

@@ -36,6 +36,15 @@ class XmlNodeArena {
   // One node of `pool` deleted; the memory goes with its last one.
   static void FreeNode(Pool* pool) noexcept;
 
+  // After a parse that succeeded: `root` reaches every node of the arena. While no node
+  // holds memory of its own or nodes from elsewhere, deleting the root frees them all at
+  // once, without a walk through the tree.
+  void SetRoot(const void* root) noexcept;
+  // A node of `pool` now holds memory of its own or nodes from elsewhere.
+  static void NeedWalk(Pool* pool) noexcept;
+  // True when deleting `node` may skip its descendants: they all go with the pool.
+  static bool TakesAllWith(Pool* pool, const void* node) noexcept;
+
  private:
   bool MakePool() noexcept;
   void* AllocateInNewBlock(std::size_t size) noexcept;

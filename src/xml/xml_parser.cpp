@@ -209,7 +209,9 @@ class XmlTreeBuilder {
     XmlBytes encodedValue;
     std::uint32_t isCData = 0;
   };
+  // The caller's node takes new content, and perhaps its snapshot back.
   static void Take(const CXmlNode& node, Snapshot& snapshot) {
+    node.NeedWalk();
     snapshot.value.Assign(node.value_.View());
     snapshot.encodedValue.Assign(node.encodedValue_.View());
     snapshot.isCData = node.isCData_;
@@ -418,6 +420,7 @@ void XmlTreeBuilder::FinishText(TextState& state) {
   StoreJoinedText(state);
   if (!state.afterCData) return;
   CXmlNode& parent = *state.parent;
+  parent.NeedWalk();
   parent.value_.Assign(state.afterCData->cdataValue);
   parent.encodedValue_.Clear();  // encoded again when needed
   if (state.afterCData->pending.empty()) return;
@@ -687,7 +690,10 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
       }
       if (builder.ParseContent(document != nullptr ? document.get() : parent, document != nullptr,
                                copy, copy + length, 0)) {
-        if (document != nullptr) *target = document.release();
+        if (document != nullptr) {
+          arena.SetRoot(document.get());
+          *target = document.release();
+        }
         return 0;
       }
       if (!optimistic) {
