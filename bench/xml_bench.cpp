@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -219,6 +221,11 @@ void PrintRatios(const RatioReporter& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The C library adjusts when it maps and gives back large blocks as a process runs, so
+  // whichever parser ran first would pay for fresh pages on every iteration. Fixed
+  // settings give every parser the same steady heap: tens of megabytes stay in it.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
