@@ -1,5 +1,5 @@
 #!/bin/sh
-# Exchanges per second of "gatewright /t" against the stand-in relay with 1, 2 and 4
+# Exchanges per second of "gatewright /t" against the stand-in relay with 1, 2, 4 and 8
 # threads, next to ab posting the very same request at the same concurrency with a new
 # connection per request, and the ratio of the two rates.
 #
@@ -69,12 +69,16 @@ start_relay "$relay_program"
 now() { date +%s.%N; }
 
 # Exchanges per second of gatewright with $1 threads: the sum of the counts of its
-# "Ping succeeded" lines over the run.
+# "Ping succeeded" lines over the time from its start to the box's OK, as ab counts its
+# requests over its run. (After OK the runner pauses 500 ms at a time until its threads
+# have finished their last exchange; that wait is no exchange time.)
 gatewright_rate() {
   rm -f "$work/log/"*
   start=$(now)
-  sleep "$seconds" | "$gatewright" /t "$size_in" "$return_size" "$1" >/dev/null
-  end=$(now)
+  { sleep "$seconds"; now > "$work/stopped"; } | "$gatewright" /t "$size_in" "$return_size" "$1" >/dev/null
+  # The rate is over the run up to OK, as ab's is over its own run: the runner's stop wait
+  # after OK sends nothing.
+  end=$(cat "$work/stopped")
   exchanges=$(logged_exchanges)
   failed=$(failed_exchanges)
   [ "$failed" -eq 0 ] || echo "ping_bench: $failed failed exchanges with $1 threads" >&2
@@ -96,7 +100,7 @@ larger() { echo "$1 $2" | awk '{ print ($1 > $2) ? $1 : $2 }'; }
 echo "request: $(wc -c < "$work/request.body") bytes of envelope, $return_size characters back;" \
      "best of $rounds runs of $seconds s"
 printf '%-8s %16s %16s %8s\n' threads gatewright/s ab/s ratio
-for threads in 1 2 4; do
+for threads in 1 2 4 8; do
   ours=0
   theirs=0
   round=0

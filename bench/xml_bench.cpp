@@ -4,8 +4,14 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "xml/xml_node.h"
 
@@ -158,4 +164,73 @@ BENCHMARK(SerializeGatewright)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SerializePugixml)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SerializeTinyxml2)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console report, and the CPU time of each benchmark kept for the ratios: the median
+// when repetitions are asked for, else the single run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+      if (median || times_.count(key) == 0) times_[key] = run.GetAdjustedCPUTime();
+    }
+  }
+
+  // a's time over b's: above 1 when b is faster.
+  double Ratio(const std::string& a, const std::string& b) const {
+    const auto x = times_.find(a);
+    const auto y = times_.find(b);
+    return x == times_.end() || y == times_.end() || y->second == 0 ? 0 : x->second / y->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+void PrintRatios(const RatioReporter& report) {
+  static const std::pair<const char*, const char*> kCases[] = {
+      {"Parse", "0/0"}, {"Parse", "1/0"}, {"Parse", "2/0"}, {"Parse", "1/1"}, {"Parse", "2/1"},
+      {"Serialize", "0"}, {"Serialize", "1"}, {"Serialize", "2"}};
+  static const std::map<std::string, const char*> kDocuments = {
+      {"0/0", "settings"}, {"1/0", "catalog 1 MB"}, {"2/0", "catalog 10 MB"},
+      {"1/1", "catalog 1 MB, teardown untimed"}, {"2/1", "catalog 10 MB, teardown untimed"},
+      {"0", "settings"}, {"1", "catalog 1 MB"}, {"2", "catalog 10 MB"}};
+  std::printf("\nSpeed of Gatewright relative to the others (CPU time; 1.00 = as fast, above = faster):\n");
+  std::printf("%-42s %10s %10s\n", "", "pugixml", "tinyxml2");
+  for (const auto& [operation, args] : kCases) {
+    const std::string ours = std::string(operation) + "Gatewright/" + args;
+    const std::string label = std::string(operation) + " " + kDocuments.at(args);
+    const double pugixml = report.Ratio(std::string(operation) + "Pugixml/" + args, ours);
+    const double tinyxml2 = report.Ratio(std::string(operation) + "Tinyxml2/" + args, ours);
+    if (pugixml == 0 && tinyxml2 == 0) continue;  // filtered out
+    std::printf("%-42s %10.2f %10.2f\n", label.c_str(), pugixml, tinyxml2);
+  }
+  for (const char* parser : {"Gatewright", "Pugixml"}) {
+    const double growth = report.Ratio(std::string("Parse") + parser + "/2/0", std::string("Parse") + parser + "/1/0");
+    if (growth != 0) std::printf("Parse time 10 MB / 1 MB, %-16s %10.2f\n", parser, growth);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The C library adjusts when it maps and gives back large blocks as a process runs, so
+  // whichever parser ran first would pay for fresh pages on every iteration. Fixed
+  // settings give every parser the same steady heap: tens of megabytes stay in it.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 #include "diagnostics/message_catalog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "diagnostics/catalog_language.h"
 #include "diagnostics/identifier_syntax.h"
@@ -14,10 +15,11 @@ namespace {
 constexpr std::size_t kMaxIdentifierCopy = 63;
 constexpr int kMaxComponents = 4;
 
-// The value of the element's attribute, or null without one.
-const std::string* Attribute(const CXmlNode& element, std::string_view name) {
+// The value of the element's attribute, or nothing without one.
+std::optional<std::string_view> Attribute(const CXmlNode& element, std::string_view name) {
   CXmlNode* found = nullptr;
-  return element.FindAttribute(&found, name) == 0 ? &found->GetValue() : nullptr;
+  if (element.FindAttribute(&found, name) != 0) return std::nullopt;
+  return found->GetValue();
 }
 
 }  // namespace
@@ -42,10 +44,10 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
   name.clear();
   const CXmlNode* entry = FindCatalogEntry(id, edition);
   if (entry == nullptr || entry->GetName() != "alert") return 1;
-  const std::string* alertName = Attribute(*entry, "name");
-  if (alertName == nullptr) return 1;
+  const std::optional<std::string_view> alertName = Attribute(*entry, "name");
+  if (alertName == std::nullopt) return 1;
   name = *alertName;
-  for (const std::unique_ptr<CXmlNode>& child : entry->GetChildren()) {
+  for (const CXmlNode* child : entry->GetChildren()) {
     if (child->GetType() == XML_ELEMENT && platform::EqualsNoCase(child->GetName(), "detail")) {
       detail = child->GetValue();
       break;
@@ -143,24 +145,24 @@ const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std:
                                                std::string_view edition) const {
   const CXmlNode* unmarked = nullptr;       // first without a "language" attribute
   const CXmlNode* otherLanguage = nullptr;  // first with another language
-  for (const std::unique_ptr<CXmlNode>& child : identifiers.GetChildren()) {
+  for (const CXmlNode* child : identifiers.GetChildren()) {
     if (child->GetType() != XML_ELEMENT) continue;
-    const std::string* entryId = Attribute(*child, "id");
-    if (entryId == nullptr || !platform::EqualsNoCase(*entryId, id)) continue;
+    const std::optional<std::string_view> entryId = Attribute(*child, "id");
+    if (entryId == std::nullopt || !platform::EqualsNoCase(*entryId, id)) continue;
     if (platform::EqualsNoCase(child->GetName(), "alert")) {
-      const std::string* entryEdition = Attribute(*child, "edition");
-      if (entryEdition != nullptr ? !platform::EqualsNoCase(*entryEdition, edition)
+      const std::optional<std::string_view> entryEdition = Attribute(*child, "edition");
+      if (entryEdition != std::nullopt ? !platform::EqualsNoCase(*entryEdition, edition)
                                   : !edition.empty()) {
         continue;
       }
     }
-    const std::string* language = Attribute(*child, "language");
-    if (language == nullptr) {
-      if (unmarked == nullptr) unmarked = child.get();
+    const std::optional<std::string_view> language = Attribute(*child, "language");
+    if (language == std::nullopt) {
+      if (unmarked == nullptr) unmarked = child;
     } else if (platform::EqualsNoCase(*language, language_)) {
-      return child.get();
+      return child;
     } else if (otherLanguage == nullptr) {
-      otherLanguage = child.get();
+      otherLanguage = child;
     }
   }
   return unmarked != nullptr ? unmarked : otherLanguage;

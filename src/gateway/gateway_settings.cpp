@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,11 @@ std::string SettingsFilePath(const char* agentFolder) {
   return platform::JoinPath(agentFolder, kBrokerConfigFile);
 }
 
-// The text of "broker"/name, or null when the element is missing.
-const std::string* FindSetting(CXmlNode& document, const char* name) {
+// The text of "broker"/name, or nothing when the element is missing.
+std::optional<std::string> FindSetting(CXmlNode& document, const char* name) {
   CXmlNode* element = nullptr;
-  if (document.FindElement(&element, "broker", name) != 0) return nullptr;
-  return &element->GetValue();
+  if (document.FindElement(&element, "broker", name) != 0) return std::nullopt;
+  return std::string(element->GetValue());
 }
 
 // Replaces the text of "broker"/name, or puts a new element in front of the children of
@@ -91,14 +92,14 @@ void ReadGatewayConfig() {
   CXmlNode* loaded = nullptr;
   if (XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
   const std::unique_ptr<CXmlNode> document(loaded);
-  if (const std::string* text = FindSetting(*document, "ipaddress"))
+  if (const std::optional<std::string> text = FindSetting(*document, "ipaddress"))
     platform::CopyBounded(settings.ipAddress, *text);
-  if (const std::string* text = FindSetting(*document, "host"))
+  if (const std::optional<std::string> text = FindSetting(*document, "host"))
     platform::CopyBounded(settings.hostName, *text);
-  if (const std::string* text = FindSetting(*document, "proxy"))
+  if (const std::optional<std::string> text = FindSetting(*document, "proxy"))
     platform::CopyBounded(settings.proxy, *text);
-  if (const std::string* text = FindSetting(*document, "order")) settings.route = RouteFromText(*text);
-  if (const std::string* text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
+  if (const std::optional<std::string> text = FindSetting(*document, "order")) settings.route = RouteFromText(*text);
+  if (const std::optional<std::string> text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
 }
 
 void LoadGatewaySettings() {

@@ -63,6 +63,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
              kEndOfParameters);
   headerCount_ = 0;
 
+  const LookAheadScope lookAhead(*this);
   char line[kLineBufferSize];
   long headBytes = 0;
   int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
@@ -133,6 +134,7 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
     lineBuffer = privateBuffer;
     lineBufferSize = sizeof privateBuffer;
   }
+  const LookAheadScope lookAhead(*this);
   return ReadHeaderLines(waitSeconds, lineBuffer, lineBufferSize, 0);
 }
 

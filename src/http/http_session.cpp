@@ -237,6 +237,16 @@ int CHTTPSession::Take(char* buffer, int count) {
   return HTTP_OK;
 }
 
+CHTTPSession::LookAheadScope::LookAheadScope(CHTTPSession& session) : session_(session) {
+  if (session_.lookAhead_ != nullptr) return;  // an enclosing read of the head keeps one
+  session_.lookAhead_ = this;
+  installed_ = true;
+}
+
+CHTTPSession::LookAheadScope::~LookAheadScope() {
+  if (installed_) session_.lookAhead_ = nullptr;
+}
+
 int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
                             const char* delimiterSet, int invert, int* count,
                             int waitSeconds) {
@@ -246,14 +256,27 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
   char byte = 0;
   int taken = 0;
   int rc = HTTP_OK;
-  char seen[kLineBufferSize];
+  char ownBytes[kLineBufferSize];
   bool ended = false;
   while (!ended && (buffer == nullptr || position < bufferEnd)) {
     // Never more than the buffer takes: a cut line leaves the rest on the connection.
-    int room = static_cast<int>(sizeof seen);
+    int room = static_cast<int>(sizeof ownBytes);
     if (buffer != nullptr && bufferEnd - position < room) room = static_cast<int>(bufferEnd - position);
+    char* seen = ownBytes;
     int available = 0;
-    if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
+    if (lookAhead_ != nullptr && lookAhead_->start_ < lookAhead_->end_) {
+      // Seen before and still on the connection: a wait would end at once.
+      seen = lookAhead_->bytes_ + lookAhead_->start_;
+      available = lookAhead_->end_ - lookAhead_->start_;
+      if (available > room) available = room;
+    } else {
+      if (lookAhead_ != nullptr) seen = lookAhead_->bytes_;
+      if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
+      if (lookAhead_ != nullptr) {
+        lookAhead_->start_ = 0;
+        lookAhead_->end_ = available;
+      }
+    }
     int used = 0;
     while (used < available) {
       byte = seen[used++];
@@ -267,7 +290,8 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
       }
     }
     taken += used;
-    if ((rc = Take(seen, used)) != HTTP_OK) break;
+    if ((rc = Take(seen, used)) != HTTP_OK) break;  // the same bytes again
+    if (lookAhead_ != nullptr) lookAhead_->start_ += used;
   }
   if (count != nullptr) *count = taken;
   if (lastChar != nullptr) *lastChar = byte;

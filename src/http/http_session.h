@@ -144,6 +144,27 @@ class CHTTPSession : public CHTTPBase {
   int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) override;
   void CloseSocket(int linger) override;
 
+  // While one lives, the session remembers what its last look at the connection saw and
+  // has not taken yet, so that the lines of one head, which mostly arrive together, need
+  // one look instead of a wait and a look each. Nothing is read ahead: the bytes stay on
+  // the connection until a line takes them. Only for reads of a head, which nothing
+  // else interleaves with; the memory goes when the read ends.
+  class LookAheadScope {
+   public:
+    explicit LookAheadScope(CHTTPSession& session);
+    ~LookAheadScope();
+    LookAheadScope(const LookAheadScope&) = delete;
+    LookAheadScope& operator=(const LookAheadScope&) = delete;
+
+   private:
+    friend class CHTTPSession;
+    CHTTPSession& session_;
+    bool installed_ = false;
+    char bytes_[kLineBufferSize];
+    int start_ = 0;  // the seen bytes not taken yet are [start_, end_)
+    int end_ = 0;
+  };
+
  private:
   int FailStart(int result);
   // Read without its argument checks; with `peek` the bytes are looked at, not taken.
@@ -156,6 +177,7 @@ class CHTTPSession : public CHTTPBase {
   int ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBufferSize, long headBytes);
 
   platform::SocketHandle socket_ = platform::kNoSocket;
+  LookAheadScope* lookAhead_ = nullptr;
   int headerCount_ = 0;
   const char* headerNames_[kMaxHeaders] = {};
   const char* headerValues_[kMaxHeaders] = {};

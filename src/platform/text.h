@@ -25,7 +25,7 @@ bool CopyBounded(char (&out)[N], const char* text) {
   return CopyBounded(out, N, text);
 }
 
-inline bool IsWhiteSpace(char c) {
+constexpr bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 

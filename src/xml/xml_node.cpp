@@ -11,9 +11,14 @@
 namespace {
 
 // Every node starts with the arena block it came from, null for a heap block of its own.
-using Origin = XmlNodeArena::Block*;
+using Origin = XmlNodeArena::Pool*;
 constexpr std::size_t kOriginSize = XmlNodeArena::kAlignment;
 static_assert(sizeof(Origin) <= kOriginSize && alignof(CXmlNode) <= kOriginSize);
+
+// Only for nodes made in an arena: other nodes may not even come from operator new.
+Origin OriginOf(const CXmlNode* node) {
+  return *reinterpret_cast<const Origin*>(reinterpret_cast<const char*>(node) - kOriginSize);
+}
 
 void* PlaceNode(void* memory, Origin origin) {
   if (memory == nullptr) return nullptr;
@@ -31,7 +36,7 @@ void* CXmlNode::operator new(std::size_t size) {
 
 void* CXmlNode::operator new(std::size_t size, XmlNodeArena& arena) noexcept {
   Origin block = nullptr;
-  void* memory = arena.Allocate(kOriginSize + size, &block);
+  void* memory = arena.AllocateNode(kOriginSize + size, &block);
   return PlaceNode(memory, block);
 }
 
@@ -39,7 +44,7 @@ void CXmlNode::operator delete(void* node) noexcept {
   if (node == nullptr) return;
   void* memory = static_cast<char*>(node) - kOriginSize;
   if (Origin origin = *static_cast<Origin*>(memory); origin != nullptr) {
-    XmlNodeArena::Free(origin);
+    XmlNodeArena::FreeNode(origin);
   } else {
     std::free(memory);
   }
@@ -47,21 +52,30 @@ void CXmlNode::operator delete(void* node) noexcept {
 
 void CXmlNode::operator delete(void* node, XmlNodeArena&) noexcept { operator delete(node); }
 
-CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value)
-    : type_(type), name_(name), value_(value) {}
+CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value) : type_(type) {
+  name_.Assign(name);
+  value_.Assign(value);
+}
+
+void CXmlNode::NeedWalk() const {
+  if (inArena_) XmlNodeArena::NeedWalk(OriginOf(this));
+}
 
 CXmlNode::~CXmlNode() {
+  if (inArena_ && XmlNodeArena::TakesAllWith(OriginOf(this), this)) {
+    return;  // every node below is plain and goes with the parse's memory
+  }
   // The descendants are deleted in document order, the order the parser made them in,
   // which keeps a large tree's memory traffic low. The work list is threaded through
   // their parent links: neither recursion nor an allocation, so depth does not matter.
   CXmlNode* pending = nullptr;
   auto take = [&pending](NodeList& list) {
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-      CXmlNode* node = entry->release();
+    for (std::size_t i = list.size(); i > 0; --i) {
+      CXmlNode* node = list[i - 1];
       node->parent_ = pending;
       pending = node;
     }
-    list.clear();
+    list.Reset();
   };
   take(children_);
   take(attributes_);
@@ -74,36 +88,56 @@ CXmlNode::~CXmlNode() {
   }
 }
 
+// Text without references decodes to itself, and text that needs no escape encodes to
+// itself: the other form then views the same bytes.
 void CXmlNode::Decode() const {
-  if (!KeepsTextVerbatim() && value_.empty() && !encodedValue_.empty()) {
-    XmlDecode(value_, encodedValue_);  // a faulty reference keeps what came before it
+  if (KeepsTextVerbatim() || !value_.empty() || encodedValue_.empty()) return;
+  const std::string_view encoded = encodedValue_.View();
+  if (encoded.find('&') == std::string_view::npos) {
+    value_.Refer(encoded);
+    return;
   }
+  std::string decoded;
+  XmlDecode(decoded, encoded);  // a faulty reference keeps what came before it
+  NeedWalk();
+  value_.Assign(decoded);
 }
 
 void CXmlNode::Encode() const {
-  if (!KeepsTextVerbatim() && encodedValue_.empty() && !value_.empty()) {
-    XmlEncode(encodedValue_, value_, type_ == XML_ATTRIBUTE ? 0 : XML_ENCODE_TEXT);
+  if (KeepsTextVerbatim() || !encodedValue_.empty() || value_.empty()) return;
+  const unsigned flags = type_ == XML_ATTRIBUTE ? 0 : XML_ENCODE_TEXT;
+  if (XmlEncodeChangesNothing(value_.View(), flags)) {
+    encodedValue_.Refer(value_.View());
+    return;
   }
+  std::string encoded;
+  XmlEncode(encoded, value_.View(), flags);
+  NeedWalk();
+  encodedValue_.Assign(encoded);
 }
 
-const std::string& CXmlNode::GetValue() const {
+std::string_view CXmlNode::GetValue() const {
   Decode();
-  return value_;
+  return value_.View();
 }
 
-const std::string& CXmlNode::GetEncodedValue() const {
+std::string_view CXmlNode::GetEncodedValue() const {
   Encode();
-  return encodedValue_;
+  return encodedValue_.View();
 }
 
+// The other form is dropped after the copy: it may view the bytes being replaced, and the
+// new text may be a view of either form.
 void CXmlNode::SetValue(std::string_view value) {
-  value_.assign(value);
-  encodedValue_.clear();
+  NeedWalk();
+  value_.Assign(value);
+  encodedValue_.Clear();
 }
 
 void CXmlNode::SetEncodedValue(std::string_view encodedValue) {
-  encodedValue_.assign(encodedValue);
-  value_.clear();
+  NeedWalk();
+  encodedValue_.Assign(encodedValue);
+  value_.Clear();
 }
 
 unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, std::size_t count) {
@@ -111,10 +145,10 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
   if (count == 0 || names[0] == nullptr) return 1;
   const std::string_view name(names[0]);
   const bool last = count == 1 || names[1] == nullptr;
-  for (const auto& child : children_) {
-    if (child->type_ != XML_ELEMENT || !platform::EqualsNoCase(child->name_, name)) continue;
+  for (CXmlNode* child : children_) {
+    if (child->type_ != XML_ELEMENT || !platform::EqualsNoCase(child->GetName(), name)) continue;
     if (last) {
-      *found = child.get();
+      *found = child;
       return 0;
     }
     if (child->FindElementPath(found, names + 1, count - 1) == 0) return 0;
@@ -123,9 +157,9 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
 }
 
 unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const {
-  for (const auto& attribute : attributes_) {
-    if (platform::EqualsNoCase(attribute->name_, name)) {
-      *found = attribute.get();
+  for (CXmlNode* attribute : attributes_) {
+    if (platform::EqualsNoCase(attribute->GetName(), name)) {
+      *found = attribute;
       return 0;
     }
   }
@@ -134,15 +168,17 @@ unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const 
 }
 
 CXmlNode* CXmlNode::AppendChild(std::unique_ptr<CXmlNode> node) {
-  node->parent_ = this;
   NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
-  list.push_back(std::move(node));
-  return list.back().get();
+  NeedWalk();
+  list.Insert(list.size(), node.get());
+  node->parent_ = this;
+  return node.release();
 }
 
 CXmlNode* CXmlNode::PrependChild(std::unique_ptr<CXmlNode> node) {
-  node->parent_ = this;
   NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
-  list.insert(list.begin(), std::move(node));
-  return list.front().get();
+  NeedWalk();
+  list.Insert(0, node.get());
+  node->parent_ = this;
+  return node.release();
 }

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "xml/xml_bytes.h"
+#include "xml/xml_node_list.h"
 #include "xml/xml_text.h"
 
 class XmlNodeArena;
@@ -30,7 +31,7 @@ inline constexpr int kXmlMaxNestingDepth = 256;
 
 class CXmlNode {
  public:
-  using NodeList = std::vector<std::unique_ptr<CXmlNode>>;
+  using NodeList = XmlNodeList;
 
   // A detached node with no attributes or children; `value` is the decoded text.
   CXmlNode(XmlNodeType type, std::string_view name, std::string_view value);
@@ -47,7 +48,8 @@ class CXmlNode {
   static void operator delete(void* memory, XmlNodeArena& arena) noexcept;
 
   XmlNodeType GetType() const { return type_; }
-  const std::string& GetName() const { return name_; }
+  // Views of the node's texts stay valid until the node or that text changes.
+  std::string_view GetName() const { return name_.View(); }
   const NodeList& GetChildren() const { return children_; }
   const NodeList& GetAttributes() const { return attributes_; }
   CXmlNode* GetParent() const { return parent_; }
@@ -55,9 +57,9 @@ class CXmlNode {
   bool IsCData() const { return isCData_ != 0; }
 
   // The decoded text, decoded from the escaped form on first use.
-  const std::string& GetValue() const;
+  std::string_view GetValue() const;
   // The escaped text, encoded from the decoded form on first use.
-  const std::string& GetEncodedValue() const;
+  std::string_view GetEncodedValue() const;
   // Stores decoded text; the escaped form is made again when needed.
   void SetValue(std::string_view value);
   // Stores escaped text; the decoded form is made again when needed.
@@ -92,6 +94,12 @@ class CXmlNode {
  private:
   friend class XmlTreeBuilder;
 
+  // A node whose texts the parser sets as views into the memory of the parse.
+  explicit CXmlNode(XmlNodeType type) : type_(type), inArena_(true) {}
+
+  // The node holds memory of its own or nodes from elsewhere: deleting the tree it was
+  // parsed in must walk through it.
+  void NeedWalk() const;
   bool KeepsTextVerbatim() const { return type_ == XML_COMMENT || type_ == XML_DECLARATION; }
   void Decode() const;
   void Encode() const;
@@ -100,11 +108,13 @@ class CXmlNode {
 
   XmlNodeType type_;
   std::uint32_t isCData_ = 0;
+  bool inArena_ = false;  // made by a parse in its arena
   CXmlNode* parent_ = nullptr;
-  std::string name_;
-  // The two forms of the text; one of them may be empty while the other holds it.
-  mutable std::string value_;
-  mutable std::string encodedValue_;
+  XmlBytes name_;
+  // The two forms of the text; one of them may be empty while the other holds it, or
+  // view it where encoding changes nothing.
+  mutable XmlBytes value_;
+  mutable XmlBytes encodedValue_;
   NodeList children_;
   NodeList attributes_;
 };

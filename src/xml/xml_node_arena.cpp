@@ -1,4 +1,4 @@
-// XmlNodeArena: blocks handed out front to back, each counting its live allocations.
+// XmlNodeArena: blocks handed out front to back, freed together with the last node.
 #include "xml/xml_node_arena.h"
 
 #include <cstdlib>
@@ -9,43 +9,106 @@ constexpr std::size_t RoundUp(std::size_t size) {
   return (size + XmlNodeArena::kAlignment - 1) & ~(XmlNodeArena::kAlignment - 1);
 }
 
+// Every block starts with the link to the block made before it.
+struct BlockHeader {
+  BlockHeader* previous;
+};
+constexpr std::size_t kHeaderSize = RoundUp(sizeof(BlockHeader));
+
 }  // namespace
 
-struct XmlNodeArena::Block {
-  std::size_t live;  // allocations not given back yet
-  bool open;         // still the arena's current block: more allocations may follow
+struct XmlNodeArena::Pool {
+  std::size_t live;  // nodes not deleted yet
+  bool open;         // the arena may still make nodes
+  BlockHeader* last;
+  const void* root;  // after a parse that succeeded: the node that reaches all others
+  bool walk;         // some node holds memory of its own or nodes from elsewhere
 };
 
-XmlNodeArena::~XmlNodeArena() { CloseCurrent(); }
+namespace {
 
-void XmlNodeArena::CloseCurrent() noexcept {
-  if (current_ == nullptr) return;
-  current_->open = false;
-  if (current_->live == 0) std::free(current_);
-  current_ = nullptr;
+// The pool lies in the first block, which goes last.
+void Destroy(XmlNodeArena::Pool* pool) noexcept {
+  for (BlockHeader* block = pool->last; block != nullptr;) {
+    BlockHeader* previous = block->previous;
+    std::free(block);
+    block = previous;
+  }
 }
 
-void* XmlNodeArena::Allocate(std::size_t size, Block** block) noexcept {
-  size = RoundUp(size);
-  if (current_ == nullptr || static_cast<std::size_t>(limit_ - cursor_) < size) {
-    const std::size_t header = RoundUp(sizeof(Block));
-    const std::size_t blockSize = nextBlockSize_ < header + size ? header + size : nextBlockSize_;
-    auto* fresh = static_cast<Block*>(std::malloc(blockSize));
-    if (fresh == nullptr) return nullptr;
-    if (nextBlockSize_ < kLargestBlockSize) nextBlockSize_ *= 2;
-    CloseCurrent();
-    *fresh = {0, true};
-    current_ = fresh;
-    cursor_ = reinterpret_cast<char*>(fresh) + header;
-    limit_ = reinterpret_cast<char*>(fresh) + blockSize;
+// A new block of `size` bytes (header included) linked into the pool; null when out of memory.
+char* AddBlock(XmlNodeArena::Pool* pool, std::size_t size) noexcept {
+  auto* block = static_cast<BlockHeader*>(std::malloc(size));
+  if (block == nullptr) return nullptr;
+  block->previous = pool->last;
+  pool->last = block;
+  return reinterpret_cast<char*>(block) + kHeaderSize;
+}
+
+}  // namespace
+
+XmlNodeArena::~XmlNodeArena() {
+  if (pool_ == nullptr) return;
+  pool_->open = false;
+  if (pool_->live == 0) Destroy(pool_);
+}
+
+bool XmlNodeArena::MakePool() noexcept {
+  auto* first = static_cast<BlockHeader*>(std::malloc(kFirstBlockSize));
+  if (first == nullptr) return false;
+  first->previous = nullptr;
+  char* start = reinterpret_cast<char*>(first) + kHeaderSize;
+  pool_ = reinterpret_cast<Pool*>(start);
+  *pool_ = {0, true, first, nullptr, false};
+  cursor_ = start + RoundUp(sizeof(Pool));
+  limit_ = reinterpret_cast<char*>(first) + kFirstBlockSize;
+  nextBlockSize_ = 2 * kFirstBlockSize;
+  return true;
+}
+
+void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
+  if (pool_ == nullptr) {
+    if (!MakePool()) return nullptr;
+    if (static_cast<std::size_t>(limit_ - cursor_) > size) {
+      void* memory = cursor_;
+      cursor_ += size;
+      return memory;
+    }
   }
-  void* memory = cursor_;
-  cursor_ += size;
-  ++current_->live;
-  *block = current_;
+  // A large piece (the copy of a large text) gets a block of its own, so that the
+  // block being filled stays in use.
+  if (size > kLargestBlockSize / 4 || kHeaderSize + size > nextBlockSize_) {
+    return AddBlock(pool_, kHeaderSize + size);
+  }
+  const std::size_t blockSize = nextBlockSize_;
+  char* fresh = AddBlock(pool_, blockSize);
+  if (fresh == nullptr) return nullptr;
+  if (nextBlockSize_ < kLargestBlockSize) nextBlockSize_ *= 2;
+  cursor_ = fresh + size;
+  limit_ = fresh + (blockSize - kHeaderSize);
+  return fresh;
+}
+
+void* XmlNodeArena::AllocateNode(std::size_t size, Pool** pool) noexcept {
+  void* memory = AllocateBytes(size);
+  if (memory == nullptr) return nullptr;  // the pool exists once anything was allocated
+  ++pool_->live;
+  *pool = pool_;
   return memory;
 }
 
-void XmlNodeArena::Free(Block* block) noexcept {
-  if (--block->live == 0 && !block->open) std::free(block);
+void XmlNodeArena::FreeNode(Pool* pool) noexcept {
+  if (--pool->live == 0 && !pool->open) Destroy(pool);
+}
+
+void XmlNodeArena::SetRoot(const void* root) noexcept {
+  if (pool_ != nullptr) pool_->root = root;
+}
+
+void XmlNodeArena::NeedWalk(Pool* pool) noexcept { pool->walk = true; }
+
+bool XmlNodeArena::TakesAllWith(Pool* pool, const void* node) noexcept {
+  if (pool->root != node || pool->walk) return false;
+  pool->live = 1;  // the root's own deletion frees the pool
+  return true;
 }

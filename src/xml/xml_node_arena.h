@@ -1,8 +1,9 @@
-// Memory for the nodes that one parse makes: carved out of a few large blocks instead of
-// one heap block per node, which makes building and deleting a large document cheaper.
-// Each block goes back to the heap as soon as the last node in it has been deleted, so
-// every node keeps its own lifetime and is still deleted one by one through its owner,
-// and the blocks of a large tree are released while its memory is still in the cache.
+// Memory for what one parse makes: its nodes, their lists, a copy of the text and the
+// texts joined from several runs, carved out of a few large blocks instead of one heap
+// block each. The nodes point into that memory for their names and texts, so it all stays
+// until the last node of the parse has been deleted (nodes are still deleted one by one
+// through their owners, and a node may outlive the others of its parse); then every block
+// goes back to the heap at once.
 // No locks: like the tree it serves, an arena is used by one thread at a time.
 #pragma once
 
@@ -10,30 +11,49 @@
 
 class XmlNodeArena {
  public:
-  struct Block;
+  // The blocks of one arena and the count of its live nodes.
+  struct Pool;
 
   // Every allocation is aligned to this.
   static constexpr std::size_t kAlignment = alignof(void*);
 
   XmlNodeArena() = default;
-  // The arena makes no more allocations; blocks still in use stay until they are free.
+  // The arena makes no more allocations; its memory stays while nodes of it live.
   ~XmlNodeArena();
   XmlNodeArena(const XmlNodeArena&) = delete;
   XmlNodeArena& operator=(const XmlNodeArena&) = delete;
 
-  // `size` bytes from the block that `block` receives; null when out of memory.
-  void* Allocate(std::size_t size, Block** block) noexcept;
-  // One allocation of `block` given back; the block is freed with its last one.
-  static void Free(Block* block) noexcept;
+  // Memory for one node, which `pool` receives to give it back; null when out of memory.
+  void* AllocateNode(std::size_t size, Pool** pool) noexcept;
+  // Memory that lives as long as the arena's nodes; null when out of memory.
+  void* AllocateBytes(std::size_t size) noexcept {
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (static_cast<std::size_t>(limit_ - cursor_) <= size) return AllocateInNewBlock(size);
+    void* memory = cursor_;
+    cursor_ += size;
+    return memory;
+  }
+  // One node of `pool` deleted; the memory goes with its last one.
+  static void FreeNode(Pool* pool) noexcept;
+
+  // After a parse that succeeded: `root` reaches every node of the arena. While no node
+  // holds memory of its own or nodes from elsewhere, deleting the root frees them all at
+  // once, without a walk through the tree.
+  void SetRoot(const void* root) noexcept;
+  // A node of `pool` now holds memory of its own or nodes from elsewhere.
+  static void NeedWalk(Pool* pool) noexcept;
+  // True when deleting `node` may skip its descendants: they all go with the pool.
+  static bool TakesAllWith(Pool* pool, const void* node) noexcept;
 
  private:
-  void CloseCurrent() noexcept;
+  bool MakePool() noexcept;
+  void* AllocateInNewBlock(std::size_t size) noexcept;
 
   // Blocks grow from a few kilobytes (a settings file) to a megabyte (a large catalog).
   static constexpr std::size_t kFirstBlockSize = 4096;
   static constexpr std::size_t kLargestBlockSize = 1 << 20;
 
-  Block* current_ = nullptr;
+  Pool* pool_ = nullptr;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t nextBlockSize_ = kFirstBlockSize;

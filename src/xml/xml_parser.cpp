@@ -1,13 +1,15 @@
 // XmlParse, XmlLoadFile and XmlCreateDocument: the lenient parser that builds CXmlNode
 // trees. It works on views of the caller's text and never writes into it.
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -28,8 +30,28 @@ const char* FindText(const char* from, const char* end, std::string_view what) {
   return found == std::string_view::npos ? nullptr : from + found;
 }
 
-const char* FindByte(const char* from, const char* end, char what) {
-  if (from >= end) return nullptr;
+// Most runs searched are short (the indentation between tags, a value): eight bytes at
+// a time in a word find the byte there sooner than a call; longer runs go to memchr.
+inline const char* FindByte(const char* from, const char* end, char what) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(what);
+    for (int words = 0; words < 8 && end - from >= 8; ++words, from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      word ^= pattern;  // the byte sought becomes zero
+      // The lowest high bit set marks the first zero byte (borrows only run upwards).
+      const std::uint64_t zeros = (word - kOnes) & ~word & kHighBits;
+      if (zeros != 0) return from + (std::countr_zero(zeros) >> 3);
+    }
+  }
+  if (end - from < 8) {
+    for (; from < end; ++from) {
+      if (*from == what) return from;
+    }
+    return nullptr;
+  }
   return static_cast<const char*>(std::memchr(from, what, static_cast<std::size_t>(end - from)));
 }
 
@@ -38,14 +60,38 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && platform::IsWhiteSpace(*p)) ++p;
+// Classes of bytes as tables: the scans below test every byte.
+struct ByteClasses {
+  bool isSpace[256] = {};   // the white space of the default locale
+  bool endsName[256] = {};  // white space, or a byte that ends or disturbs a plain tag name
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
+      endsName[c] = isSpace[c] || c == '>' || c == '/' || c == '<';
+    }
+  }
+};
+constexpr ByteClasses kBytes;
+
+inline bool IsSpace(char c) { return kBytes.isSpace[static_cast<unsigned char>(c)]; }
+
+inline const char* SkipSpace(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
   return p;
 }
 
-const char* SkipToSpace(const char* p, const char* end) {
-  while (p < end && !platform::IsWhiteSpace(*p)) ++p;
+inline const char* SkipToSpace(const char* p, const char* end) {
+  while (p < end && !IsSpace(*p)) ++p;
   return p;
+}
+
+// Names usually match in their letter case as written; only a mismatch needs folding.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return platform::EqualsNoCase(a, b);
+  }
+  return true;
 }
 
 // The first "<name" (or "</name" for a close pattern) starting in [from, limit) that
@@ -101,9 +147,9 @@ const char* FindEndTag(std::string_view name, const char* from, const char* end)
   }
 }
 
-bool IsBlank(const std::string& text) {
+bool IsBlank(std::string_view text) {
   for (char c : text) {
-    if (!platform::IsWhiteSpace(c)) return false;
+    if (!IsSpace(c)) return false;
   }
   return true;
 }
@@ -128,66 +174,135 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
 // Builds nodes from the text; a friend of CXmlNode, so that it can grow a parent's text
 // in place. Failures record the message and position and return false / null.
 // The nodes of one content range or attribute list are collected first and moved into
-// their list at its end, so that each list is allocated once at its final size.
+// their list at its end, so that each list is placed once at its final size. Names and
+// texts of the nodes made here are views into the parse's copy of the text.
 class XmlTreeBuilder {
  public:
-  XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText) : arena_(arena), dropBlankText_(dropBlankText) {}
+  // In the optimistic mode an element's content is parsed up to the first end tag instead
+  // of searching the matching end tag first, which spares a scan of the content per level.
+  // It gives up (fails) wherever the textual search could find another end tag: a "<" that
+  // is no item start and could form a start or end pattern of an open element's name, a
+  // nested element whose name matches an open one, a name with "/" or "<", or any error.
+  // The caller then parses again in the exact mode, whose search follows the rules word by
+  // word; where the optimistic mode succeeds, both give the same tree.
+  XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
+      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {
+    // Room for a small document at once, instead of growing step by step.
+    collected_.reserve(32);
+    openNames_.reserve(8);
+  }
 
-  // A node in the arena of this parse; null when out of memory.
+  // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
-    return std::unique_ptr<CXmlNode>(new (arena_) CXmlNode(type, name, value));
+    std::unique_ptr<CXmlNode> node(new (arena_) CXmlNode(type));
+    if (node != nullptr) {
+      node->name_.Refer(name);
+      node->value_.Refer(value);
+    }
+    return node;
   }
 
   // The text of a caller's node before a parse, so that a failed parse can put it back
   // (its children are attached only when the parse succeeds).
   struct Snapshot {
-    std::string value;
-    std::string encodedValue;
-    std::uint32_t isCData;
+    XmlBytes value;
+    XmlBytes encodedValue;
+    std::uint32_t isCData = 0;
   };
-  static Snapshot Take(const CXmlNode& node) { return {node.value_, node.encodedValue_, node.isCData_}; }
-  static void Restore(CXmlNode& node, Snapshot&& snapshot) {
-    node.value_ = std::move(snapshot.value);
-    node.encodedValue_ = std::move(snapshot.encodedValue);
+  // The caller's node takes new content, and perhaps its snapshot back.
+  static void Take(const CXmlNode& node, Snapshot& snapshot) {
+    node.NeedWalk();
+    snapshot.value.Assign(node.value_.View());
+    snapshot.encodedValue.Assign(node.encodedValue_.View());
+    snapshot.isCData = node.isCData_;
+  }
+  // Copies the snapshot back, keeping it for another attempt.
+  static void Restore(CXmlNode& node, const Snapshot& snapshot) {
+    node.value_.Assign(snapshot.value.View());
+    node.encodedValue_.Assign(snapshot.encodedValue.View());
+    node.isCData_ = snapshot.isCData;
+  }
+  // Moves the snapshot back; cannot fail.
+  static void RestoreLast(CXmlNode& node, Snapshot& snapshot) noexcept {
+    node.value_.Swap(snapshot.value);
+    node.encodedValue_.Swap(snapshot.encodedValue);
     node.isCData_ = snapshot.isCData;
   }
 
-  bool ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth);
+  // Parses [begin, end) into `parent`. In the optimistic mode, with `endTag` given, the
+  // content stops at the end tag of the innermost open element, which `endTag` receives.
+  // `ownParent` tells that the parent was made by this parse, so that its text may view
+  // the parse's memory; a caller's node gets copies.
+  bool ParseContent(CXmlNode* parent, bool ownParent, const char* begin, const char* end,
+                    int depth, const char** endTag = nullptr);
 
   const char* message = "";
   const char* position = nullptr;
 
  private:
-  // The parent's text while one content range is parsed. Plain text is appended to the
-  // escaped form. After a CDATA section the decoded form leads: text that follows is
-  // collected in `pending` and folded in at the next section or at the end, so that
-  // alternating text and sections cost linear time. A section only decodes text that
-  // is escaped, so sections with nothing but elements between them keep their bytes.
+  // The parent's text while one content range is parsed. A single run of plain text is
+  // viewed where it lies; more runs are joined in a scratch buffer of the nesting level
+  // and stored once. After a CDATA section the decoded form leads: it is built in
+  // `cdataValue`, and text that follows is collected in `pending` and folded in at the
+  // next section or at the end, so that alternating text and sections cost linear time.
+  // A section only decodes text that is escaped, so sections with nothing but elements
+  // between them keep their bytes.
   struct TextState {
     CXmlNode* parent = nullptr;
+    bool ownParent = false;
+    int depth = 0;
+    bool joining = false;  // the escaped text is in the scratch buffer of `depth`
     bool knownNonBlank = false;
-    bool afterCData = false;
-    std::size_t normalizedUpTo = 0;  // the decoded text before this holds no CR
-    std::string pending;
+    struct CDataText {
+      std::string cdataValue;
+      std::size_t normalizedUpTo = 0;  // cdataValue before this holds no CR
+      std::string pending;
+    };
+    std::unique_ptr<CDataText> afterCData;  // made at the first section
   };
 
   const char* ParseItem(TextState& state, const char* p, const char* end, int depth);
   const char* ParseStartTag(TextState& state, const char* s, const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
   void AppendText(TextState& state, const char* begin, const char* end);
+  void StoreJoinedText(TextState& state);
   void AppendCData(TextState& state, std::string_view section);
   void DropBlankText(TextState& state);
+  // Clears a whitespace-only text; false when the text holds anything else.
+  bool ClearIfBlank(CXmlNode& node);
   void FinishText(TextState& state);
+  std::string& Scratch(int depth) {
+    if (scratch_.size() <= static_cast<std::size_t>(depth)) scratch_.resize(depth + 1);
+    return scratch_[depth];
+  }
+  // Bytes that live as long as the nodes of this parse.
+  std::string_view Keep(std::string_view bytes) {
+    void* memory = arena_.AllocateBytes(bytes.size());
+    if (memory == nullptr) throw std::bad_alloc();
+    std::memcpy(memory, bytes.data(), bytes.size());
+    return {static_cast<const char*>(memory), bytes.size()};
+  }
   void Collect(CXmlNode* parent, std::unique_ptr<CXmlNode> node) {
     node->parent_ = parent;
     collected_.push_back(std::move(node));
   }
   // Moves the nodes collected since `mark` to the end of `list`.
   void MoveCollected(CXmlNode::NodeList& list, std::size_t mark) {
-    const auto first = collected_.begin() + static_cast<std::ptrdiff_t>(mark);
-    list.reserve(list.size() + (collected_.end() - first));
-    list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(collected_.end()));
-    collected_.erase(first, collected_.end());
+    const std::size_t count = collected_.size() - mark;
+    if (count == 0) return;
+    if (list.empty()) {
+      void* memory = arena_.AllocateBytes(count * sizeof(CXmlNode*));
+      if (memory == nullptr) throw std::bad_alloc();
+      auto* items = static_cast<CXmlNode**>(memory);
+      for (std::size_t i = 0; i < count; ++i) items[i] = collected_[mark + i].release();
+      list.Place(items, count);
+    } else {  // a caller's node that has children already
+      for (std::size_t i = mark; i < collected_.size(); ++i) {
+        list.Insert(list.size(), collected_[i].get());
+        collected_[i].release();
+      }
+    }
+    collected_.resize(mark);
   }
   // Converts to the failure value of either kind of step: a null position or false.
   struct Failure {
@@ -199,20 +314,42 @@ class XmlTreeBuilder {
     position = at;
     return {};
   }
+  // The optimistic mode cannot vouch for the result: the exact mode decides.
+  Failure GiveUp(const char* at) { return Fail("", at); }
+
+  // `s` is the start tag's "<" (errors report it), `gt` its ">".
+  const char* ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
+                                  const char* gt, const char* end, int depth);
+  bool MatchesOpenName(std::string_view name) const;
+  bool StrayOpenBracketsHarmless(const char* from, const char* to) const;
 
   XmlNodeArena& arena_;
   bool dropBlankText_;
-  CXmlNode::NodeList collected_;
+  bool optimistic_;
+  const char* textEnd_;
+  const char* endTagFound_ = nullptr;
+  std::vector<std::string_view> openNames_;  // the elements whose content is being parsed
+  std::vector<std::unique_ptr<CXmlNode>> collected_;
+  std::vector<std::string> scratch_;  // one per nesting level, reused by its elements
 };
 
-bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const char* end, int depth) {
+bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
+                                  const char* end, int depth, const char** endTag) {
   TextState state;
   state.parent = parent;
+  state.ownParent = ownParent;
+  state.depth = depth;
   const std::size_t mark = collected_.size();
   for (const char* p = begin; p < end;) {
     p = ParseItem(state, p, end, depth);
     if (p == nullptr) return false;
     DropBlankText(state);
+    if (endTagFound_ != nullptr) break;
+  }
+  if (endTag != nullptr) {
+    if (endTagFound_ == nullptr) return GiveUp(begin);
+    *endTag = endTagFound_;
+    endTagFound_ = nullptr;
   }
   FinishText(state);
   MoveCollected(parent->children_, mark);
@@ -220,56 +357,132 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, const char* begin, const cha
 }
 
 void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char* end) {
+  const std::string_view run(begin, static_cast<std::size_t>(end - begin));
   if (state.afterCData) {
-    state.pending.append(begin, end);
+    state.afterCData->pending.append(run);
     return;
   }
+  if (state.joining) {
+    Scratch(state.depth).append(run);
+    return;
+  }
+  CXmlNode& parent = *state.parent;
   // A caller's node may hold only decoded text; bring the escaped form into step first.
-  state.parent->Encode();
-  state.parent->encodedValue_.append(begin, end);
-  state.parent->value_.clear();
+  // (A node of this parse has no decoded text of its own before its content ends.)
+  if (!state.ownParent) parent.Encode();
+  if (parent.encodedValue_.empty() && state.ownParent) {
+    parent.encodedValue_.Refer(run);
+    parent.value_.Clear();
+    return;
+  }
+  std::string& joined = Scratch(state.depth);
+  joined.assign(parent.encodedValue_.View());
+  joined.append(run);
+  parent.encodedValue_.Clear();
+  parent.value_.Clear();
+  state.joining = true;
+}
+
+void XmlTreeBuilder::StoreJoinedText(TextState& state) {
+  if (!state.joining) return;
+  state.joining = false;
+  const std::string& joined = Scratch(state.depth);
+  if (state.ownParent) {
+    state.parent->encodedValue_.Refer(Keep(joined));
+  } else {
+    state.parent->encodedValue_.Assign(joined);
+  }
 }
 
 void XmlTreeBuilder::AppendCData(TextState& state, std::string_view section) {
   CXmlNode& parent = *state.parent;
   if (!state.afterCData) {
-    parent.Decode();
-    state.afterCData = true;
-    state.normalizedUpTo = 0;
-  } else if (!state.pending.empty()) {
+    StoreJoinedText(state);
+    state.afterCData = std::make_unique<TextState::CDataText>();
+    state.afterCData->cdataValue.assign(parent.GetValue());
+  } else if (!state.afterCData->pending.empty()) {
     // Text since the last section made the value escaped text again, so the value so
     // far went through encoding and decoding once more: its line ends are normalised,
     // and the text collected since the last section is decoded behind it.
-    NormalizeLineEnds(parent.value_, state.normalizedUpTo);
-    state.normalizedUpTo = parent.value_.size();
+    TextState::CDataText& text = *state.afterCData;
+    NormalizeLineEnds(text.cdataValue, text.normalizedUpTo);
+    text.normalizedUpTo = text.cdataValue.size();
     std::string decoded;
-    XmlDecode(decoded, state.pending);
-    parent.value_ += decoded;
-    state.pending.clear();
+    XmlDecode(decoded, text.pending);
+    text.cdataValue += decoded;
+    text.pending.clear();
   }
-  parent.value_.append(section);
-  parent.encodedValue_.clear();  // encoded again when needed
+  state.afterCData->cdataValue.append(section);
   parent.isCData_ = 1;
 }
 
 void XmlTreeBuilder::FinishText(TextState& state) {
-  if (!state.afterCData || state.pending.empty()) return;
+  StoreJoinedText(state);
+  if (!state.afterCData) return;
   CXmlNode& parent = *state.parent;
+  parent.NeedWalk();
+  parent.value_.Assign(state.afterCData->cdataValue);
+  parent.encodedValue_.Clear();  // encoded again when needed
+  if (state.afterCData->pending.empty()) return;
   parent.Encode();
-  parent.encodedValue_ += state.pending;
-  parent.value_.clear();
+  parent.encodedValue_.Append(state.afterCData->pending);
+  parent.value_.Clear();
 }
 
 void XmlTreeBuilder::DropBlankText(TextState& state) {
   // Once the text holds something other than white space it always will: appending
   // escaped text never changes what its beginning decodes to.
   if (!dropBlankText_ || state.parent->isCData_ != 0 || state.knownNonBlank) return;
-  if (IsBlank(state.parent->GetValue())) {
-    state.parent->value_.clear();
-    state.parent->encodedValue_.clear();
-  } else {
-    state.knownNonBlank = true;
+  StoreJoinedText(state);
+  state.knownNonBlank = !ClearIfBlank(*state.parent);
+}
+
+bool XmlTreeBuilder::ClearIfBlank(CXmlNode& node) {
+  if (!IsBlank(node.GetValue())) return false;
+  node.value_.Clear();
+  node.encodedValue_.Clear();
+  return true;
+}
+
+// True when `lt` starts "<" + name or "</" + name followed by a space, "/" or ">": a
+// pattern that the textual end tag search of an element with that name would count.
+bool CountsAsTagPattern(const char* lt, const char* end, std::string_view name) {
+  for (const std::size_t offset : {std::size_t{1}, std::size_t{2}}) {
+    if (offset == 2 && lt[1] != '/') break;
+    const char* after = lt + offset + name.size();
+    if (after >= end) continue;
+    if ((*after == ' ' || *after == '/' || *after == '>') &&
+        SameName(std::string_view(lt + offset, name.size()), name)) {
+      return true;
+    }
   }
+  return false;
+}
+
+// True when "</" at `lt` is followed by `name` and a space, "/" or ">": the close pattern
+// of that name.
+inline bool IsEndTagOf(const char* lt, const char* end, std::string_view name) {
+  const char* after = lt + 2 + name.size();
+  return after < end && (*after == ' ' || *after == '/' || *after == '>') &&
+         SameName(std::string_view(lt + 2, name.size()), name);
+}
+
+bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
+  for (std::string_view open : openNames_) {
+    if (SameName(open, name)) return true;
+  }
+  return false;
+}
+
+// A "<" inside a comment, section, instruction, declaration or tag is harmless when it
+// forms no pattern of an open element's name.
+bool XmlTreeBuilder::StrayOpenBracketsHarmless(const char* from, const char* to) const {
+  for (const char* lt = FindByte(from, to, '<'); lt != nullptr; lt = FindByte(lt + 1, to, '<')) {
+    for (std::string_view open : openNames_) {
+      if (CountsAsTagPattern(lt, textEnd_, open)) return false;
+    }
+  }
+  return true;
 }
 
 const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const char* end, int depth) {
@@ -282,14 +495,26 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 
   std::unique_ptr<CXmlNode> node;
   const char* next = nullptr;
+  const char kind = s + 1 < end ? s[1] : '\0';
+  if (kind != '!' && kind != '?') {
+    if (optimistic_ && kind == '/') {
+      // Only the end tag of the innermost open element may come here.
+      if (openNames_.empty() || !IsEndTagOf(s, end, openNames_.back())) return GiveUp(s);
+      endTagFound_ = s;
+      return s;
+    }
+    return ParseStartTag(state, s, end, depth);
+  }
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
     node = NewNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4)));
     next = close + 3;
   } else if (StartsWith(s, end, "<?")) {
     const char* close = FindText(s + 2, end, "?>");
     if (close == nullptr) return Fail("End of processing instructions not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
     const char* nameEnd = SkipToSpace(s + 2, close);
     if (nameEnd == s + 2) return Fail("Empty Name", s);
     node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
@@ -299,9 +524,10 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   } else if (StartsWith(s, end, "<![CDATA[")) {
     const char* close = FindText(s + 9, end, "]]>");
     if (close == nullptr) return Fail("End of CDATA block not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
     AppendCData(state, std::string_view(s + 9, close - (s + 9)));
     return close + 3;
-  } else if (StartsWith(s, end, "<!")) {
+  } else {  // any other "<!" markup
     int level = 1;
     const char* q = s + 2;
     for (; q < end; ++q) {
@@ -309,10 +535,9 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
       if (*q == '>' && --level < 1) break;
     }
     if (q >= end) return Fail("End of DTD not found", s);
+    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
     node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
-  } else {
-    return ParseStartTag(state, s, end, depth);
   }
   if (node == nullptr) return Fail("Out of memory", s);
   Collect(state.parent, std::move(node));
@@ -320,34 +545,87 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 }
 
 const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const char* end, int depth) {
-  const char* gt = FindByte(s + 1, end, '>');
-  if (gt == nullptr) return Fail("End of element tag not found", s);
+  const char* gt = nullptr;
+  const char* nameEnd = nullptr;
+  if (optimistic_) {
+    // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
+    // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
+    // else (errors included) is left to the exact mode.
+    const char* q = s + 1;
+    while (q < end && !kBytes.endsName[static_cast<unsigned char>(*q)]) ++q;
+    if (q > s + 1 && q < end) {
+      if (*q == '>' || (*q == '/' && q + 1 < end && q[1] == '>')) {
+        nameEnd = q;
+        gt = *q == '>' ? q : q + 1;
+      } else if (IsSpace(*q)) {
+        nameEnd = q;
+        for (gt = q; gt < end && *gt != '>' && *gt != '<'; ++gt) {
+        }
+        if (gt >= end || *gt == '<') gt = nullptr;
+      }
+    }
+    if (gt == nullptr) return GiveUp(s);
+  } else {
+    gt = FindByte(s + 1, end, '>');
+    if (gt == nullptr) return Fail("End of element tag not found", s);
+  }
   const bool emptyElement = gt[-1] == '/';
   const char* tagEnd = emptyElement ? gt - 1 : gt;
   if (tagEnd <= s + 1) return Fail("Empty Name", s);
-  const char* nameEnd = SkipToSpace(s + 1, tagEnd);
+  if (nameEnd == nullptr) nameEnd = SkipToSpace(s + 1, tagEnd);
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
+  if (optimistic_ && MatchesOpenName(name)) return GiveUp(s);
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const char* next = gt + 1;
   if (!emptyElement) {
     if (depth >= kXmlMaxNestingDepth) return Fail("Elements nested too deeply", s);
-    const char* endTag = FindEndTag(name, gt + 1, end);
-    if (endTag == nullptr) return Fail("End tag not found", s);
-    if (!ParseContent(node.get(), gt + 1, endTag, depth + 1)) return nullptr;
-    const char* endTagClose = FindByte(endTag, end, '>');
-    if (endTagClose == nullptr) return Fail("End tag malformed", s);
-    next = endTagClose + 1;
+    next = ParseElementContent(node.get(), name, s, gt, end, depth);
+    if (next == nullptr) return nullptr;
   }
   Collect(state.parent, std::move(node));
   return next;
 }
 
+// The content of a non-empty element and its end tag; gives the position after the end tag.
+const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
+                                                const char* gt, const char* end, int depth) {
+  const char* endTag = nullptr;
+  if (optimistic_) {
+    const char* lt = FindByte(gt + 1, end, '<');
+    if (lt != nullptr && lt[1] == '/' && IsEndTagOf(lt, end, name)) {
+      // A leaf holding at most one run of text, the commonest element, needs no content
+      // loop: what it would do comes down to this.
+      if (lt != gt + 1) element->encodedValue_.Refer(std::string_view(gt + 1, lt - (gt + 1)));
+      if (dropBlankText_) ClearIfBlank(*element);
+      endTag = lt;
+    } else {
+      openNames_.push_back(name);
+      const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
+      openNames_.pop_back();
+      if (!parsed) return nullptr;
+    }
+  } else {
+    endTag = FindEndTag(name, gt + 1, end);
+    if (endTag == nullptr) return Fail("End tag not found", s);
+    if (!ParseContent(element, true, gt + 1, endTag, depth + 1)) return nullptr;
+  }
+  // The optimistic mode found "</" + name followed by a space, "/" or ">"; names hold no
+  // ">" or "<", so only what follows the name needs a look.
+  const char* after = optimistic_ ? endTag + 2 + name.size() : endTag;
+  if (optimistic_ && *after == '>') return after + 1;
+  const char* endTagClose = FindByte(after, end, '>');
+  if (endTagClose == nullptr) return Fail("End tag malformed", s);
+  if (optimistic_ && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
+  return endTagClose + 1;
+}
+
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
+  const char* p = SkipSpace(begin, end);
+  if (p >= end) return true;  // most tags have none
   const std::size_t mark = collected_.size();
-  const char* p = begin;
   for (;;) {
     p = SkipSpace(p, end);
     if (p >= end) {
@@ -355,7 +633,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       return true;
     }
     const char* nameBegin = p;
-    while (p < end && *p != '=' && !platform::IsWhiteSpace(*p)) ++p;
+    while (p < end && *p != '=' && !IsSpace(*p)) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {
@@ -375,7 +653,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
     p = valueEnd < end ? valueEnd + 1 : end;
     std::unique_ptr<CXmlNode> attribute = NewNode(XML_ATTRIBUTE, name, {});
     if (attribute == nullptr) return Fail("Out of memory for attribute", begin);
-    attribute->SetEncodedValue(std::string_view(valueBegin, valueEnd - valueBegin));
+    attribute->encodedValue_.Refer(std::string_view(valueBegin, valueEnd - valueBegin));
     Collect(owner, std::move(attribute));
   }
 }
@@ -386,36 +664,48 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
   if (position != nullptr) *position = g_noPosition;
   if (target == nullptr || text == nullptr) return 1;
   const char* const end = text + std::strlen(text);
-  auto fail = [&](const char* why, const char* at) {
+  auto fail = [&](const char* why, char* at) {
     *target = nullptr;
     if (message != nullptr) *message = why;
-    if (position != nullptr) *position = text + (at - text);
+    if (position != nullptr) *position = at;
     return 1u;
   };
 
-  XmlNodeArena arena;
+  const std::size_t length = static_cast<std::size_t>(end - text);
   CXmlNode* parent = *target;
-  std::optional<XmlTreeBuilder::Snapshot> saved;
-  std::unique_ptr<CXmlNode> document;
+  XmlTreeBuilder::Snapshot saved;
   try {
-    XmlTreeBuilder builder(arena, dropBlankText);
-    if (parent == nullptr) {
-      document = builder.NewNode(XML_DOCUMENT, {}, {});
-      if (document == nullptr) return fail("Out of memory", text);
-      parent = document.get();
-    } else {
-      saved = XmlTreeBuilder::Take(*parent);
+    if (parent != nullptr) XmlTreeBuilder::Take(*parent, saved);
+    for (const bool optimistic : {true, false}) {
+      XmlNodeArena arena;
+      // The nodes view their names and texts in this copy, which lives as long as they do.
+      auto* copy = static_cast<char*>(arena.AllocateBytes(length + 1));
+      if (copy == nullptr) throw std::bad_alloc();
+      std::memcpy(copy, text, length + 1);
+      XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
+      std::unique_ptr<CXmlNode> document;
+      if (parent == nullptr) {
+        document = builder.NewNode(XML_DOCUMENT, {}, {});
+        if (document == nullptr) return fail("Out of memory", text);
+      }
+      if (builder.ParseContent(document != nullptr ? document.get() : parent, document != nullptr,
+                               copy, copy + length, 0)) {
+        if (document != nullptr) {
+          arena.SetRoot(document.get());
+          *target = document.release();
+        }
+        return 0;
+      }
+      if (!optimistic) {
+        if (parent != nullptr) XmlTreeBuilder::RestoreLast(*parent, saved);
+        return fail(builder.message, text + (builder.position - copy));
+      }
+      if (parent != nullptr) XmlTreeBuilder::Restore(*parent, saved);
     }
-    if (builder.ParseContent(parent, text, end, 0)) {
-      if (document != nullptr) *target = document.release();
-      return 0;
-    }
-    if (saved) XmlTreeBuilder::Restore(*parent, std::move(*saved));
-    return fail(builder.message, builder.position);
   } catch (const std::bad_alloc&) {
-    if (saved) XmlTreeBuilder::Restore(*parent, std::move(*saved));
-    return fail("Out of memory", text);
+    if (parent != nullptr) XmlTreeBuilder::RestoreLast(*parent, saved);
   }
+  return fail("Out of memory", text);
 }
 
 unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, const char** message) {

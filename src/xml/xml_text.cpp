@@ -100,6 +100,15 @@ int XmlEncode(std::string& out, std::string_view in, unsigned flags) {
   return 0;
 }
 
+bool XmlEncodeChangesNothing(std::string_view in, unsigned flags) {
+  const bool textMode = (flags & XML_ENCODE_TEXT) != 0;
+  for (const char byte : in) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '\r' || !EntityFor(c, textMode).empty() || NeedsCharacterReference(c, flags)) return false;
+  }
+  return true;
+}
+
 int XmlDecode(std::string& out, std::string_view in) {
   static constexpr struct {
     std::string_view entity;

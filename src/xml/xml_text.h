@@ -15,6 +15,9 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // Escapes `in` into `out` (replaced). Always 0.
 int XmlEncode(std::string& out, std::string_view in, unsigned flags);
 
+// True when XmlEncode with these flags would give `in` back unchanged.
+bool XmlEncodeChangesNothing(std::string_view in, unsigned flags);
+
 // Resolves the five entities and character references of 0 to 255 into `out` (replaced).
 // 0, or 1 on a malformed reference, with `out` holding what came before it.
 int XmlDecode(std::string& out, std::string_view in);

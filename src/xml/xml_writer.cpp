@@ -47,8 +47,8 @@ std::size_t CXmlNode::EstimateSize() const {
   Encode();
   std::size_t size = 2 * name_.size() + encodedValue_.size() + 16;
   if (isCData_ || KeepsTextVerbatim()) size += value_.size();
-  for (const auto& attribute : attributes_) size += attribute->EstimateSize();
-  for (const auto& child : children_) size += child->EstimateSize() + 1;
+  for (const CXmlNode* attribute : attributes_) size += attribute->EstimateSize();
+  for (const CXmlNode* child : children_) size += child->EstimateSize() + 1;
   return size;
 }
 
@@ -63,7 +63,7 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
   const int childDepth = depth >= 0 ? depth + 1 : depth;
   if (type_ == XML_DOCUMENT) {
     if (withBom || GetValue() == kUtf8Bom) out += kUtf8Bom;
-    for (const auto& child : children_) {
+    for (const CXmlNode* child : children_) {
       AppendTabs(out, depth);
       child->Write(out, childDepth, false);
       if (depth >= 0) out += '\n';
@@ -75,8 +75,8 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
   switch (type_) {
     case XML_ELEMENT: {
       out += '<';
-      out += name_;
-      for (const auto& attribute : attributes_) attribute->Write(out, childDepth, false);
+      out += name_.View();
+      for (const CXmlNode* attribute : attributes_) attribute->Write(out, childDepth, false);
       if (encodedValue_.empty() && children_.empty()) {
         out += "/>";
         return;
@@ -85,42 +85,42 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
       const bool textLess = isCData_ ? GetValue().empty() : encodedValue_.empty();
       const bool onLines = textLess && depth >= 0;
       if (onLines) out += '\n';
-      for (const auto& child : children_) {
+      for (const CXmlNode* child : children_) {
         if (onLines) AppendTabs(out, depth);
         child->Write(out, childDepth, false);
         if (onLines) out += '\n';
       }
       if (onLines) AppendTabs(out, depth - 1);
       if (isCData_ && !GetValue().empty()) {
-        AppendCData(out, value_);
+        AppendCData(out, value_.View());
       } else {
-        out += encodedValue_;
+        out += encodedValue_.View();
       }
       out += "</";
-      out += name_;
+      out += name_.View();
       out += '>';
       return;
     }
     case XML_ATTRIBUTE:
       out += ' ';
-      out += name_;
+      out += name_.View();
       out += "=\"";
-      AppendAttributeText(out, encodedValue_);
+      AppendAttributeText(out, encodedValue_.View());
       out += '"';
       return;
     case XML_COMMENT:
       out += "<!--";
-      out += value_;
+      out += value_.View();
       out += "-->";
       return;
     case XML_PROCESSING_INSTRUCTION:
       out += "<?";
-      out += name_;
-      for (const auto& attribute : attributes_) attribute->Write(out, childDepth, false);
+      out += name_.View();
+      for (const CXmlNode* attribute : attributes_) attribute->Write(out, childDepth, false);
       out += "?>";
       return;
     case XML_DECLARATION:
-      out += value_;
+      out += value_.View();
       return;
     case XML_DOCUMENT:
       return;

@@ -69,7 +69,7 @@ std::vector<Entry> StringEntries(const std::string& language) {
       CXmlNode* id = nullptr;
       if (child->GetType() == XML_ELEMENT && child->GetName() != "alert" &&
           child->FindAttribute(&id, "id") == 0) {
-        entries.push_back(Entry{id->GetValue(), child->GetValue()});
+        entries.push_back(Entry{std::string(id->GetValue()), std::string(child->GetValue())});
       }
     }
   }

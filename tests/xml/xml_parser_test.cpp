@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<ab>x</a>", "End tag not found", 0},
         ErrorCase{"<r><a><b></a></r>", "End tag not found", 6},
         ErrorCase{"<a>x</a ", "End tag malformed", 0},
+        // The end tag search reads the raw text: patterns in comments and sections count.
+        ErrorCase{"<a><!-- </a> --></a>", "End of comment not found", 3},
+        ErrorCase{"<a><![CDATA[x</a>]]></a>", "End of CDATA block not found", 3},
+        ErrorCase{"<a>1<!-- <a> -->2</a>", "End tag not found", 0},
+        ErrorCase{"<a><b></b></x></a>", "End tag not found", 10},
         ErrorCase{"<a =1/>", "Empty attribute name", 2},
         ErrorCase{"<a x='1' =1/>", "Empty attribute name", 2},
         ErrorCase{"<a b/>", "Attibute missing value (no '=')", 2},
@@ -264,7 +269,7 @@ TEST(XmlParseTest, NestingUpToTheLimitParses) {
   CXmlNode* node = document.get();
   int depth = 0;
   while (!node->GetChildren().empty()) {
-    node = node->GetChildren()[0].get();
+    node = node->GetChildren()[0];
     ++depth;
   }
   EXPECT_EQ(node->GetName(), "leaf");
@@ -306,6 +311,29 @@ TEST(XmlParseTest, SameNameEndTagSearchWithoutRecursionLimit) {
   EXPECT_STREQ(message, "End tag not found");
 }
 
+struct ShapeCase {
+  const char* input;
+  const char* compact;  // the parsed tree written back compactly
+};
+
+class XmlEndTagSearchTest : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(XmlEndTagSearchTest, FindsTheEndTagTheTextualSearchFinds) {
+  auto document = ParseText(GetParam().input);
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(Compact(*document), GetParam().compact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlEndTagSearchTest,
+    testing::Values(ShapeCase{"<a><a/>x</a>", "<a><a/>x</a>"},
+                    ShapeCase{"<a><b><a>y</a></b></a>", "<a><b><a>y</a></b></a>"},
+                    ShapeCase{"<a\t>1<a>2</a></a>", "<a><a>2</a>1</a>"},
+                    ShapeCase{"<a>1<!-- <b> </b> -->2</a>", "<a><!-- <b> </b> -->12</a>"},
+                    ShapeCase{"<a><![CDATA[<ab>]]></a>", "<a><![CDATA[<ab>]]></a>"},
+                    ShapeCase{"<a><b/c>1</b/c></a>", "<a><b/c>1</b/c></a>"},
+                    ShapeCase{"<a><b>1</b ></a >", "<a><b>1</b></a>"}));
+
 TEST(XmlParseTest, TextEndsAtItsFirstNul) {
   std::string text("<a>1</a>\0<b", 11);
   auto document = ParseText(text);
@@ -339,7 +367,7 @@ TEST(XmlCreateDocumentTest, HoldsTheDeclarationAndTheEmptyRoot) {
   EXPECT_EQ(declaration.GetName(), "xml");
   ASSERT_EQ(declaration.GetAttributes().size(), 3u);
   EXPECT_EQ(declaration.GetAttributes()[2]->GetName(), "standalone");
-  EXPECT_EQ(root, document->GetChildren()[1].get());
+  EXPECT_EQ(root, document->GetChildren()[1]);
   EXPECT_EQ(root->GetName(), "broker");
   EXPECT_EQ(Compact(*document),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><broker/>");

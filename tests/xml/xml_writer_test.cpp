@@ -89,6 +89,21 @@ TEST(XmlSerializeTest, PrependAndAppendPlaceNodesByKind) {
   EXPECT_EQ(Compact(element), "<e x=\"1\" y=\"2\"><a/><b/><!--c--></e>");
 }
 
+TEST(XmlSerializeTest, ParsedNodesTakeNewNodesAndTextsAfterTheParse) {
+  auto document = ParseText("<r a=\"1\"><x/><y>t&lt;</y></r>");
+  CXmlNode* r = nullptr;
+  ASSERT_EQ(document->FindElement(&r, "r"), 0u);
+  r->PrependChild(std::make_unique<CXmlNode>(XML_ELEMENT, "w", ""));
+  r->AppendChild(std::make_unique<CXmlNode>(XML_ELEMENT, "z", ""));
+  r->AppendChild(std::make_unique<CXmlNode>(XML_ATTRIBUTE, "b", "2"));
+  CXmlNode* y = nullptr;
+  ASSERT_EQ(r->FindElement(&y, "y"), 0u);
+  y->SetValue(y->GetValue());  // a text given back to its own node
+  y->SetEncodedValue(y->GetEncodedValue());
+  EXPECT_EQ(y->GetValue(), "t<");
+  EXPECT_EQ(Compact(*document), "<r a=\"1\" b=\"2\"><w/><x/><y>t&lt;</y><z/></r>");
+}
+
 TEST(XmlSerializeTest, MarkIsWrittenWhenAskedOrRemembered) {
   auto plain = ParseText("<a/>");
   std::string out;

@@ -1,28 +1,50 @@
-// Threads that run on their own and are joined together.
+// ThreadGroup: a thread for every item started, reused once its item is done.
 #include "thread_group.h"
 
+#include <utility>
+
 ThreadGroup::~ThreadGroup() {
-  std::lock_guard lock(mutex_);
-  for (Member& m : members_) m.thread.join();
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 std::size_t ThreadGroup::Reap() {
   std::lock_guard lock(mutex_);
-  members_.remove_if([](Member& m) {
-    if (!*m.done) return false;
-    m.thread.join();
-    return true;
-  });
-  return members_.size();
+  return busy_;
 }
 
 void ThreadGroup::Start(std::function<void()> work) {
-  Reap();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(mutex_);
-  members_.push_back({std::thread([work = std::move(work), done] {
-                        work();
-                        *done = true;
-                      }),
-                      done});
+  std::unique_lock lock(mutex_);
+  queue_.push_back(std::move(work));
+  ++busy_;
+  // Every queued item needs a waiting thread of its own; else a new one takes it.
+  if (waiting_ >= queue_.size()) {
+    lock.unlock();
+    wake_.notify_one();
+    return;
+  }
+  threads_.emplace_back(&ThreadGroup::Serve, this);
+}
+
+void ThreadGroup::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (queue_.empty() && !ending_) {
+      ++waiting_;
+      wake_.wait(lock, [this] { return !queue_.empty() || ending_; });
+      --waiting_;
+    }
+    if (queue_.empty()) return;  // the end; items queued before it are still run
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    work();
+    work = nullptr;  // whatever the item holds goes before it counts as finished
+    lock.lock();
+    --busy_;
+  }
 }

@@ -1,32 +1,38 @@
-// Threads that run on their own and are joined together: finished ones are joined whenever
-// a new one starts, the rest at destruction.
+// Threads that run work items, each item on a thread of its own from the moment it is
+// started. A thread that finishes its item waits for the next one instead of ending, so
+// that a busy server does not start and end a thread per connection. All are joined at
+// destruction.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
-#include <list>
-#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class ThreadGroup {
  public:
   ThreadGroup() = default;
-  // Waits for every thread still running.
+  // Waits for every item started, then ends the threads.
   ~ThreadGroup();
   ThreadGroup(const ThreadGroup&) = delete;
   ThreadGroup& operator=(const ThreadGroup&) = delete;
 
-  // Joins the threads that have finished; gives the number still running.
+  // The number of items started and not finished.
   std::size_t Reap();
+  // Runs `work` at once: on a waiting thread, or on a new one when none waits.
   void Start(std::function<void()> work);
 
  private:
-  struct Member {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
+  void Serve();
+
   std::mutex mutex_;
-  std::list<Member> members_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  std::size_t waiting_ = 0;  // threads inside the wait for an item
+  std::size_t busy_ = 0;     // items started and not finished
+  bool ending_ = false;
 };
