@@ -263,32 +263,22 @@ TEST_F(ConnectionTestExchange, RelayNotListeningFailsAtOnceWithoutTrace) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-// Fails the n-th send of the test (1 = the request head, 2 = the envelope).
-std::atomic<int> g_sendsBeforeFailure{0};
-
-ssize_t FailingSend(int socket, const void* data, size_t length, int flags) {
-  if (g_sendsBeforeFailure.fetch_sub(1) <= 1) {
-    errno = ECONNRESET;
-    return -1;
-  }
-  return ::send(socket, data, length, flags);
-}
-
 TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
   const std::vector<std::pair<int, std::string>> cases{
       {1, "Could not make HTTP request"}, {2, "Could not write soap to server"}};
   for (const auto& [failingSend, logLine] : cases) {
+    // The n-th send of this thread fails (1 = the request head, 2 = the envelope); in
+    // place before the server's thread runs, so nothing swaps the table under it.
+    SystemCallFaults faults(FaultyCall::Send, {.nth = failingSend,
+                                               .error = ECONNRESET,
+                                               .armingThreadOnly = true});
     ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}}});
     UseRelay(server.Address());
     machine_.WriteFile("test.log", "");
     ConnectionTest test;
     test.SetSizes(4, 7);
     test.SetWebPath(kTestServicePath);
-    {
-      g_sendsBeforeFailure = failingSend;
-      platform::SystemCallOverride failSend(platform::g_systemCalls.send, &FailingSend);
-      EXPECT_FALSE(test.RunTest()) << logLine;
-    }
+    EXPECT_FALSE(test.RunTest()) << logLine;
     EXPECT_EQ(test.GetResult(), 0);
     EXPECT_EQ(LogLines(), std::vector<std::string>{logLine});
   }
