@@ -10,6 +10,10 @@ namespace platform {
 // tick count it does not wrap.
 std::uint64_t TickCountMs();
 
+// Seconds since 1970-01-01 UTC by the system's calendar clock (CLOCK_REALTIME); 0 should
+// the clock not answer.
+std::int64_t CurrentTimeSeconds();
+
 // Pauses the calling thread; a signal that interrupts the pause does not shorten it.
 void SleepMs(unsigned milliseconds);
 

@@ -54,9 +54,13 @@ class EnrolEndToEndTest : public ::testing::Test {
   LogRecorder relayLog_;
   std::unique_ptr<Relay> relay_;
 
-  void SetUp() override {
+  void SetUp() override { StartRelay(IssueKind::Valid); }
+
+  void StartRelay(IssueKind issueKind) {
+    relay_.reset();
     machine_.MakeFolder("ca");
     RelayConfig config;
+    config.issueKind = issueKind;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
     config.credentials = Credentials{kUser, kPassword};
@@ -109,6 +113,28 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateBySoapWithDebugOption) {
                                 "POST http://" + relay_->Address() + kCertificateServicePath));
   EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), "postcgi.exe"));
   EXPECT_NE(ProgramTrace().find("GetCertificate() Found cert file"), std::string::npos);
+  EXPECT_NE(ProgramTrace().find("GetCertificate() Certificate SHA-256 "), std::string::npos);
+  EXPECT_NE(ProgramTrace().find(", issuer O=Gatewright Test, CN=Gatewright Stand-in Test CA, expires "),
+            std::string::npos)
+      << ProgramTrace();
+}
+
+// The agent decides what to do with a certificate that does not fit: the program reports
+// it and still succeeds.
+TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
+  StartRelay(IssueKind::Expired);
+  enrol_test::LayOutAgent(machine_, Layout());
+  machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+
+  EXPECT_EQ(RunProgram({"/d", "/r"}), 0);
+
+  ExpectIssuedCertificate();
+  const std::string trace = ProgramTrace();
+  const std::size_t found = trace.find("GetCertificate() Found cert file");
+  ASSERT_NE(found, std::string::npos) << trace;
+  const std::size_t check = trace.find("GetCertificate() Certificate SHA-256 ", found);
+  ASSERT_NE(check, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" does not match: expired on ", check), std::string::npos) << trace;
 }
 
 TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {

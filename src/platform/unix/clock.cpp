@@ -14,6 +14,12 @@ std::uint64_t TickCountMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+std::int64_t CurrentTimeSeconds() {
+  struct timespec now {};
+  if (g_systemCalls.clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+  return static_cast<std::int64_t>(now.tv_sec);
+}
+
 void SleepMs(unsigned milliseconds) {
   struct timespec left {};
   left.tv_sec = milliseconds / 1000;
