@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
   libpugixml-dev libtinyxml2-dev python3 locales
+  lintian
 )
 
 missing=()
