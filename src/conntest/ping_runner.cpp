@@ -30,6 +30,7 @@ int g_pingRetDataSize;
 
 std::atomic<int> g_pingRunning{0};
 std::atomic<int> g_activePingThreads{0};
+std::atomic<PingObserver*> g_pingObserver{nullptr};
 std::atomic<int> g_stopPauses{40};
 std::atomic<unsigned> g_stopPauseMs{500};
 
@@ -79,8 +80,13 @@ void PingThread() {
     std::uint64_t durationSum = 0;
     while (g_pingRunning.load() != 0) {
       const std::uint64_t start = platform::TickCountMs();
-      if (test.RunTest()) {
-        durationSum += platform::TickCountMs() - start;
+      const bool tookPlace = test.RunTest();
+      const std::uint64_t elapsed = platform::TickCountMs() - start;
+      if (PingObserver* observer = g_pingObserver.load()) {
+        observer->ExchangeDone(test.GetFailure(), elapsed);
+      }
+      if (tookPlace) {
+        durationSum += elapsed;
         if (++successes >= kReportEvery) {
           ReportSuccesses(successes, durationSum);
           successes = 0;
@@ -106,6 +112,8 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
 
   TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
                    threadCount, sizeData, retDataSize, g_pingWebPath);
+  PingObserver* const observer = g_pingObserver.load();
+  if (observer != nullptr) observer->Started();
   for (int i = 0; i < threadCount; ++i) {
     g_activePingThreads.fetch_add(1);
     try {
@@ -120,6 +128,7 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
 
   g_pingRunning = 0;
   WaitForThreads(g_stopPauses.load(), g_stopPauseMs.load());
+  if (observer != nullptr) observer->Stopped();
 }
 
 }  // namespace
@@ -138,6 +147,8 @@ void SetPingStopWait(int pauses, unsigned pauseMs) {
   g_stopPauses = pauses;
   g_stopPauseMs = pauseMs;
 }
+
+void SetPingObserver(PingObserver* observer) { g_pingObserver = observer; }
 
 int ActivePingThreads() { return g_activePingThreads.load(); }
 

@@ -1,6 +1,10 @@
 // The multi-threaded load test started from the command line.
 #pragma once
 
+#include <cstdint>
+
+#include "conntest/test_exchange.h"
+
 // Runs numThreads threads of test exchanges until the user presses OK, then stops them.
 void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads);
 void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
@@ -16,3 +20,20 @@ int ActivePingThreads();
 
 // Waits until no ping thread is left, at most `timeoutMs`; true when none is left.
 bool WaitForPingThreads(unsigned timeoutMs);
+
+// Watches the ping test without changing it (the terminal's progress line and summary).
+class PingObserver {
+ public:
+  virtual ~PingObserver() = default;
+  // Before the threads start.
+  virtual void Started() = 0;
+  // From every ping thread after each exchange: why it failed (None: a correct answer)
+  // and how many milliseconds it took.
+  virtual void ExchangeDone(TestFailure failure, std::uint64_t milliseconds) = 0;
+  // After the runner has stopped waiting for its threads.
+  virtual void Stopped() = 0;
+};
+// Installs the observer of the next runs (null: none). Set it while no test runs; it must
+// outlive the threads, which may still report after Stopped when the runner gave up on
+// them.
+void SetPingObserver(PingObserver* observer);

@@ -26,6 +26,18 @@ CertificatePause& Pause() {
   return pause;
 }
 
+CertificateWaitObserver& WaitObserver() {
+  static CertificateWaitObserver observer;
+  return observer;
+}
+
+void TellWait(int check, bool ended) {
+  if (!WaitObserver()) return;
+  const unsigned left = static_cast<unsigned>(kCertificateChecks - check) *
+                        (kCertificateCheckPauseMs / 1000);
+  WaitObserver()(CertificateWait{check, kCertificateChecks, left, ended});
+}
+
 // Polls for the certificate file; the result of GetCertificate after a successful
 // submission. The certificate found is checked against the key and request it answers;
 // the check only reports, the result stays.
@@ -36,17 +48,24 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
     if (platform::PathExists(certificatePath)) {
       // The credentials have served their purpose; they are not left lying about.
       platform::DeleteFileAt(credentialsPath.c_str());
+      TellWait(check + 1, true);
       TraceLog::Printf(3, "GetCertificate() Found cert file");
       TraceCertificateCheck(certificatePath, keyPath, requestPath.c_str());
       return kCertificateReceived;
     }
+    TellWait(check + 1, false);
     Pause()(kCertificateCheckPauseMs);
   }
+  TellWait(kCertificateChecks, true);
   TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
   return RESULT_NOT_RECEIVED;
 }
 
 }  // namespace
+
+void SetCertificateWaitObserver(CertificateWaitObserver observer) {
+  WaitObserver() = std::move(observer);
+}
 
 void SetCertificatePause(CertificatePause pause) {
   Pause() = pause ? std::move(pause) : CertificatePause(platform::SleepMs);

@@ -64,6 +64,7 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
+  int (*isatty)(int fd) = &::isatty;
 
   // Shared memory (the named mutex).
   int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
