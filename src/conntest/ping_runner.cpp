@@ -31,8 +31,9 @@ int g_pingRetDataSize;
 std::atomic<int> g_pingRunning{0};
 std::atomic<int> g_activePingThreads{0};
 std::atomic<PingObserver*> g_pingObserver{nullptr};
-std::atomic<int> g_stopPauses{40};
-std::atomic<unsigned> g_stopPauseMs{500};
+// After OK the runner pauses while threads are active, at most this often (20 seconds).
+constexpr int kStopPauses = 40;
+constexpr unsigned kStopPauseMs = 500;
 
 // Lets a waiter wake as soon as the last thread counts itself out. Never destroyed:
 // threads the runner gave up on may still count themselves out while the process exits.
@@ -53,15 +54,6 @@ void ThreadEnded() {
   Ending().ended.notify_all();
 }
 
-// Waits for the active threads, at most `pauses` pauses of `pauseMs`.
-bool WaitForThreads(int pauses, unsigned pauseMs) {
-  std::unique_lock<std::mutex> lock(Ending().mutex);
-  for (int pause = 0; pause < pauses && g_activePingThreads.load() >= 1; ++pause) {
-    Ending().ended.wait_for(lock, std::chrono::milliseconds(pauseMs),
-                            [] { return g_activePingThreads.load() < 1; });
-  }
-  return g_activePingThreads.load() < 1;
-}
 
 void ReportSuccesses(int count, std::uint64_t durationSum) {
   TraceLog::Printf(3, "Ping succeeded %d times, average time %d", count,
@@ -127,7 +119,9 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
   platform::ShowMessageBox("Gatewright", "Test in progress.  Press OK to stop.");
 
   g_pingRunning = 0;
-  WaitForThreads(g_stopPauses.load(), g_stopPauseMs.load());
+  for (int pause = 0; pause < kStopPauses && g_activePingThreads.load() >= 1; ++pause) {
+    platform::SleepMs(kStopPauseMs);
+  }
   if (observer != nullptr) observer->Stopped();
 }
 
@@ -143,13 +137,12 @@ void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
           password != nullptr ? password : "", maxSizeIn, maxReturnSize, numThreads);
 }
 
-void SetPingStopWait(int pauses, unsigned pauseMs) {
-  g_stopPauses = pauses;
-  g_stopPauseMs = pauseMs;
-}
-
 void SetPingObserver(PingObserver* observer) { g_pingObserver = observer; }
 
 int ActivePingThreads() { return g_activePingThreads.load(); }
 
-bool WaitForPingThreads(unsigned timeoutMs) { return WaitForThreads(1, timeoutMs); }
+bool WaitForPingThreads(unsigned timeoutMs) {
+  std::unique_lock<std::mutex> lock(Ending().mutex);
+  return Ending().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [] { return g_activePingThreads.load() < 1; });
+}

@@ -5,15 +5,12 @@
 
 #include "conntest/test_exchange.h"
 
-// Runs numThreads threads of test exchanges until the user presses OK, then stops them.
+// Runs numThreads threads of test exchanges until the user presses OK, then stops them:
+// while threads are active it pauses 500 ms, at most 40 times; threads still inside an
+// exchange after that are left to end with the process.
 void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads);
 void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
                    int maxReturnSize, int numThreads);
-
-// After OK the runner waits for its threads at most `pauses` pauses of `pauseMs` each
-// (40 of 500 ms unless changed; a pause ends early when the last thread is done).
-// Threads still inside an exchange after that are left to end with the process.
-void SetPingStopWait(int pauses, unsigned pauseMs);
 
 // Threads of the ping test that have started and not yet ended.
 int ActivePingThreads();

@@ -182,6 +182,6 @@ void TraceCertificateCheck(const char* certificatePath, const char* keyPath,
   char inventoryId[kInventoryIdSize] = {};
   GetInventoryId(inventoryId, sizeof inventoryId);
   const CertificateCheck check = CheckCertificate(certificatePath, keyPath, requestPath,
-                                                  inventoryId, platform::CurrentTimeSeconds());
+                                                  inventoryId, platform::SecondsSince1970());
   TraceLog::Printf(3, "GetCertificate() %s", DescribeCertificateCheck(check).c_str());
 }

@@ -20,6 +20,7 @@
 #include "gateway/agent_paths.h"
 #include "http/http_session.h"
 #include "platform/platform.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ struct NameFree {
 };
 using Bio = std::unique_ptr<BIO, BioFree>;
 
-std::int64_t SecondsSince1970() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // RSA, 1024 bits, public exponent 65537, made through `context`; null on failure.
 EVP_PKEY* GenerateRsaKey(EVP_PKEY_CTX* context) {
   std::unique_ptr<BIGNUM, BignumFree> exponent(BN_new());
@@ -61,10 +56,24 @@ EVP_PKEY* GenerateRsaKey(EVP_PKEY_CTX* context) {
   return made ? key : nullptr;
 }
 
+// The library refuses a subject entry longer than 64 characters (the X.520 upper bound),
+// which a long host name or device id would otherwise make: such a value is cut to 64
+// bytes at a UTF-8 character boundary, and the trace log says so.
+constexpr std::size_t kSubjectValueLimit = 64;
+
 bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
+  std::string_view entry = value;
+  if (entry.size() > kSubjectValueLimit) {
+    std::size_t cut = kSubjectValueLimit;
+    while (cut > 0 && (static_cast<unsigned char>(entry[cut]) & 0xC0) == 0x80) --cut;
+    entry = entry.substr(0, cut);
+    TraceLog::Printf(3, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
+                     OBJ_nid2ln(nid), static_cast<unsigned>(value.size()),
+                     static_cast<unsigned>(cut));
+  }
   return X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
-                                    reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
-                                    0) > 0;
+                                    reinterpret_cast<const unsigned char*>(entry.data()),
+                                    static_cast<int>(entry.size()), -1, 0) > 0;
 }
 
 // Writes the PEM text into the memory BIO, then the text into a new file at `path`
@@ -99,7 +108,7 @@ void CMakeKey::OpenSslFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key)
 void CMakeKey::OpenSslFree::operator()(X509_REQ* request) const { X509_REQ_free(request); }
 
 // OpenSSL 3 makes its ciphers and digests available on first use: nothing to register.
-CMakeKey::CMakeKey() : creationTime(SecondsSince1970()) {}
+CMakeKey::CMakeKey() : creationTime(platform::SecondsSince1970()) {}
 
 CMakeKey::~CMakeKey() = default;
 
@@ -140,7 +149,7 @@ int CMakeKey::MakeRequest(const char* newKeyName) {
 
 int CMakeKey::BuildRequest(const char* newKeyName) {
   lastError.clear();
-  creationTime = SecondsSince1970();
+  creationTime = platform::SecondsSince1970();
   char state[platform::kPathSize];
   std::snprintf(state, sizeof state, "%hX", static_cast<unsigned short>(creationTime & 0xFFFF));
 

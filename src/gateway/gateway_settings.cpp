@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "http/base64.h"
-#include "platform/files.h"
-#include "shell/trace_log.h"
+#include "platform/file_replace.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "shell/trace_log.h"
 #include "xml/xml_node.h"
+#include "xml/xml_text.h"
 
 GatewaySettings g_gatewaySettings{};
 
@@ -68,21 +69,14 @@ void ReadCredentials(const std::string& encoded) {
   platform::CopyBounded(g_gatewaySettings.proxyPassword, colon + 1);
 }
 
-// Writes the document beside the settings file, readable by its owner only, and renames
-// it over the old one, so that a failed save leaves the old file whole.
-int WriteSettingsFile(const CXmlNode& document, const std::string& path) {
-  // A file the user made read-only is not replaced, even by a process that could.
-  if (platform::IsReadOnlyFile(path.c_str())) return 1;
-  const std::string temporary = path + ".new";
-  platform::DeleteFileAt(temporary.c_str());
-  // Private from its first moment, and never through a link planted at the name.
-  if (!platform::File::Open(temporary.c_str(), platform::FileMode::CreateOwnerOnly)) return 1;
-  if (document.SaveFile(temporary.c_str(), -1, nullptr, false) != 0 ||
-      !platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
-    platform::DeleteFileAt(temporary.c_str());
-    return 1;
-  }
-  return 0;
+// The agent reads the file too: a value that XML cannot carry (a control character, or
+// bytes that are not UTF-8) would make it refuse the whole file. The credentials travel
+// as Base64 and never need this.
+bool SettingFitsXml(const char* element, const char* value) {
+  if (IsXmlCharacterData(value)) return true;
+  TraceLog::Printf(3, "SaveGatewayConfig() Not saved: the %s value holds a control character or is not UTF-8",
+                   element);
+  return false;
 }
 
 }  // namespace
@@ -126,6 +120,10 @@ void LoadGatewaySettings() {
 
 int SaveGatewayConfig() {
   const GatewaySettings& settings = g_gatewaySettings;
+  if (!SettingFitsXml("proxy", settings.proxy) || !SettingFitsXml("ipaddress", settings.ipAddress) ||
+      !SettingFitsXml("host", settings.hostName)) {
+    return 1;
+  }
   char agentFolder[platform::kPathSize] = {};
   // Without the folder the path would be relative to wherever the program runs.
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return 1;
@@ -145,5 +143,9 @@ int SaveGatewayConfig() {
                            settings.proxyPassword) == 0) {
     SetSetting(*document, "proxyCredentials", credentials);
   }
-  return WriteSettingsFile(*document, path);
+  // The file keeps its owner and permission bits (it holds the proxy password: a new one
+  // is owner-only), a link to it stays a link, and a failed save leaves it whole.
+  std::string text;
+  document->Serialize(text, -1, false);
+  return platform::ReplaceFileContents(path.c_str(), text) ? 0 : 1;
 }

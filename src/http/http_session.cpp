@@ -167,20 +167,11 @@ int CHTTPSession::Close(int keepOpen) {
 void CHTTPSession::CloseSocket(int linger) {
   HardCloseSocket(socket_, linger);
   socket_ = platform::kNoSocket;
-  DropReadAhead();
 }
 
 platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
 
-void CHTTPSession::SetSocket(platform::SocketHandle handle) {
-  socket_ = handle;
-  DropReadAhead();
-}
-
-void CHTTPSession::DropReadAhead() {
-  readAheadStart_ = 0;
-  readAheadEnd_ = 0;
-}
+void CHTTPSession::SetSocket(platform::SocketHandle handle) { socket_ = handle; }
 
 int CHTTPSession::Write(const void* buffer, int length, int* sent) {
   if (length < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
@@ -200,39 +191,49 @@ int CHTTPSession::Write(const void* buffer, int length, int* sent) {
   return HTTP_OK;
 }
 
+namespace {
+
+// Waits for readability as Read does: 0 ready, else the result to return.
+int WaitToRead(platform::SocketHandle socket, int waitSeconds) {
+  if (waitSeconds < 0) return HTTP_OK;
+  const int milliseconds = waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000;
+  const int ready = platform::WaitReadable(socket, milliseconds);
+  if (ready < 0) return HTTP_SOCKET_ERROR;
+  return ready == 0 ? HTTP_NO_DATA : HTTP_OK;
+}
+
+}  // namespace
+
 int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
   if (size < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
+  return Receive(buffer, size, received, waitSeconds, false);
+}
+
+int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds, bool peek) {
   if (received != nullptr) *received = 0;
-  auto* out = static_cast<char*>(buffer);
-  if (readAheadStart_ == readAheadEnd_) {
-    if (waitSeconds >= 0) {
-      const int milliseconds = waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000;
-      const int ready = platform::WaitReadable(socket_, milliseconds);
-      if (ready < 0) return HTTP_SOCKET_ERROR;
-      if (ready == 0) return HTTP_NO_DATA;
-    }
-    // Small reads (the head's bytes) fill the read-ahead; large ones go straight through.
-    const bool direct = size >= static_cast<int>(sizeof readAhead_);
-    const long count = platform::ReceiveSome(socket_, direct ? out : readAhead_,
-                                             direct ? static_cast<std::size_t>(size)
-                                                    : sizeof readAhead_);
-    if (count == 0) return HTTP_CLOSED;
-    if (count < 0) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
-                 DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
-      return HTTP_SOCKET_ERROR;
-    }
-    if (direct) {
-      if (received != nullptr) *received = static_cast<int>(count);
-      return HTTP_OK;
-    }
-    readAheadStart_ = 0;
-    readAheadEnd_ = static_cast<int>(count);
+  if (const int rc = WaitToRead(socket_, waitSeconds); rc != HTTP_OK) return rc;
+  const std::size_t room = static_cast<std::size_t>(size);
+  const long count = peek ? platform::PeekSome(socket_, buffer, room)
+                          : platform::ReceiveSome(socket_, buffer, room);
+  if (count == 0) return HTTP_CLOSED;
+  if (count < 0) {
+    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
+               DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+    return HTTP_SOCKET_ERROR;
   }
-  const int count = std::min(size, readAheadEnd_ - readAheadStart_);
-  std::memcpy(out, readAhead_ + readAheadStart_, static_cast<std::size_t>(count));
-  readAheadStart_ += count;
-  if (received != nullptr) *received = count;
+  if (received != nullptr) *received = static_cast<int>(count);
+  return HTTP_OK;
+}
+
+int CHTTPSession::Take(char* buffer, int count) {
+  // The bytes were seen, so they are there: each receive only hands out fewer when a
+  // signal cuts it short.
+  for (int taken = 0; taken < count;) {
+    int got = 0;
+    const int rc = Read(buffer + taken, count - taken, &got, -1);
+    if (rc != HTTP_OK) return rc;
+    taken += got;
+  }
   return HTTP_OK;
 }
 
@@ -245,17 +246,28 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
   char byte = 0;
   int taken = 0;
   int rc = HTTP_OK;
-  while (buffer == nullptr || position < bufferEnd) {
-    // A byte already received is taken straight from the read-ahead: Read would hand it
-    // out without waiting all the same.
-    if (readAheadStart_ < readAheadEnd_) {
-      byte = readAhead_[readAheadStart_++];
-    } else if ((rc = Read(&byte, 1, nullptr, waitSeconds)) != HTTP_OK) {
-      break;
+  char seen[kLineBufferSize];
+  bool ended = false;
+  while (!ended && (buffer == nullptr || position < bufferEnd)) {
+    // Never more than the buffer takes: a cut line leaves the rest on the connection.
+    int room = static_cast<int>(sizeof seen);
+    if (buffer != nullptr && bufferEnd - position < room) room = static_cast<int>(bufferEnd - position);
+    int available = 0;
+    if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
+    int used = 0;
+    while (used < available) {
+      byte = seen[used++];
+      if (InDelimiterSet(set, byte) != (invert != 0)) {
+        ended = true;
+        break;
+      }
+      if (buffer != nullptr) {
+        *position++ = byte;
+        if (position == bufferEnd) break;
+      }
     }
-    ++taken;
-    if (InDelimiterSet(set, byte) != (invert != 0)) break;
-    if (buffer != nullptr) *position++ = byte;
+    taken += used;
+    if ((rc = Take(seen, used)) != HTTP_OK) break;
   }
   if (count != nullptr) *count = taken;
   if (lastChar != nullptr) *lastChar = byte;

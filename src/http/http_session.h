@@ -115,9 +115,12 @@ class CHTTPSession : public CHTTPBase {
   // keepOpen 0 resets an open connection; otherwise nothing happens. Returns 0.
   int Close(int keepOpen) override;
   int Write(const void* buffer, int length, int* sent) override;
-  // Bytes the session already holds (read ahead while the head was parsed) are handed
-  // out first, without waiting. waitSeconds < 0 blocks until data or close.
+  // waitSeconds < 0 blocks until data or close.
   int Read(void* buffer, int size, int* received, int waitSeconds) override;
+  // Takes from the connection exactly the bytes up to the delimiter (or the buffer's
+  // end), as a byte-by-byte read would, but looks at what has arrived in one go: nothing
+  // after the delimiter is taken, so the body stays on the connection for whoever reads
+  // it next, through Read or straight from GetSocket().
   int ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
                 const char* delimiterSet, int invert, int* count,
                 int waitSeconds) override;
@@ -143,7 +146,10 @@ class CHTTPSession : public CHTTPBase {
 
  private:
   int FailStart(int result);
-  void DropReadAhead();
+  // Read without its argument checks; with `peek` the bytes are looked at, not taken.
+  int Receive(void* buffer, int size, int* received, int waitSeconds, bool peek);
+  // Takes `count` bytes that Peek has seen.
+  int Take(char* buffer, int count);
   bool StoreHeader(const char* name, const char* value);
 
   platform::SocketHandle socket_ = platform::kNoSocket;
@@ -158,10 +164,4 @@ class CHTTPSession : public CHTTPBase {
   char version_[16] = "HTTP/1.1";
   char responseVersion_[16] = {};
   char reasonPhrase_[32] = {};
-  // Bytes received but not yet handed out: the head is parsed from here, so that it
-  // takes one receive per segment instead of one per byte, and Read serves the rest
-  // before touching the socket again.
-  char readAhead_[kLineBufferSize] = {};
-  int readAheadStart_ = 0;
-  int readAheadEnd_ = 0;
 };

@@ -10,9 +10,8 @@ namespace platform {
 // tick count it does not wrap.
 std::uint64_t TickCountMs();
 
-// Seconds since 1970-01-01 UTC by the system's calendar clock (CLOCK_REALTIME); 0 should
-// the clock not answer.
-std::int64_t CurrentTimeSeconds();
+// Whole seconds of the calendar clock since 1970-01-01 00:00:00 UTC.
+std::int64_t SecondsSince1970();
 
 // Pauses the calling thread; a signal that interrupts the pause does not shorten it.
 void SleepMs(unsigned milliseconds);

@@ -67,9 +67,6 @@ class File {
 // Reads the whole file into `content`. False when it cannot be read (only a regular file
 // can) or holds more than `maxBytes` bytes; then `content` is empty.
 bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
-// True when a file exists at `path` that is not to be replaced: its owner may not write it,
-// or this process cannot open it for writing.
-bool IsReadOnlyFile(const char* path);
 // Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
 void BackUpExistingFile(const char* path);
 // Creates one folder level; true when it exists afterwards.

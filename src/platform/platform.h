@@ -8,6 +8,7 @@
 #include "platform/registry_text.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/file_replace.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/dynamic_library.h"

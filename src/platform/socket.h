@@ -57,9 +57,19 @@ long SendSome(SocketHandle socket, const void* data, std::size_t length);
 // One receive of up to `size` bytes: the count, 0 when the peer closed, -1 on failure.
 long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size);
 
+// One look at up to `size` received bytes without taking them (MSG_PEEK): the next
+// receive hands out the same bytes. The count, 0 when the peer closed, -1 on failure.
+long PeekSome(SocketHandle socket, void* buffer, std::size_t size);
+
 // Waits until the socket is readable (data or end of stream) for at most `milliseconds`
 // (negative: no limit): 1 readable, 0 time over, -1 failure.
 int WaitReadable(SocketHandle socket, int milliseconds);
+
+// Waits at most `milliseconds` until the connection is torn down: poll reports a hang-up
+// or an error, which, while this side has not ended its sending, only a reset by the
+// peer (or a failure) causes; an orderly end by the peer alone does not. 1 torn down,
+// 0 time over, -1 failure.
+int WaitTornDown(SocketHandle socket, int milliseconds);
 
 // The local port (host order) the socket is bound to; false on failure.
 bool LocalPort(SocketHandle socket, unsigned short& port);

@@ -12,8 +12,8 @@ bool ExecutablePath(char* buffer, unsigned size);
 // gethostname cut at its first '.'; false on failure and when nothing is left.
 bool ComputerName(std::string& name);
 
-// The canonical name from getaddrinfo with AI_CANONNAME for the host name; false when it
-// does not resolve or has no canonical name. Resolution may block as long as the
+// The canonical name from getaddrinfo with AI_CANONNAME for the host name, cut at its
+// first white-space character; false when it does not resolve or has no canonical name. Resolution may block as long as the
 // system's resolver takes.
 bool FullyQualifiedName(std::string& name);
 

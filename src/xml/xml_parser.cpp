@@ -161,7 +161,8 @@ class XmlTreeBuilder {
   // The parent's text while one content range is parsed. Plain text is appended to the
   // escaped form. After a CDATA section the decoded form leads: text that follows is
   // collected in `pending` and folded in at the next section or at the end, so that
-  // alternating text and sections cost linear time.
+  // alternating text and sections cost linear time. A section only decodes text that
+  // is escaped, so sections with nothing but elements between them keep their bytes.
   struct TextState {
     CXmlNode* parent = nullptr;
     bool knownNonBlank = false;
@@ -235,9 +236,10 @@ void XmlTreeBuilder::AppendCData(TextState& state, std::string_view section) {
     parent.Decode();
     state.afterCData = true;
     state.normalizedUpTo = 0;
-  } else {
-    // The text so far went through encoding and decoding once more: its line ends are
-    // normalised, and the text collected since the last section is decoded behind it.
+  } else if (!state.pending.empty()) {
+    // Text since the last section made the value escaped text again, so the value so
+    // far went through encoding and decoding once more: its line ends are normalised,
+    // and the text collected since the last section is decoded behind it.
     NormalizeLineEnds(parent.value_, state.normalizedUpTo);
     state.normalizedUpTo = parent.value_.size();
     std::string decoded;

@@ -1,4 +1,4 @@
-// XmlEncode, XmlDecode and Utf8ToWide.
+// XmlEncode, XmlDecode, the check of XML character data, and Utf8ToWide.
 #include "xml/xml_text.h"
 
 #include <cstddef>
@@ -136,6 +136,41 @@ int XmlDecode(std::string& out, std::string_view in) {
     p = next + 1;
   }
   return 0;
+}
+
+bool IsXmlCharacterData(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') return false;
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    std::uint32_t smallest = 0;  // below it the form is overlong
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code = lead & 0x07, smallest = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        code == 0xFFFE || code == 0xFFFF) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 int Utf8ToWide(std::u16string& out, std::string_view in) {

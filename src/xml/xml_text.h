@@ -19,6 +19,11 @@ int XmlEncode(std::string& out, std::string_view in, unsigned flags);
 // 0, or 1 on a malformed reference, with `out` holding what came before it.
 int XmlDecode(std::string& out, std::string_view in);
 
+// True when `text` is well-formed UTF-8 made only of characters that XML 1.0 allows: no
+// control character but TAB, LF and CR, no surrogate, no U+FFFE or U+FFFF. XML readers
+// refuse a document that holds anything else; XmlEncode does not check.
+bool IsXmlCharacterData(std::string_view text);
+
 // UTF-8 to 16-bit units; four-byte sequences become surrogate pairs, and bytes that form
 // no sequence become the unit of the same value. Always 0.
 int Utf8ToWide(std::u16string& out, std::string_view in);

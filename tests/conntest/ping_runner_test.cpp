@@ -72,8 +72,6 @@ constexpr const char* kConnectFailed = "internal.httpbase.http.connectfailed";
 
 class PingRunner : public ExchangeTest {
  protected:
-  ~PingRunner() override { SetPingStopWait(40, 500); }
-
   // Presses OK on the box once `identifier` has been raised `count` times.
   void PressOkAfter(const std::string& identifier, int count) {
     boxes_.BeforeAnswering([this, identifier, count] {
@@ -237,16 +235,30 @@ TEST_F(PingRunner, RelayNotListeningFailsEveryExchange) {
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "Ping failed");
 }
 
+// The pauses the runner asks of the system, in milliseconds; each returns at once.
+std::mutex g_pausesMutex;
+std::vector<long> g_pausesMs;
+
+int RecordPause(const struct timespec* duration, struct timespec*) {
+  std::lock_guard<std::mutex> lock(g_pausesMutex);
+  g_pausesMs.push_back(duration->tv_sec * 1000 + duration->tv_nsec / 1000000);
+  return 0;
+}
+
 TEST_F(PingRunner, StopLeavesAThreadInsideItsExchange) {
-  SetPingStopWait(3, 10);
+  g_pausesMs.clear();
+  platform::SystemCallOverride pauses(platform::g_systemCalls.nanosleep, &RecordPause);
   {
-    // The relay takes the request and never answers.
-    ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
+    // The relay takes the whole request, sends an interim answer and never the final one.
+    ScriptedServer server({{.answer = {"HTTP/1.1 100 Continue\r\n\r\n"}, .ending = Ending::Hold}});
     UseRelay(server.Address());
-    PressOkAfter("internal.httpbase.http.response", 1);
+    PressOkAfter("internal.httpbase.http.responsefinished", 1);
     RunPingTest(4, 7, 1);
-    // The runner gave up waiting; the thread is still inside its exchange.
+    // The runner gave up waiting after 40 pauses of 500 ms; the thread is still inside
+    // its exchange.
     EXPECT_EQ(ActivePingThreads(), 1);
+    std::lock_guard<std::mutex> lock(g_pausesMutex);
+    EXPECT_EQ(g_pausesMs, std::vector<long>(40, 500));
   }  // the relay goes away, which ends the exchange
   ASSERT_TRUE(WaitForPingThreads(kEventLimitMs));
 

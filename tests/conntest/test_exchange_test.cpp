@@ -94,6 +94,17 @@ void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kLongUser(300, 'u');
 const std::string kLongPassword(300, 'p');
+// kLongUser is cut to 259 bytes; with the colon and this password, 381 bytes: 508
+// characters of Base64.
+const std::string kEdgePassword(121, 'p');
+const std::string kEdgeAuthorization = [] {
+  std::string line = "Authorization:Basic ";
+  for (int i = 0; i < 86; ++i) line += "dXV1";
+  line += "dTpw";
+  for (int i = 0; i < 40; ++i) line += "cHBw";
+  return line + "\r\n";
+}();
+const std::string kPastEdgePassword(122, 'p');
 
 class OptionalHeaders : public ConnectionTestExchange,
                         public ::testing::WithParamInterface<HeaderCase> {};
@@ -130,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"PasswordOnly", "", "gw-secret", 0, ""},
         HeaderCase{"Diagnostic", "", "", 1, "CVDiagnostic:1\r\n"},
         HeaderCase{"Both", "a", "b", 1, "Authorization:Basic YTpi\r\nCVDiagnostic:1\r\n"},
-        // 259 + 1 + 259 bytes need more Base64 than the header's 512-byte buffer holds.
+        // User, colon and password of 381 bytes fit the header's 512-byte buffer as Base64;
+        // 382 bytes and more do not.
+        HeaderCase{"CredentialsAtTheEdge", kLongUser.c_str(), kEdgePassword.c_str(), 0,
+                   kEdgeAuthorization.c_str()},
+        HeaderCase{"CredentialsOneByteTooLong", kLongUser.c_str(), kPastEdgePassword.c_str(), 0, ""},
         HeaderCase{"CredentialsTooLong", kLongUser.c_str(), kLongPassword.c_str(), 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -297,6 +312,34 @@ TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
     EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
     EXPECT_EQ(LogLines(), std::vector<std::string>{logLine});
   }
+}
+
+// The longest wait the session asks of poll; the scripted server's own short waits pass.
+std::atomic<int> g_longestWaitMs{0};
+
+int RecordLongWaits(struct pollfd* fds, nfds_t count, int timeoutMs) {
+  if (timeoutMs <= 1000) return ::poll(fds, count, timeoutMs);
+  if (timeoutMs > g_longestWaitMs.load()) g_longestWaitMs = timeoutMs;
+  return 0;  // time over at once
+}
+
+TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
+  ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
+  UseRelay(server.Address());
+  ConnectionTest test;
+  test.SetSizes(4, 7);
+  test.SetWebPath(kTestServicePath);
+  ASSERT_TRUE(test.SendTestRequest());
+  g_longestWaitMs = 0;
+  {
+    platform::SystemCallOverride recordWaits(platform::g_systemCalls.poll, &RecordLongWaits);
+    test.ReadTestResponse();
+  }
+  EXPECT_EQ(test.GetResult(), 0);
+  // The wait is counted down from its start, so a moment may already have gone.
+  EXPECT_LE(g_longestWaitMs.load(), 480000);
+  EXPECT_GT(g_longestWaitMs.load(), 479000);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Response problem; ret = 1, status = 0"});
 }
 
 TEST_F(ConnectionTestExchange, SizesOutOfRangeAreRefusedBeforeConnecting) {

@@ -70,7 +70,7 @@ class CertificateCheckTest : public ::testing::Test {
     machine_.WriteFile(kCrt, pem + "[CVFW]\r\nBrokerIP=127.0.0.1\r\n");
   }
 
-  CertificateCheck Check(std::int64_t now = platform::CurrentTimeSeconds()) {
+  CertificateCheck Check(std::int64_t now = platform::SecondsSince1970()) {
     return CheckCertificate(machine_.Path(kCrt).c_str(), machine_.Path(kKey).c_str(),
                             machine_.Path(kCsr).c_str(), passphrase_.c_str(), now);
   }
@@ -171,7 +171,7 @@ TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
 // What cannot be read, and the clock deciding validity.
 TEST_F(CertificateCheckTest, UnreadableFilesAndTheClockGiveTheirVerdicts) {
   Issue(IssueKind::Valid);
-  const std::int64_t now = platform::CurrentTimeSeconds();
+  const std::int64_t now = platform::SecondsSince1970();
   EXPECT_EQ(Check(now + kTwoYears).verdict, CertificateVerdict::Expired);
   EXPECT_EQ(Check(now - kTwoYears).verdict, CertificateVerdict::NotYetValid);
 
@@ -205,7 +205,7 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   const std::string csr = machine_.Path(kCsr);
 
   TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());
-  g_fixedNow = platform::CurrentTimeSeconds() + kTwoYears;
+  g_fixedNow = platform::SecondsSince1970() + kTwoYears;
   {
     platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &FixedClock);
     TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());

@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "enrol/key_maker.h"
 #include "platform/files.h"
 #include "platform/unix/system_calls.h"
+#include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -49,17 +52,23 @@ TEST(InventorySectionTest, NonAsciiComputerNameKeepsItsUtf8Bytes) {
   EXPECT_NE(text.find("\r\nComputer=B\xC3\xBCro-\xE5\x8F\xB0\r\nHash="), std::string::npos) << text;
 }
 
-TEST(InventorySectionTest, ValueWithALineBreakIsRefused) {
-  std::string InventoryValues::*const fields[] = {
-      &InventoryValues::keyName,     &InventoryValues::organization, &InventoryValues::computer,
-      &InventoryValues::subjectHash, &InventoryValues::created,      &InventoryValues::timestamp};
+TEST(InventorySectionTest, ValueWithALineBreakIsRefusedAndTraced) {
+  const std::pair<std::string InventoryValues::*, const char*> fields[] = {
+      {&InventoryValues::keyName, "Key="},          {&InventoryValues::organization, "Organization="},
+      {&InventoryValues::computer, "Computer="},     {&InventoryValues::subjectHash, "Hash="},
+      {&InventoryValues::created, "Created="},      {&InventoryValues::timestamp, "Timestamp="}};
   for (const char* lineBreak : {"\r", "\n", "\r\n"}) {
-    for (auto field : fields) {
+    for (const auto& [field, key] : fields) {
+      test_support::FakeMachine machine;
+      test_support::CapturedTrace trace(machine.Path("trace.log"));
       InventoryValues values = ExampleValues();
       values.*field += std::string(lineBreak) + "BrokerIP=10.0.0.1";
       std::string text = "before";
       EXPECT_FALSE(FormatInventorySection(values, text)) << values.*field;
       EXPECT_EQ(text, "before");
+      EXPECT_EQ(trace.Lines(), std::vector<std::string>{
+                                   std::string("FormatInventorySection() The value of ") + key +
+                                   " holds a line break"});
     }
   }
 }
@@ -98,6 +107,16 @@ TEST(CAListTest, HashedCertificatesOldestFirst) {
   }
   EXPECT_EQ(FormatCAList(machine.Path("certs/").c_str()), "[CA]\r\nb.0=1\r\nd.0=1\r\na.0=1\r\n");
   EXPECT_EQ(FormatCAList(machine.Path("certs").c_str()), "[CA]\r\nb.0=1\r\nd.0=1\r\na.0=1\r\n");
+}
+
+TEST(CAListTest, FileNameWithALineBreakIsSkippedAndTraced) {
+  test_support::FakeMachine machine;
+  test_support::CapturedTrace trace(machine.Path("trace.log"));
+  machine.WriteFile("certs/a.0", "certificate");
+  machine.WriteFile("certs/x\nBrokerIP=1.2.3.4\nb.0", "certificate");
+  EXPECT_EQ(FormatCAList(machine.Path("certs/").c_str()), "[CA]\r\na.0=1\r\n");
+  EXPECT_EQ(trace.Lines(),
+            std::vector<std::string>{"FormatCAList() Skipped a file name with a line break"});
 }
 
 TEST(CAListTest, MissingOrEmptyFolderGivesTheHeaderAlone) {

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +15,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "enrol/inventory_sections.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/unix/system_calls.h"
+#include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -46,6 +50,36 @@ CommandResult RunCommand(const test_support::FakeMachine& machine, const std::st
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The subject entry `nid` of the request file at `path`, as UTF-8; "<none>" when the file
+// or the entry cannot be read.
+std::string SubjectEntry(const std::string& path, int nid) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(path.c_str(), "rb"), &BIO_free);
+  if (!file) return "<none>";
+  std::unique_ptr<X509_REQ, decltype(&X509_REQ_free)> request(
+      PEM_read_bio_X509_REQ(file.get(), nullptr, nullptr, nullptr), &X509_REQ_free);
+  if (!request) return "<none>";
+  const X509_NAME* subject = X509_REQ_get_subject_name(request.get());
+  const int index = X509_NAME_get_index_by_NID(subject, nid, -1);
+  if (index < 0) return "<none>";
+  const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, data);
+  if (length < 0) return "<none>";
+  std::string value(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+  OPENSSL_free(utf8);
+  return value;
+}
+
+// The calendar clock the key maker reads, set by the test; other clocks run on.
+std::atomic<std::int64_t> g_calendarSeconds{0};
+
+int FixedCalendar(clockid_t clock, struct timespec* time) {
+  if (clock != CLOCK_REALTIME) return ::clock_gettime(clock, time);
+  time->tv_sec = static_cast<time_t>(g_calendarSeconds.load());
+  time->tv_nsec = 0;
+  return 0;
+}
 
 std::string ExpectedSection(const CMakeKey& maker) {
   std::string computer;
@@ -330,10 +364,91 @@ TEST(MakeRequestTest, NoHostNameFailsEachOperationWithItsWording) {
   EXPECT_EQ(maker.LastError(), "Failed to get the computer name");
 }
 
+TEST(MakeRequestTest, StateIsTheLow16BitsOfTheCreationTimeInHexadecimal) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+  machine.MakeFolder("broker");
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0x5F5E00AB, "AB"}, {0x5F5E0000, "0"}, {0x5F5EFFFF, "FFFF"}, {0x5F5E1000, "1000"}};
+  SystemCallOverride calendar(g_systemCalls.clock_gettime, &FixedCalendar);
+  for (const auto& [seconds, state] : cases) {
+    g_calendarSeconds = seconds;
+    CMakeKey maker;
+    ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
+    EXPECT_EQ(maker.CreationTime(), seconds);
+    ASSERT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 0) << maker.LastError();
+    EXPECT_EQ(SubjectEntry(machine.Path("broker/broker.csr"), NID_stateOrProvinceName), state)
+        << std::hex << seconds;
+  }
+}
+
+// Looked-up host names as the resolver was asked for them.
+std::vector<std::string> g_lookedUp;
+
+int RecordLookUp(const char* node, const char*, const struct addrinfo*, struct addrinfo**) {
+  g_lookedUp.push_back(node != nullptr ? node : "<null>");
+  return EAI_NONAME;
+}
+
+TEST(MakeRequestTest, HostNameIsLookedUpUpToItsFirstWhiteSpace) {
+  SystemCallOverride hostName(g_systemCalls.gethostname, [](char* name, size_t size) {
+    std::snprintf(name, size, "%s", "pc-0042\tand more text");
+    return 0;
+  });
+  SystemCallOverride lookUp(g_systemCalls.getaddrinfo, &RecordLookUp);
+  g_lookedUp.clear();
+  CMakeKey maker;
+  std::string name = "previous";
+  EXPECT_EQ(maker.GetFullyQualifiedName(name), 1);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(maker.LastError(), "failed to get host by name (FQDN)");
+  EXPECT_EQ(g_lookedUp, std::vector<std::string>{"pc-0042"});
+}
+
+// The library takes at most 64 characters per subject entry: longer values are cut to
+// 64 bytes without splitting a character, and the trace log says so. The inventory id
+// keeps its whole length everywhere else.
+TEST(MakeRequestTest, SubjectValuesLongerThan64BytesAreCutAtACharacterBoundary) {
+  test_support::FakeMachine machine;
+  test_support::CapturedTrace trace(machine.Path("trace.log"));
+  const std::string inventoryId = "{" + std::string(68, 'D') + "}";  // 70 bytes
+  machine.WriteFile("DIVAVOZ.CFG", "Device ID=" + inventoryId + "\r\n");
+  machine.MakeFolder("broker");
+  // "x" and 40 two-byte letters: byte 64 is the second half of the 32nd letter.
+  std::string computer = "x";
+  for (int i = 0; i < 40; ++i) computer += "\xC3\xA9";
+  SystemCallOverride hostName(g_systemCalls.gethostname, [](char* name, size_t size) {
+    std::string text = "x";
+    for (int i = 0; i < 40; ++i) text += "\xC3\xA9";
+    std::snprintf(name, size, "%s", text.c_str());
+    return 0;
+  });
+  SystemCallOverride noAddress(g_systemCalls.getaddrinfo,
+                               [](const char*, const char*, const struct addrinfo*,
+                                  struct addrinfo**) { return EAI_NONAME; });
+  CMakeKey maker;
+  ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
+  EXPECT_EQ(maker.Organization(), inventoryId);
+  ASSERT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 0) << maker.LastError();
+
+  const std::string request = machine.Path("broker/broker.csr");
+  EXPECT_EQ(SubjectEntry(request, NID_organizationName), inventoryId.substr(0, 64));
+  EXPECT_EQ(SubjectEntry(request, NID_organizationalUnitName), computer.substr(0, 63));
+  EXPECT_EQ(SubjectEntry(request, NID_commonName), computer.substr(0, 63));
+  EXPECT_NE(machine.ReadFile("broker/broker.csr").find("\r\nOrganization=" + inventoryId + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(trace.Lines(),
+            (std::vector<std::string>{
+                "MakeRequest() The organizationName of the subject was cut from 70 to 64 bytes",
+                "MakeRequest() The organizationalUnitName of the subject was cut from 81 to 63 bytes",
+                "MakeRequest() The commonName of the subject was cut from 81 to 63 bytes"}));
+}
+
 // A carriage return inside the inventory id would add a line of its own to the section:
 // the request file gets no section and the key file is not written.
 TEST(MakeRequestTest, InventoryIdWithALineBreakGetsNoSection) {
   test_support::FakeMachine machine;
+  test_support::CapturedTrace trace(machine.Path("trace.log"));
   machine.WriteFile("DIVAVOZ.CFG", "Device ID={A}\rBrokerIP=10.0.0.1\r\n");
   machine.MakeFolder("broker");
   CMakeKey maker;
@@ -347,6 +462,8 @@ TEST(MakeRequestTest, InventoryIdWithALineBreakGetsNoSection) {
   const std::string request = machine.ReadFile("broker/broker.csr");
   EXPECT_EQ(request.substr(request.size() - std::strlen(kRequestEnd)), kRequestEnd);
   EXPECT_FALSE(machine.Exists("broker/broker.key"));
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{
+                               "FormatInventorySection() The value of Organization= holds a line break"});
 }
 
 // ---- The whole procedure on a fake agent installation ----

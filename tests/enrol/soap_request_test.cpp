@@ -122,6 +122,16 @@ struct AuthorizationCase {
 
 const std::string kLongUser(380, 'u');
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// 380 "u", a colon and an empty password: 381 bytes, 508 characters of Base64.
+const std::string kLongestAuthorization =
+    "Authorization:Basic " + Repeated("dXV1", 126) + "dXU6\r\n";
+
 class SoapRequestBytesTest : public SoapRequestTest,
                              public ::testing::WithParamInterface<AuthorizationCase> {};
 
@@ -144,8 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorizationCase{"BothEmpty", "", "", "Authorization:Basic Og==\r\n"},
                       AuthorizationCase{"BothNull", nullptr, nullptr, ""},
                       AuthorizationCase{"UserWithoutPassword", "user", nullptr, ""},
-                      // 382 bytes of user, colon and password need 513 bytes of Base64: the header
-                      // is left out.
+                      // 381 bytes of user, colon and password need 509 bytes of Base64 and fit the
+                      // 512-byte buffer; 382 bytes need 513: the header is left out.
+                      AuthorizationCase{"CredentialsAtTheEdge", kLongUser.c_str(), "",
+                                        kLongestAuthorization.c_str()},
                       AuthorizationCase{"CredentialsTooLong", kLongUser.c_str(), "p", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialsCase{"UserAndPassword", StoredCredentialsText("admin:s3cret") + "\n", "admin",
                         "s3cret"},
         CredentialsCase{"WithoutLineEnd", StoredCredentialsText("admin:s3cret"), "admin", "s3cret"},
+        CredentialsCase{"CarriageReturnLineEnd", StoredCredentialsText("admin:s3cret") + "\r\n",
+                        "admin", "s3cret"},
+        // The collected bytes are a text: a zero byte ends it, whatever follows.
+        CredentialsCase{"ZeroByteThenFiller",
+                        StoredCredentialsText(std::string("admin:s3cret\0junk:more", 23)), "admin",
+                        "s3cret"},
         CredentialsCase{
             "OnlyFirstLineCounts",
             StoredCredentialsText("first:one") + "\n" + StoredCredentialsText("second:two"),

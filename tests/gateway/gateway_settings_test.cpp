@@ -1,13 +1,19 @@
 // Tests of loading and saving the gateway settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../xml/xml_test_util.h"
 #include "gateway/gateway_settings.h"
 #include "shell/trace_log.h"
+#include "platform/unix/system_calls.h"
+#include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
@@ -39,17 +45,27 @@ class GatewaySettingsTest : public testing::Test {
     s.route = route;
   }
 
-  // Every file the settings code writes must be well-formed XML and private to its owner.
+  // Every file the settings code writes must be well-formed XML, readable and writable by
+  // its owner and by nobody outside its group.
   void ExpectWrittenFileSound() {
     const auto lint = xml_test::RunXmllint(machine_.Path(kSettingsFile));
     EXPECT_EQ(lint.status, 0) << lint.output;
+    using std::filesystem::perms;
     const auto permissions = std::filesystem::status(machine_.Path(kSettingsFile)).permissions();
-    EXPECT_EQ(permissions & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(permissions & (perms::owner_read | perms::owner_write),
+              perms::owner_read | perms::owner_write);
+    EXPECT_EQ(permissions & perms::others_all, perms::none);
     EXPECT_FALSE(machine_.Exists(std::string(kSettingsFile) + ".new"));
   }
 
+  // The permission bits of the settings file.
+  std::filesystem::perms Permissions() const {
+    return std::filesystem::status(machine_.Path(kSettingsFile)).permissions() &
+           std::filesystem::perms::all;
+  }
+
   test_support::FakeMachine machine_;
+  test_support::CapturedTrace trace_{machine_.Path("trace.log")};
 };
 
 struct ReadCase {
@@ -177,6 +193,103 @@ TEST_F(GatewaySettingsTest, NewFileHoldsTheElementsInReverseOrder) {
             Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials><host>gw.test</host>"
                    "<ipaddress>10.0.0.1</ipaddress><proxy>px:3128</proxy><order>1</order>"));
   ExpectWrittenFileSound();
+  EXPECT_EQ(Permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The agent, running under an account of its own, must still read its settings after a
+// save by another user (here root); bits for others go, since the file holds a password.
+TEST_F(GatewaySettingsTest, SaveKeepsOwnerGroupAndPermissionBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  machine_.WriteFile(kSettingsFile, Broker("<host>old</host>"));
+  const std::string path = machine_.Path(kSettingsFile);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
+  ASSERT_EQ(SaveGatewayConfig(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 8765u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  ExpectWrittenFileSound();
+}
+
+TEST_F(GatewaySettingsTest, SaveWritesThroughALinkToItsTarget) {
+  machine_.WriteFile("agent/shared/broker.conf.xml", Broker("<host>old</host>"));
+  ASSERT_EQ(::symlink("../../shared/broker.conf.xml", machine_.Path(kSettingsFile).c_str()), 0);
+  SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
+  ASSERT_EQ(SaveGatewayConfig(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(machine_.Path(kSettingsFile)));
+  EXPECT_NE(machine_.ReadFile("agent/shared/broker.conf.xml").find("<host>new</host>"),
+            std::string::npos);
+  EXPECT_FALSE(machine_.Exists("agent/shared/broker.conf.xml.new"));
+  ReadGatewayConfig();
+  EXPECT_STREQ(g_gatewaySettings.hostName, "new");
+}
+
+int RefuseNewFiles(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
+// A folder that allows no new file (for an ordinary user by its bits; for root, which they
+// do not stop, through the system-call table) while the file itself is writable.
+TEST_F(GatewaySettingsTest, ReadOnlyFolderSavesInPlace) {
+  machine_.WriteFile(kSettingsFile, Broker("<host>old</host>"));
+  const std::string folder = machine_.Path("agent/tbxroot/broker");
+  SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  int saved = -1;
+  {
+    platform::SystemCallOverride refuse(platform::g_systemCalls.open, &RefuseNewFiles);
+    saved = SaveGatewayConfig();
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(saved, 0);
+  ReadGatewayConfig();
+  EXPECT_STREQ(g_gatewaySettings.hostName, "new");
+  ExpectWrittenFileSound();
+}
+
+struct UnfitValue {
+  const char* element;
+  const char* ip;
+  const char* host;
+  const char* proxy;
+};
+
+// A value that XML cannot carry is refused before anything is written: the agent would
+// refuse the whole file.
+TEST_F(GatewaySettingsTest, ValuesXmlCannotCarryAreRefusedAndTraced) {
+  const std::string file = Broker("<host>old</host>");
+  const UnfitValue cases[] = {
+      {"host", "10.0.0.1", "gw\x01.test", "p:1"},
+      {"host", "10.0.0.1", "gw\xC3.test", "p:1"},
+      {"ipaddress", "10.0.0.\x1B", "gw.test", "p:1"},
+      {"proxy", "10.0.0.1", "gw.test", "p\xFF:1"},
+      {"proxy", "10.0.0.1", "gw.test", "\xED\xA0\x80:1"},
+  };
+  for (const UnfitValue& c : cases) {
+    machine_.WriteFile(kSettingsFile, file);
+    machine_.WriteFile("trace.log", "");
+    SetSettings(c.ip, c.host, c.proxy, "u", "p", ROUTE_GATEWAY);
+    EXPECT_EQ(SaveGatewayConfig(), 1) << c.element;
+    EXPECT_EQ(machine_.ReadFile(kSettingsFile), file);
+    EXPECT_EQ(trace_.Lines(),
+              std::vector<std::string>{std::string("SaveGatewayConfig() Not saved: the ") + c.element +
+                                       " value holds a control character or is not UTF-8"});
+  }
+  // UTF-8 letters are fine, and the credentials travel as Base64 whatever they hold.
+  SetSettings("10.0.0.1", "B\xC3\xBCro-gw", "p:1", "u\x01", "\xFF", ROUTE_GATEWAY);
+  ASSERT_EQ(SaveGatewayConfig(), 0);
+  ExpectWrittenFileSound();
+  ReadGatewayConfig();
+  EXPECT_STREQ(g_gatewaySettings.hostName, "B\xC3\xBCro-gw");
+  EXPECT_STREQ(g_gatewaySettings.proxyUser, "u\x01");
+  EXPECT_STREQ(g_gatewaySettings.proxyPassword, "\xFF");
 }
 
 struct SaveCase {
@@ -231,14 +344,20 @@ TEST_F(GatewaySettingsTest, SavedTextsReadBackAsTheyWere) {
 }
 
 TEST_F(GatewaySettingsTest, CredentialsThatDoNotFitLeaveTheStoredOnes) {
-  machine_.WriteFile(kSettingsFile, Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials>"));
-  const std::string longText(255, 'x');
-  SetSettings("", "", "", longText.c_str(), longText.c_str(), ROUTE_DYNAMIC);
-  ASSERT_EQ(SaveGatewayConfig(), 0);
-  ExpectWrittenFileSound();
-  ReadGatewayConfig();
-  EXPECT_STREQ(g_gatewaySettings.proxyUser, "bob");
-  EXPECT_STREQ(g_gatewaySettings.proxyPassword, "s3cret");
+  // User, colon and password of 381 bytes need 509 bytes of Base64 and fit the 512-byte
+  // buffer; 382 bytes need 513.
+  const std::string user(255, 'u');
+  for (const std::size_t passwordLength : {125u, 126u, 254u}) {
+    machine_.WriteFile(kSettingsFile, Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials>"));
+    const std::string password(passwordLength, 'p');
+    SetSettings("", "", "", user.c_str(), password.c_str(), ROUTE_DYNAMIC);
+    ASSERT_EQ(SaveGatewayConfig(), 0);
+    ExpectWrittenFileSound();
+    ReadGatewayConfig();
+    const bool fits = passwordLength == 125u;
+    EXPECT_STREQ(g_gatewaySettings.proxyUser, fits ? user.c_str() : "bob") << passwordLength;
+    EXPECT_STREQ(g_gatewaySettings.proxyPassword, fits ? password.c_str() : "s3cret") << passwordLength;
+  }
 }
 
 TEST_F(GatewaySettingsTest, FailedSavesLeaveTheOldFileWhole) {

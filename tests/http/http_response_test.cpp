@@ -37,7 +37,7 @@ Lines StoredHeaders(CHTTPSession& session) {
 // Everything Read hands out until the connection closes.
 std::string RestOfStream(CHTTPSession& session) {
   std::string rest;
-  char buffer[7];  // small, so the read-ahead is handed out over several calls
+  char buffer[7];  // small, so the body is handed out over several calls
   int received = 0;
   while (session.Read(buffer, sizeof buffer, &received, -1) == HTTP_OK) {
     rest.append(buffer, static_cast<std::size_t>(received));
@@ -147,6 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
                      HTTP_OK, 200, "HTTP/1.1", "OK",
                      {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b'), "D=d"},
                      {"1 internal.httpbase.http.headbuffull"}, ""},
+        // A and B take 4003 bytes each: C fills the rest up to 8191 bytes, or to exactly
+        // 8192, which no longer stays below the storage's end.
+        ResponseCase{"StorageOneByteShortOfFullStores",
+                     {"HTTP/1.1 200 OK\r\nA: " + std::string(4000, 'a') + "\r\nB: " +
+                      std::string(4000, 'b') + "\r\nC: " + std::string(182, 'c') + "\r\n\r\n"},
+                     HTTP_OK, 200, "HTTP/1.1", "OK",
+                     {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b'),
+                      "C=" + std::string(182, 'c')},
+                     {}, ""},
+        ResponseCase{"StorageExactlyFullDrops",
+                     {"HTTP/1.1 200 OK\r\nA: " + std::string(4000, 'a') + "\r\nB: " +
+                      std::string(4000, 'b') + "\r\nC: " + std::string(183, 'c') + "\r\n\r\n"},
+                     HTTP_OK, 200, "HTTP/1.1", "OK",
+                     {"A=" + std::string(4000, 'a'), "B=" + std::string(4000, 'b')},
+                     {"1 internal.httpbase.http.headbuffull"}, ""},
         ResponseCase{"LongLineCutAt4094",
                      {"HTTP/1.1 200 OK\r\nX-Long:" + kLongValue + "ZNext: 1\r\n\r\n"}, HTTP_OK, 200,
                      "HTTP/1.1", "OK", {"X-Long=" + kLongValue, "Next=1"}, {}, ""},
@@ -208,11 +223,39 @@ TEST(HttpResponse, InterimAnswerThenFinalOnOneConnection) {
   ASSERT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
   EXPECT_EQ(status, 200);
   EXPECT_STREQ(session.GetHeader("content-length"), "2");
-  // The body was read ahead with the head; a wait of 0 still hands it out.
   char body[8] = {};
   int received = 0;
   EXPECT_EQ(session.Read(body, sizeof body, &received, 0), HTTP_OK);
   EXPECT_EQ(std::string(body, static_cast<std::size_t>(received)), "hi");
+}
+
+// The head is parsed without taking a byte of the body from the connection, so whoever
+// gets the connection next reads the whole body: straight from the socket, or through
+// another session that takes the socket over.
+TEST(HttpResponse, BodyStaysOnTheConnectionForWhoeverTakesItOver) {
+  const std::string body = "body: " + std::string(3000, 'b') + " end";
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body;
+  ScriptedServer server({Answer({answer}), Answer({answer})});
+
+  CHTTPSession direct;
+  ASSERT_EQ(direct.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  int status = 0;
+  ASSERT_EQ(direct.ReadResponse(&status, 30), HTTP_OK);
+  std::string fromSocket;
+  char chunk[512];
+  for (long count; (count = platform::ReceiveSome(direct.GetSocket(), chunk, sizeof chunk)) > 0;) {
+    fromSocket.append(chunk, static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(fromSocket, body);
+
+  CHTTPSession first;
+  ASSERT_EQ(first.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  ASSERT_EQ(first.ReadResponse(&status, 30), HTTP_OK);
+  CHTTPSession second;
+  second.SetSocket(first.GetSocket());
+  first.SetSocket(platform::kNoSocket);
+  EXPECT_EQ(RestOfStream(second), body);
 }
 
 TEST(HttpResponse, LookupsIgnoreCaseAndFilter) {

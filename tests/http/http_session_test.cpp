@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
+
 #include <cerrno>
 #include <ostream>
 #include <string>
@@ -44,6 +46,12 @@ TEST(HttpSession, StartRaisesEventsInOrderAndConnects) {
                    "0 Top of CHTTPSession::StartSessionEx",
                    "0 internal.httpbase.http.startsession host=" + address + " proxy= proxyuser=",
                    "0 internal.httpbase.http.connectaddr addr=127.0.0.1"}));
+  // Head and body go out in two sends: neither may wait for a delayed acknowledgement.
+  int noDelay = 0;
+  socklen_t length = sizeof noDelay;
+  ASSERT_EQ(platform::g_systemCalls.getsockopt(session.GetSocket(), IPPROTO_TCP, TCP_NODELAY,
+                                               &noDelay, &length), 0);
+  EXPECT_NE(noDelay, 0);
   session.Close(0);
   EXPECT_FALSE(session.IsConnected());
   EXPECT_EQ(server.Received(0), "");
@@ -339,7 +347,7 @@ TEST(HttpSession, ReadUntilRefusesAnEmptyBuffer) {
 }
 
 TEST(HttpSession, CloseKeepOpenLeavesTheConnectionAndCloseResetsIt) {
-  ScriptedServer server({Silent()});
+  ScriptedServer server({{.answer = {}, .when = AnswerWhen::AtOnce, .ending = Ending::HoldWatchingReset}});
   CHTTPSession session;
   ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
   EXPECT_EQ(session.Close(1), HTTP_OK);
@@ -349,6 +357,7 @@ TEST(HttpSession, CloseKeepOpenLeavesTheConnectionAndCloseResetsIt) {
   EXPECT_FALSE(session.IsConnected());
   EXPECT_EQ(session.GetSocket(), platform::kNoSocket);
   EXPECT_EQ(server.Received(0), "still");
+  EXPECT_TRUE(server.ResetByClient(0));
 }
 
 TEST(HttpSession, DestructorClosesTheConnection) {

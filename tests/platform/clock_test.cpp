@@ -22,7 +22,7 @@ TEST(Clock, TickCountIsTheMonotonicClockInMilliseconds) {
   EXPECT_EQ(askedFor, CLOCK_MONOTONIC);
 }
 
-TEST(Clock, CurrentTimeIsTheCalendarClockInSeconds) {
+TEST(Clock, SecondsSince1970IsTheCalendarClock) {
   static clockid_t askedFor;
   SystemCallOverride fixed(g_systemCalls.clock_gettime, [](clockid_t clock, struct timespec* time) {
     askedFor = clock;
@@ -30,16 +30,16 @@ TEST(Clock, CurrentTimeIsTheCalendarClockInSeconds) {
     time->tv_nsec = 999999999;
     return 0;
   });
-  EXPECT_EQ(CurrentTimeSeconds(), 1700000000);
+  EXPECT_EQ(SecondsSince1970(), 1700000000);
   EXPECT_EQ(askedFor, CLOCK_REALTIME);
 }
 
-TEST(Clock, CurrentTimeOfAFailedClockIsZero) {
+TEST(Clock, SecondsSince1970OfAFailedClockIsZero) {
   SystemCallOverride failed(g_systemCalls.clock_gettime, [](clockid_t, struct timespec*) {
     errno = EINVAL;
     return -1;
   });
-  EXPECT_EQ(CurrentTimeSeconds(), 0);
+  EXPECT_EQ(SecondsSince1970(), 0);
 }
 
 TEST(Clock, SleepGoesOnAfterAnInterruption) {

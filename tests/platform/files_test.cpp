@@ -290,21 +290,6 @@ TEST(Files, FailedWritesAndClosesAreFalseWithTheirError) {
   EXPECT_EQ(LastFileError(), EIO);
 }
 
-TEST(Files, ReadOnlyFiles) {
-  FakeMachine machine;
-  machine.WriteFile("writable", "x");
-  machine.WriteFile("locked", "x");
-  ASSERT_EQ(::chmod(machine.Path("locked").c_str(), 0444), 0);
-  EXPECT_FALSE(IsReadOnlyFile(machine.Path("writable").c_str()));
-  EXPECT_TRUE(IsReadOnlyFile(machine.Path("locked").c_str()));
-  EXPECT_FALSE(IsReadOnlyFile(machine.Path("missing").c_str()));
-  SystemCallOverride refused(g_systemCalls.open, [](const char*, int, mode_t) {
-    errno = EACCES;
-    return -1;
-  });
-  EXPECT_TRUE(IsReadOnlyFile(machine.Path("writable").c_str()));
-}
-
 TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
   FakeMachine machine;
   machine.WriteFile("f.csr", "current");

@@ -78,8 +78,7 @@ std::size_t ScriptedServer::Accepted() {
   return connections_.size();
 }
 
-std::string ScriptedServer::Received(std::size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
+bool ScriptedServer::WaitEnded(std::unique_lock<std::mutex>& lock, std::size_t index) {
   const bool ended = changed_.wait_for(lock, std::chrono::milliseconds(kConnectionLimitMs), [&] {
     return index < connections_.size() && connections_[index].finished;
   });
@@ -87,7 +86,18 @@ std::string ScriptedServer::Received(std::size_t index) {
     ADD_FAILURE() << "scripted server: connection " << index
                   << (index < connections_.size() ? " did not end" : " never came");
   }
+  return ended;
+}
+
+std::string ScriptedServer::Received(std::size_t index) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitEnded(lock, index);
   return index < connections_.size() ? connections_[index].received : std::string();
+}
+
+bool ScriptedServer::ResetByClient(std::size_t index) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return WaitEnded(lock, index) && connections_[index].reset;
 }
 
 void ScriptedServer::AcceptLoop() {
@@ -146,6 +156,13 @@ void ScriptedServer::Serve(std::size_t index, platform::SocketHandle socket) {
   } else if (open) {
     if (script.ending == Ending::Close) platform::ShutdownSending(socket);
     while (ReceiveSlice(index, socket) && Clock::now() < deadline) {
+    }
+    if (script.ending == Ending::HoldWatchingReset && !Stopping()) {
+      // A hard close may end the sending first and reset a moment later.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const bool reset = platform::WaitTornDown(socket, std::max(0, static_cast<int>(left.count()))) == 1;
+      std::lock_guard<std::mutex> lock(mutex_);
+      connections_[index].reset = reset;
     }
   }
   platform::CloseSocketHandle(socket);

@@ -45,6 +45,8 @@ enum class Ending {
           // until the client closes
   Reset,  // resets the connection at once (the client's next read or write fails)
   Hold,   // stays open, sending nothing more, until the client closes
+  HoldWatchingReset,  // as Hold; after the client's end also waits (bounded) for the
+                      // reset a hard close sends, which ResetByClient() then reports
 };
 
 struct ConnectionScript {
@@ -77,6 +79,11 @@ class ScriptedServer {
   // arrived so far (empty when none) and a test failure is recorded.
   std::string Received(std::size_t index);
 
+  // Whether the client reset connection `index` (a hard close) rather than ending it in
+  // order; waits for the connection to end as Received() does. Only connections scripted
+  // with Ending::HoldWatchingReset watch for a reset.
+  bool ResetByClient(std::size_t index);
+
   // Connections accepted so far.
   std::size_t Accepted();
 
@@ -84,11 +91,15 @@ class ScriptedServer {
   struct Connection {
     std::string received;
     bool finished = false;
+    bool reset = false;
   };
 
   void AcceptLoop();
   void Serve(std::size_t index, platform::SocketHandle socket);
   bool Stopping();
+  // Waits until connection `index` has ended; false (and a test failure) when it did not
+  // within kConnectionLimitMs. Called with mutex_ held by `lock`.
+  bool WaitEnded(std::unique_lock<std::mutex>& lock, std::size_t index);
   // Receives what is there (waiting at most one slice) into connection `index`.
   // False once the client closed, the connection failed or the server stops.
   bool ReceiveSlice(std::size_t index, platform::SocketHandle socket);

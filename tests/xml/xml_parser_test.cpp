@@ -172,13 +172,32 @@ TEST(XmlParseTest, CDataSectionSetsTheTextAndTheFlag) {
   EXPECT_TRUE(b->IsCData());
 }
 
-TEST(XmlParseTest, CDataAfterTextNormalisesLineEndsOfWhatCameBefore) {
-  // The text before each section is decoded and encoded again, which turns CR into LF.
-  auto document = ParseText("<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>");
+struct CarriageReturnCase {
+  const char* input;
+  const char* value;  // the text of the element a
+};
+
+class XmlCDataCarriageReturnTest : public testing::TestWithParam<CarriageReturnCase> {};
+
+// A section decodes the element's text only while the text is escaped, that is, when
+// plain text came since the last section; decoding what an encoding made turns CR into LF.
+TEST_P(XmlCDataCarriageReturnTest, KeepsCarriageReturnsUnlessTextIsEncodedAgain) {
+  auto document = ParseText(GetParam().input);
   CXmlNode* a = nullptr;
   ASSERT_EQ(document->FindElement(&a, "a"), 0u);
-  EXPECT_EQ(a->GetValue(), "1\n\n2\n3\r");
+  EXPECT_EQ(a->GetValue(), GetParam().value);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlCDataCarriageReturnTest,
+    testing::Values(
+        CarriageReturnCase{"<a><![CDATA[a\rb]]></a>", "a\rb"},
+        CarriageReturnCase{"<a><![CDATA[a\rb]]><![CDATA[c]]></a>", "a\rbc"},
+        CarriageReturnCase{"<a><![CDATA[a\rb]]><c/><![CDATA[d\r]]><e/></a>", "a\rbd\r"},
+        CarriageReturnCase{"<a>x\ry<![CDATA[c\r]]></a>", "x\ryc\r"},
+        CarriageReturnCase{"<a><![CDATA[a\rb]]>x\ry<![CDATA[c]]></a>", "a\nbx\ryc"},
+        CarriageReturnCase{"<a><![CDATA[1\r]]>x\r<![CDATA[2\r]]><![CDATA[3]]></a>", "1\nx\r2\r3"},
+        CarriageReturnCase{"<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>", "1\n\n2\n3\r"}));
 
 TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
   CXmlNode parent(XML_ELEMENT, "p", "before");

@@ -118,3 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"\xF7\xBF\xBF\xBF", u"\uFFFD"}));      // beyond Unicode
 
 }  // namespace
+
+namespace {
+
+struct CharacterDataCase {
+  std::string input;
+  bool allowed;
+};
+
+class IsXmlCharacterDataTest : public testing::TestWithParam<CharacterDataCase> {};
+
+TEST_P(IsXmlCharacterDataTest, AllowsWhatXmlReadersAccept) {
+  EXPECT_EQ(IsXmlCharacterData(GetParam().input), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsXmlCharacterDataTest,
+    testing::Values(
+        CharacterDataCase{"", true},
+        CharacterDataCase{"gw.example.test:8080 <&>\"'", true},
+        CharacterDataCase{"tab\tline\ncr\r\x7F", true},
+        CharacterDataCase{"B\xC3\xBCro \xE5\x8F\xB0 \xF0\x9F\x98\x80 \xEF\xBF\xBD", true},
+        CharacterDataCase{"\xF4\x8F\xBF\xBF", true},       // U+10FFFF, the last code point
+        CharacterDataCase{"a\x01", false},                 // a control character
+        CharacterDataCase{std::string("a\0b", 3), false},
+        CharacterDataCase{"\x1F", false},
+        CharacterDataCase{"\xC3", false},                  // cut short
+        CharacterDataCase{"\xE5\x8F", false},
+        CharacterDataCase{"\xC3z", false},                 // no continuation byte
+        CharacterDataCase{"\x80", false},                  // a stray continuation byte
+        CharacterDataCase{"\xFF", false},
+        CharacterDataCase{"\xC0\xAF", false},              // overlong "/"
+        CharacterDataCase{"\xE0\x80\xAF", false},
+        CharacterDataCase{"\xED\xA0\x80", false},          // a surrogate
+        CharacterDataCase{"\xEF\xBF\xBE", false},          // U+FFFE
+        CharacterDataCase{"\xEF\xBF\xBF", false},          // U+FFFF
+        CharacterDataCase{"\xF4\x90\x80\x80", false}));    // beyond U+10FFFF
+
+}  // namespace

@@ -14,9 +14,9 @@ std::uint64_t TickCountMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-std::int64_t CurrentTimeSeconds() {
+std::int64_t SecondsSince1970() {
   struct timespec now {};
-  if (g_systemCalls.clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+  g_systemCalls.clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<std::int64_t>(now.tv_sec);
 }
 

@@ -30,4 +30,8 @@ FileDescriptor OpenFile(const char* path, int flags, unsigned mode = 0);
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
 
+// Records `error` as this thread's LastFileError() and gives false: how the layer's file
+// operations fail.
+bool RecordFileFailure(int error);
+
 }  // namespace platform

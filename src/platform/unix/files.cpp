@@ -42,6 +42,8 @@ using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
 
 }  // namespace
 
+bool RecordFileFailure(int error) { return Failed(error); }
+
 bool PathExists(const char* path) {
   struct stat info {};
   return StatPath(path, info);
@@ -186,16 +188,6 @@ bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content)
   content.clear();
   const std::unique_ptr<File> file = File::Open(path, FileMode::Read);
   return file && file->ReadAll(maxBytes, content);
-}
-
-bool IsReadOnlyFile(const char* path) {
-  struct stat info {};
-  if (!StatPath(path, info)) return false;
-  if ((info.st_mode & S_IWUSR) == 0) return true;
-  // Without O_NONBLOCK a FIFO at the path would hang here until a reader came.
-  const FileDescriptor fd = OpenFile(path, O_WRONLY | O_NONBLOCK);
-  if (!fd.IsOpen()) Failed(errno);
-  return !fd.IsOpen();
 }
 
 void BackUpExistingFile(const char* path) {

@@ -140,16 +140,33 @@ long SendSome(SocketHandle socket, const void* data, std::size_t length) {
   }
 }
 
-long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) {
+namespace {
+
+long Receive(SocketHandle socket, void* buffer, std::size_t size, int flags) {
   for (;;) {
-    const ssize_t received = g_systemCalls.recv(socket, buffer, size, 0);
+    const ssize_t received = g_systemCalls.recv(socket, buffer, size, flags);
     if (received >= 0) return static_cast<long>(received);
     if (errno != EINTR) return Failed(-1L);
   }
 }
 
+}  // namespace
+
+long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) {
+  return Receive(socket, buffer, size, 0);
+}
+
+long PeekSome(SocketHandle socket, void* buffer, std::size_t size) {
+  return Receive(socket, buffer, size, MSG_PEEK);
+}
+
 int WaitReadable(SocketHandle socket, int milliseconds) {
   return WaitFor(socket, POLLIN, milliseconds);
+}
+
+int WaitTornDown(SocketHandle socket, int milliseconds) {
+  // With no events asked for, poll reports only hang-ups and errors.
+  return WaitFor(socket, 0, milliseconds);
 }
 
 bool LocalPort(SocketHandle socket, unsigned short& port) {

@@ -52,13 +52,17 @@ struct SystemCalls {
   int (*truncate)(const char* path, off_t length) = &::truncate;
   int (*ftruncate)(int fd, off_t length) = &::ftruncate;
   int (*stat)(const char* path, struct stat* info) = &::stat;
+  int (*lstat)(const char* path, struct stat* info) = &::lstat;
   int (*fstat)(int fd, struct stat* info) = &::fstat;
+  int (*fsync)(int fd) = &::fsync;
   int (*mkdir)(const char* path, mode_t mode) = &::mkdir;
   DIR* (*opendir)(const char* path) = &::opendir;
   struct dirent* (*readdir)(DIR* folder) = &::readdir;
   int (*closedir)(DIR* folder) = &::closedir;
   int (*chmod)(const char* path, mode_t mode) = &::chmod;
   int (*chown)(const char* path, uid_t owner, gid_t group) = &::chown;
+  int (*fchmod)(int fd, mode_t mode) = &::fchmod;
+  int (*fchown)(int fd, uid_t owner, gid_t group) = &::fchown;
   int (*utimensat)(int folderFd, const char* path, const struct timespec times[2],
                    int flags) = &::utimensat;
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;

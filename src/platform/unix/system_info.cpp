@@ -1,6 +1,7 @@
 // Facts about the running program and the machine, on Linux.
 #include "platform/system_info.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +50,7 @@ bool ComputerName(std::string& name) {
 bool FullyQualifiedName(std::string& name) {
   std::string host;
   if (!HostName(host)) return false;
+  host.erase(std::min(host.find_first_of(" \t\n\v\f\r"), host.size()));
   struct addrinfo hints {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_flags = AI_CANONNAME;
