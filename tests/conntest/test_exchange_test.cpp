@@ -263,25 +263,6 @@ TEST_F(ConnectionTestExchange, RelayNotListeningFailsAtOnceWithoutTrace) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-// A wait for the answer that runs out: the relay took the request and says nothing, and
-// the wait (poll) reports that its time is up without any real time passing.
-TEST_F(ConnectionTestExchange, AnswerNotArrivingInTimeIsATimeOut) {
-  ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
-  UseRelay(server.Address());
-  ConnectionTest test;
-  test.SetSizes(4, 7);
-  test.SetWebPath(kTestServicePath);
-  ASSERT_TRUE(test.SendTestRequest());
-  {
-    platform::SystemCallOverride timeUp(platform::g_systemCalls.poll,
-                                        [](struct pollfd*, nfds_t, int) { return 0; });
-    test.ReadTestResponse();
-  }
-  EXPECT_EQ(test.GetResult(), 0);
-  EXPECT_EQ(test.GetFailure(), TestFailure::TimedOut);
-  EXPECT_EQ(LogLines(), std::vector<std::string>{"Response problem; ret = 1, status = 0"});
-}
-
 // Fails the n-th send of the test (1 = the request head, 2 = the envelope).
 std::atomic<int> g_sendsBeforeFailure{0};
 
@@ -336,6 +317,7 @@ TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
     test.ReadTestResponse();
   }
   EXPECT_EQ(test.GetResult(), 0);
+  EXPECT_EQ(test.GetFailure(), TestFailure::TimedOut);
   // The wait is counted down from its start, so a moment may already have gone.
   EXPECT_LE(g_longestWaitMs.load(), 480000);
   EXPECT_GT(g_longestWaitMs.load(), 479000);

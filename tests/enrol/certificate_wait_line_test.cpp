@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,28 +25,41 @@ TEST(CertificateWaitText, NamesTheCheckAndTheTimeLeft) {
             "waiting for the certificate: check 30 of 30, 0 s left");
 }
 
-// The whole wait after an upload, with the certificate placed during the third pause:
-// three checks shown, then the line ends.
-TEST(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
-  test_support::FakeMachine machine;
-  test_support::ScopedEnvironment noLocalDir{"CVFW_LOCAL_DIR", nullptr};
-  ScriptedServer server({{.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}});
-  ASSERT_TRUE(server.Listening());
-  enrol_test::LayOutAgent(machine, {.coreServer = server.Address()});
-  test_support::ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-  int pauses = 0;
-  SetCertificatePause([&](unsigned) {
-    if (++pauses == 3) {
-      machine.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.crt", "x");
-    }
-  });
+// An agent whose upload is taken, so that GetCertificate waits; the pauses are counted,
+// not slept, and the certificate is placed during the pause `deliverAtPause_` (0: never).
+class CertificateWaitLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Listening());
+    enrol_test::LayOutAgent(machine_, {.coreServer = server_.Address()});
+    relay_.emplace("GATEWRIGHT_RELAY", server_.Address().c_str());
+    SetCertificatePause([this](unsigned) {
+      if (++pauses_ == deliverAtPause_) {
+        machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.crt", "x");
+      }
+    });
+  }
+  void TearDown() override {
+    SetCertificatePause(nullptr);
+    SetCertificateWaitObserver(nullptr);
+  }
+
+  test_support::FakeMachine machine_;
+  test_support::ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
+  ScriptedServer server_{{{.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}}};
+  std::optional<test_support::ScopedEnvironment> relay_;
+  int pauses_ = 0;
+  int deliverAtPause_ = 0;
+};
+
+// The certificate placed during the third pause: three checks shown, then the line ends.
+TEST_F(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
+  deliverAtPause_ = 3;
   std::string written;
   LiveLine line([&written](std::string_view bytes) { written += bytes; });
   ShowCertificateWait(&line);
 
   EXPECT_EQ(GetCertificate(nullptr, nullptr), kCertificateReceived);
-  ShowCertificateWait(nullptr);
-  SetCertificatePause(nullptr);
 
   EXPECT_EQ(written,
             "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K"
@@ -53,20 +67,11 @@ TEST(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
             "\rwaiting for the certificate: check 3 of 30, 270 s left\x1b[K\n");
 }
 
-TEST(CertificateWaitLine, WaitThatRunsOutEndsTheLineAfterTheLastCheck) {
+TEST_F(CertificateWaitLine, WaitThatRunsOutEndsTheLineAfterTheLastCheck) {
   std::vector<CertificateWait> waits;
   SetCertificateWaitObserver([&](const CertificateWait& wait) { waits.push_back(wait); });
-  test_support::FakeMachine machine;
-  test_support::ScopedEnvironment noLocalDir{"CVFW_LOCAL_DIR", nullptr};
-  ScriptedServer server({{.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}});
-  ASSERT_TRUE(server.Listening());
-  enrol_test::LayOutAgent(machine, {.coreServer = server.Address()});
-  test_support::ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-  SetCertificatePause([](unsigned) {});
 
   EXPECT_EQ(GetCertificate(nullptr, nullptr), RESULT_NOT_RECEIVED);
-  SetCertificateWaitObserver(nullptr);
-  SetCertificatePause(nullptr);
 
   ASSERT_EQ(waits.size(), 31u);
   for (int i = 0; i < 30; ++i) {

@@ -12,6 +12,10 @@
 
 namespace test_support {
 
+// The texts as a null-terminated vector of pointers into them, as exec and spawn take an
+// argument vector or an environment. The texts must outlive it.
+std::vector<char*> NullTerminated(const std::vector<std::string>& texts);
+
 class ChildProgram {
  public:
   enum Stream { Output = 0, Error = 1 };

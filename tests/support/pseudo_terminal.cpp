@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "support/child_program.h"
+
 namespace test_support {
 
 PseudoTerminalProgram::~PseudoTerminalProgram() {
@@ -22,12 +24,8 @@ PseudoTerminalProgram::~PseudoTerminalProgram() {
 
 bool PseudoTerminalProgram::Start(const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& environment) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> argv = NullTerminated(arguments);
+  std::vector<char*> envp = NullTerminated(environment);
   const pid_t pid = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
   if (pid < 0) return false;
   if (pid == 0) {
