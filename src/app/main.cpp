@@ -11,20 +11,23 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  // A person at a terminal sees how the certificate wait and the ping test go on standard
-  // error, and the ping test's summary on standard output; without a terminal nothing.
-  // Never destroyed: ping threads the runner gave up on may still report while the
-  // process ends.
+  // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
+  // on standard error, and the ping test's summary on standard output; without a terminal
+  // nothing. The window's Send shows nothing there. Never destroyed: ping threads the
+  // runner gave up on may still report while the process ends.
   auto* const progressLine = new LiveLine;
   if (progressLine->Enabled()) {
-    ShowCertificateWait(progressLine);
     SetPingObserver(new PingProgress(*progressLine, [](std::string_view text) {
       platform::WriteToStream(platform::StandardStream::Output, text);
     }));
   }
+  const auto requestCertificate = [progressLine](const char* user, const char* password) {
+    ShowCertificateWait(progressLine);
+    return GetCertificate(user, password);
+  };
 
-  const Modes modes{GetCertificate,   RunPingTest,       RunPingTestAs,
-                    CreateMainWindow, RunMainWindowLoop, [](const char* caption, const char* text) {
+  const Modes modes{requestCertificate, RunPingTest,       RunPingTestAs,
+                    CreateMainWindow,   RunMainWindowLoop, [](const char* caption, const char* text) {
                       platform::ShowMessageBox(caption, text);
                     }};
   return GatewrightMain(argc, argv, modes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_program.h"
+#include "support/pseudo_terminal.h"
 #include "enrol/get_certificate.h"
 #include "enrol/upload_request.h"
 #include "enrolment_fixture.h"
@@ -56,11 +57,12 @@ class EnrolEndToEndTest : public ::testing::Test {
 
   void SetUp() override { StartRelay(IssueKind::Valid); }
 
-  void StartRelay(IssueKind issueKind) {
+  void StartRelay(IssueKind issueKind, int deliveryDelayMs = 0) {
     relay_.reset();
     machine_.MakeFolder("ca");
     RelayConfig config;
     config.issueKind = issueKind;
+    config.deliveryDelayMs = deliveryDelayMs;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
     config.credentials = Credentials{kUser, kPassword};
@@ -135,6 +137,23 @@ TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
   const std::size_t check = trace.find("GetCertificate() Certificate SHA-256 ", found);
   ASSERT_NE(check, std::string::npos) << trace;
   EXPECT_NE(trace.find(" does not match: expired on ", check), std::string::npos) << trace;
+}
+
+// At a terminal the wait shows on one line of its own, ended when the certificate came.
+// The delivery comes after the first check, so the program pauses once (10 seconds).
+TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
+  StartRelay(IssueKind::Valid, 1000);
+  enrol_test::LayOutAgent(machine_, Layout());
+  test_support::PseudoTerminalProgram program;
+  ASSERT_TRUE(program.Start({GATEWRIGHT_PROGRAM, "/r"},
+                            {"GATEWRIGHT_SYSROOT=" + machine_.Root(),
+                             "GATEWRIGHT_RELAY=" + relay_->Address(), "TERM=xterm"}));
+  EXPECT_EQ(program.Wait(kProgramGuardMs), 0);
+
+  EXPECT_EQ(program.Shown(),
+            "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K\r\n");
+  ExpectIssuedCertificate();
+  EXPECT_EQ(ProgramTrace().find("waiting"), std::string::npos);
 }
 
 TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {
