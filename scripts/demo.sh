@@ -58,16 +58,18 @@ REG
 
 install_program() {
   step "Installing gatewright as $PROGRAM"
-  cp build/src/app/gatewright "$PROGRAM"
+  cp build/bin/gatewright "$PROGRAM"
 }
 
-# Runs gatewright on the demo machine; message boxes print on the terminal and are
-# answered (OK) by the end of standard input, which comes after $HOLD seconds.
+# Runs gatewright on the demo machine, away from any desktop display: message boxes print
+# on the terminal and are answered (OK) by the end of standard input, which comes after
+# $HOLD seconds.
 HOLD=0
 run_gatewright() {
   step "gatewright $*"
   local code=0
-  sleep "$HOLD" | GATEWRIGHT_SYSROOT="$ROOT" GATEWRIGHT_RELAY="${RELAY:-}" "$PROGRAM" "$@" ||
+  sleep "$HOLD" | env -u DISPLAY -u WAYLAND_DISPLAY GATEWRIGHT_SYSROOT="$ROOT" \
+    GATEWRIGHT_RELAY="${RELAY:-}" "$PROGRAM" "$@" ||
     code=$?
   echo "exit code: $code"
 }

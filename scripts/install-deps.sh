@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl
-  qt6-base-dev
+  qt6-base-dev qt6-qpa-plugins qt6-wayland
+  xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
   libpugixml-dev libtinyxml2-dev python3 locales

@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  UseDesktopMessageBoxes();
   // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
   // on standard error, and the ping test's summary on standard output; without a terminal
   // nothing. The window's Send shows nothing there. Never destroyed: ping threads the

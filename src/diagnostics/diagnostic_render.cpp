@@ -55,15 +55,6 @@ std::string ValidUtf8(std::string_view text) {
   return platform::Utf16ToUtf8(units);
 }
 
-// Copies `text` into the buffer, cut at a character boundary so that it fits with its NUL.
-void CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view text) {
-  std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
-  if (length < text.size()) {
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-}
 
 // The folder of the running program with its trailing '/'; empty when unknown.
 std::string ProgramFolder() {
@@ -169,7 +160,7 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
   shown.resize(kTimeColumns, ' ');
   shown += "   ";
   shown += expanded;
-  CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
+  platform::CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
   return rendered;
 }
 

@@ -64,8 +64,7 @@ constexpr std::size_t kSubjectValueLimit = 64;
 bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
   std::string_view entry = value;
   if (entry.size() > kSubjectValueLimit) {
-    std::size_t cut = kSubjectValueLimit;
-    while (cut > 0 && (static_cast<unsigned char>(entry[cut]) & 0xC0) == 0x80) --cut;
+    const std::size_t cut = platform::Utf8PrefixLength(entry, kSubjectValueLimit);
     entry = entry.substr(0, cut);
     TraceLog::Printf(3, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
                      OBJ_nid2ln(nid), static_cast<unsigned>(value.size()),

@@ -12,6 +12,10 @@ class DynamicLibrary {
   // not at a later call; its symbols stay private to it (RTLD_LOCAL). A path without '/'
   // is searched for as dlopen does.
   static std::unique_ptr<DynamicLibrary> Load(const char* path);
+  // The same with the library's function references bound at their first call
+  // (RTLD_LAZY): for a large library whose start-up time counts (the window module, which
+  // brings the whole toolkit); a missing function then ends the process at its call.
+  static std::unique_ptr<DynamicLibrary> LoadLazily(const char* path);
   ~DynamicLibrary();
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -11,6 +11,7 @@
 #include "platform/file_replace.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/unicode_text.h"
 #include "platform/dynamic_library.h"
 #include "platform/named_mutex.h"
 #include "platform/message_box.h"

@@ -1,6 +1,8 @@
 // UTF-16 to UTF-8 conversion for registry text and catalog values.
 #include "platform/unicode_text.h"
 
+#include <cstring>
+
 namespace platform {
 
 void AppendUtf8(std::uint32_t codePoint, std::string& out) {
@@ -73,6 +75,22 @@ std::string Utf16ToUtf8(std::u16string_view units) {
     AppendUtf8(first >= 0xD800 && first <= 0xDFFF ? 0xFFFD : first, out);
   }
   return out;
+}
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  std::size_t length = maxBytes;
+  // A continuation byte at the cut means the character began before it.
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
+std::size_t CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view text) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::size_t length = Utf8PrefixLength(text, size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return length;
 }
 
 }  // namespace platform

@@ -5,3 +5,7 @@
 int CreateMainWindow(int showCommand);
 // Runs the window's event loop until it closes; returns the exit code it posts.
 int RunMainWindowLoop();
+
+// The message boxes of the modes without a window: Qt dialogs when a desktop display can
+// be opened (the window module is then loaded for the first box), else the terminal's.
+void UseDesktopMessageBoxes();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(IsValidUtf8, AcceptsWellFormedSequencesOnly) {
@@ -30,6 +32,31 @@ TEST(Utf16ToUtf8, CombinesPairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(platform::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
   const char16_t lone[] = {0xD800, u'x', 0xDC00, 0};
   EXPECT_EQ(platform::Utf16ToUtf8(lone), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+}
+
+TEST(CopyCutAtCharacter, NeverLeavesHalfACharacter) {
+  struct Case {
+    const char* text;
+    std::size_t size;
+    const char* copied;
+  };
+  // "a\xC3\xA4\xE2\x82\xAC" is a, a two-byte and a three-byte character.
+  const Case cases[] = {
+      {"a\xC3\xA4\xE2\x82\xAC", 7, "a\xC3\xA4\xE2\x82\xAC"},  // fits with its NUL
+      {"a\xC3\xA4\xE2\x82\xAC", 6, "a\xC3\xA4"},              // inside the euro sign
+      {"a\xC3\xA4\xE2\x82\xAC", 3, "a"},                       // inside the a-umlaut
+      {"a\xC3\xA4\xE2\x82\xAC", 1, ""},                        // room for the NUL only
+      {"abc", 3, "ab"},                                        // plain bytes cut anywhere
+  };
+  for (const Case& c : cases) {
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(platform::CopyCutAtCharacter(buffer, c.size, c.text), std::strlen(c.copied));
+    EXPECT_STREQ(buffer, c.copied) << c.size;
+  }
+  char untouched = 'x';
+  EXPECT_EQ(platform::CopyCutAtCharacter(&untouched, 0, "abc"), 0u);
+  EXPECT_EQ(untouched, 'x');
 }
 
 }  // namespace

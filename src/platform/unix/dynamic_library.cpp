@@ -5,9 +5,23 @@
 
 namespace platform {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const char* path) {
+namespace {
+
+void* Open(const char* path, int binding) {
   if (path == nullptr || *path == '\0') return nullptr;
-  void* handle = g_systemCalls.dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  return g_systemCalls.dlopen(path, binding | RTLD_LOCAL);
+}
+
+}  // namespace
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const char* path) {
+  void* handle = Open(path, RTLD_NOW);
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadLazily(const char* path) {
+  void* handle = Open(path, RTLD_LAZY);
   if (handle == nullptr) return nullptr;
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }

@@ -1,0 +1,54 @@
+#include "shell/resource_module.h"
+
+#include <deque>
+#include <mutex>
+
+#include "platform/system_info.h"
+#include "shell/language.h"
+
+namespace {
+
+constexpr unsigned kPathSize = 260;
+
+// Satellites loaded so far: they stay for the process, as their tables are in use.
+std::mutex g_satellitesLock;
+std::deque<ResourceModule> g_satellites;
+
+// The folder of `path` with its trailing '/'; the whole path when it has no '/' after its
+// first character.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  return path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+ResourceModule::ResourceModule(std::string path, std::unique_ptr<platform::DynamicLibrary> library)
+    : path_(std::move(path)), library_(std::move(library)) {
+  library_->KeepLoaded();
+}
+
+void* ResourceModule::Symbol(const char* name) const {
+  return library_ != nullptr ? library_->Symbol(name) : nullptr;
+}
+
+const ResourceModule& ProgramResourceModule() {
+  static const ResourceModule program = [] {
+    char path[kPathSize] = {};
+    if (!platform::ExecutablePath(path, sizeof path)) path[0] = '\0';
+    return ResourceModule(path);
+  }();
+  return program;
+}
+
+const ResourceModule* LoadResourceModule(const char* fileName, const ResourceModule* module) {
+  const ResourceModule& base = module != nullptr ? *module : ProgramResourceModule();
+  std::string path = FolderOf(base.Path().substr(0, kPathSize - 1));
+  path += GetLanguageCode();
+  path += fileName != nullptr ? fileName : "";
+  std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load(path.c_str());
+  if (library == nullptr) return &base;
+  const std::lock_guard<std::mutex> guard(g_satellitesLock);
+  return &g_satellites.emplace_back(path, std::move(library));
+}

@@ -1,0 +1,94 @@
+#include "ui/certificate_page_logic.h"
+
+#include "conntest/test_exchange.h"
+#include "enrol/get_certificate.h"
+#include "gateway/agent_paths.h"
+#include "http/core_services.h"
+#include "platform/message_box.h"
+#include "ui/gateway_page_logic.h"
+#include "ui/resource_ids.h"
+#include "ui/resource_table.h"
+
+namespace {
+
+constexpr int kCredentialSize = 256;  // at most 255 bytes read from each field
+constexpr int kNoteSize = 256;
+constexpr int kMessageSize = 256;
+constexpr int kTestSize = 50;
+
+struct Credentials {
+  char user[kCredentialSize];
+  char password[kCredentialSize];
+};
+
+Credentials ReadCredentials(const DialogControls& page) {
+  Credentials credentials;
+  page.GetText(IDC_USER, credentials.user, kCredentialSize);
+  page.GetText(IDC_PASSWORD, credentials.password, kCredentialSize);
+  return credentials;
+}
+
+}  // namespace
+
+int CertificateResultMessage(std::uint32_t result) {
+  if (result == kCertificateReceived) return IDS_CERTIFICATE_RECEIVED;
+  if (result == RESULT_BAD_CREDENTIALS) return IDS_CREDENTIALS_REFUSED;
+  return IDS_CERTIFICATE_FAILED;
+}
+
+CertificatePageLogic::CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
+                                           CertificatePageHost& host, ConnectionTest& test,
+                                           CertificateRequest getCertificate)
+    : page_(page),
+      resources_(resources),
+      host_(host),
+      test_(test),
+      getCertificate_(std::move(getCertificate)) {}
+
+void CertificatePageLogic::Start() {
+  page_.SetText(IDC_GATEWAY, GatewayShown(g_gatewaySettings));
+  ShowCertificateNote();
+}
+
+void CertificatePageLogic::ShowCertificateNote() {
+  char note[kNoteSize];
+  LoadResourceString(resources_,
+                     ClientCertificatePresent() ? IDS_CERTIFICATE_PRESENT : IDS_CERTIFICATE_ABSENT,
+                     note, kNoteSize);
+  page_.SetText(IDC_CERTIFICATE_NOTE, note);
+}
+
+void CertificatePageLogic::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return;
+  if (id == IDC_SEND) Send();
+  if (id == IDC_TEST) Test();
+}
+
+void CertificatePageLogic::Send() {
+  host_.ShowWaitCursor();
+  const Credentials credentials = ReadCredentials(page_);
+  std::uint32_t result = 0;
+  host_.RunBlocking([&] { result = getCertificate_(credentials.user, credentials.password); });
+  host_.RestoreCursor();
+
+  char caption[kMessageSize];
+  char text[kMessageSize];
+  LoadResourceString(resources_, IDS_CAPTION, caption, kMessageSize);
+  LoadResourceString(resources_, CertificateResultMessage(result), text, kMessageSize);
+  platform::ShowMessageBox(caption, text);
+  ShowCertificateNote();
+}
+
+void CertificatePageLogic::Test() {
+  host_.ShowWaitCursor();
+  const Credentials credentials = ReadCredentials(page_);
+  test_.ResetTest();
+  test_.SetSizes(kTestSize, kTestSize);
+  test_.SetCredentials(credentials.user, credentials.password);
+  test_.SetDiagnostic(1);
+  // Without a user the remote-control log answers; with one, the certificate service.
+  test_.SetWebPath(credentials.user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
+  host_.RestoreCursor();
+  test_.SendTestRequest();  // the Working dialog shows how it went
+  host_.RunWorkingDialog();
+}

@@ -1,0 +1,50 @@
+// What the certificate request page does: shows the gateway and the certificate note,
+// requests a certificate (Send) and starts the connection test (Test).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ui/dialog_controls.h"
+
+class ConnectionTest;
+class ResourceModule;
+
+// What the page needs of the window around it.
+class CertificatePageHost {
+ public:
+  virtual ~CertificatePageHost() = default;
+  virtual void ShowWaitCursor() = 0;
+  virtual void RestoreCursor() = 0;
+  // Runs `work` to its end while the window refuses input but keeps painting.
+  virtual void RunBlocking(const std::function<void()>& work) = 0;
+  // Opens the Working dialog over the page and returns when it was closed.
+  virtual void RunWorkingDialog() = 0;
+};
+
+using CertificateRequest = std::function<std::uint32_t(const char* user, const char* password)>;
+
+class CertificatePageLogic {
+ public:
+  CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
+                       CertificatePageHost& host, ConnectionTest& test,
+                       CertificateRequest getCertificate);
+
+  // Shows the gateway and the certificate note.
+  void Start();
+  void OnCommand(int id, int code);
+
+ private:
+  void ShowCertificateNote();
+  void Send();
+  void Test();
+
+  DialogControls& page_;
+  const ResourceModule& resources_;
+  CertificatePageHost& host_;
+  ConnectionTest& test_;
+  CertificateRequest getCertificate_;
+};
+
+// The message string for a result of GetCertificate.
+int CertificateResultMessage(std::uint32_t result);

@@ -1,0 +1,105 @@
+#include "ui/gateway_page_logic.h"
+
+#include <cstring>
+
+#include "ui/resource_ids.h"
+
+namespace {
+
+// Texts read from the page, as the settings hold them: at most 255 bytes.
+constexpr int kFieldSize = kGatewayTextSize;
+
+// The radio button of a route; any unknown value shows as a direct connection, and the
+// saved-route comparison treats an unknown value as dynamic, as the page always did.
+int RadioShowing(int route) {
+  if (route == ROUTE_DYNAMIC) return IDC_ROUTE_DYNAMIC;
+  if (route == ROUTE_GATEWAY) return IDC_ROUTE_GATEWAY;
+  return IDC_ROUTE_DIRECT;
+}
+
+int RadioMatchingSaved(int route) {
+  if (route == ROUTE_GATEWAY) return IDC_ROUTE_GATEWAY;
+  if (route == ROUTE_DIRECT) return IDC_ROUTE_DIRECT;
+  return IDC_ROUTE_DYNAMIC;
+}
+
+void ReadField(const DialogControls& page, int id, char (&field)[kGatewayTextSize]) {
+  page.GetText(id, field, kFieldSize);
+}
+
+}  // namespace
+
+const char* GatewayShown(const GatewaySettings& settings) {
+  return settings.hostName[0] != '\0' ? settings.hostName : settings.ipAddress;
+}
+
+GatewayPageLogic::GatewayPageLogic(DialogControls& page, DialogControls& certificatePage,
+                                   UnsavedSettings& unsaved, int (*save)())
+    : page_(page), certificatePage_(certificatePage), unsaved_(unsaved), save_(save) {}
+
+void GatewayPageLogic::Start() {
+  const GatewaySettings& settings = g_gatewaySettings;
+  if (const char* colon = std::strchr(settings.proxy, ':')) {
+    const std::size_t addressLength = static_cast<std::size_t>(colon - settings.proxy);
+    if (addressLength < kGatewayTextSize) {
+      char address[kGatewayTextSize];
+      std::memcpy(address, settings.proxy, addressLength);
+      address[addressLength] = '\0';
+      page_.SetText(IDC_PROXY_ADDRESS, address);
+    }
+    if (std::strlen(colon + 1) < kGatewayTextSize) page_.SetText(IDC_PROXY_PORT, colon + 1);
+  }
+  page_.SetText(IDC_PROXY_USER, settings.proxyUser);
+  page_.SetText(IDC_PROXY_PASSWORD, settings.proxyPassword);
+  page_.SetText(IDC_GATEWAY_ADDRESS, settings.ipAddress);
+  page_.SetText(IDC_GATEWAY_NAME, settings.hostName);
+  page_.Check(RadioShowing(settings.route));
+  // Last: filling the fields above raised their change notifications.
+  page_.Enable(IDC_UPDATE, false);
+  unsaved_.changed = false;
+}
+
+void GatewayPageLogic::OnCommand(int id, int code) {
+  if (id == IDC_UPDATE && code == BN_CLICKED) {
+    Update();
+    return;
+  }
+  if (code == EN_CHANGE) {
+    page_.Enable(IDC_UPDATE, true);
+    unsaved_.changed = true;
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  if (id != RadioMatchingSaved(g_gatewaySettings.route)) unsaved_.changed = true;
+  if (unsaved_.changed) page_.Enable(IDC_UPDATE, true);
+}
+
+void GatewayPageLogic::Update() {
+  GatewaySettings& settings = g_gatewaySettings;
+  char address[kGatewayTextSize];
+  ReadField(page_, IDC_PROXY_ADDRESS, address);
+  std::strcpy(settings.proxy, address);
+  if (address[0] != '\0') {
+    char port[kGatewayTextSize];
+    ReadField(page_, IDC_PROXY_PORT, port);
+    // The record holds 255 bytes: address, colon and port are cut there.
+    std::strncat(settings.proxy, ":", kGatewayTextSize - 1 - std::strlen(settings.proxy));
+    std::strncat(settings.proxy, port, kGatewayTextSize - 1 - std::strlen(settings.proxy));
+  }
+  ReadField(page_, IDC_PROXY_USER, settings.proxyUser);
+  ReadField(page_, IDC_PROXY_PASSWORD, settings.proxyPassword);
+  ReadField(page_, IDC_GATEWAY_ADDRESS, settings.ipAddress);
+  ReadField(page_, IDC_GATEWAY_NAME, settings.hostName);
+  certificatePage_.SetText(IDC_GATEWAY, GatewayShown(settings));
+  if (page_.IsChecked(IDC_ROUTE_DIRECT)) {
+    settings.route = ROUTE_DIRECT;
+  } else if (page_.IsChecked(IDC_ROUTE_GATEWAY)) {
+    settings.route = ROUTE_GATEWAY;
+  } else {
+    settings.route = ROUTE_DYNAMIC;
+  }
+  if (save_() == 0) {
+    page_.Enable(IDC_UPDATE, false);
+    unsaved_.changed = false;
+  }
+}

@@ -1,0 +1,83 @@
+// CreateMainWindow and RunMainWindowLoop of the program: they ask whether a display can be
+// reached, load the window module and hand over to it.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/dynamic_library.h"
+#include "platform/environment.h"
+#include "shell/resource_module.h"
+#include "ui/main_window.h"
+#include "ui/window_module.h"
+
+namespace {
+
+const WindowModuleEntry* g_window = nullptr;
+
+// A toolkit platform that draws without a display ("offscreen", "minimal", "vnc" ...) was
+// asked for; "xcb" and "wayland" need one.
+bool DisplayNotNeeded() {
+  char platformName[64];
+  if (!platform::GetEnvironmentText("QT_QPA_PLATFORM", platformName, sizeof platformName)) {
+    return false;
+  }
+  return platformName[0] != '\0' && std::strncmp(platformName, "xcb", 3) != 0 &&
+         std::strncmp(platformName, "wayland", 7) != 0;
+}
+
+std::string ModulePath() {
+  const std::string& program = ProgramResourceModule().Path();
+  const std::size_t slash = program.rfind('/');
+  return (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) +
+         kWindowModuleName;
+}
+
+// The window module's entry; null (with a line on standard error) when it cannot be
+// loaded. Loaded once, kept for the process.
+const WindowModuleEntry* WindowModule() {
+  static const WindowModuleEntry* const entry = [] () -> const WindowModuleEntry* {
+    const std::string path = ModulePath();
+    std::unique_ptr<platform::DynamicLibrary> module =
+        platform::DynamicLibrary::LoadLazily(path.c_str());
+    using Entry = const WindowModuleEntry* (*)();
+    const auto find =
+        module != nullptr ? reinterpret_cast<Entry>(module->Symbol(kWindowEntrySymbol)) : nullptr;
+    if (find == nullptr) {
+      std::fprintf(stderr, "gatewright: the window module %s cannot be loaded.\n", path.c_str());
+      return nullptr;
+    }
+    module->KeepLoaded();
+    return find();
+  }();
+  return entry;
+}
+
+}  // namespace
+
+int CreateMainWindow(int showCommand) {
+  if (!DisplayNotNeeded() && !platform::DisplayAvailable()) {
+    std::fputs("gatewright: no display can be opened (DISPLAY or WAYLAND_DISPLAY), so the window "
+               "cannot be shown; the modes /r, /t and /h work without a display.\n",
+               stderr);
+    return 0;
+  }
+  g_window = WindowModule();
+  return g_window != nullptr ? g_window->createMainWindow(showCommand) : 0;
+}
+
+int RunMainWindowLoop() { return g_window != nullptr ? g_window->runMainWindowLoop() : 0; }
+
+void UseDesktopMessageBoxes() {
+  // Decided at the first box, so that a mode that shows none never asks for the display.
+  platform::SetMessageBoxPresenter(
+      [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+        static const platform::MessageBoxPresenter terminal =
+            platform::TerminalMessageBoxPresenter(std::cin, std::cout);
+        static const WindowModuleEntry* const desktop =
+            platform::DisplayAvailable() ? WindowModule() : nullptr;
+        return desktop != nullptr ? desktop->showMessageBox(caption, text, buttons)
+                                  : terminal(caption, text, buttons);
+      });
+}

@@ -1,0 +1,38 @@
+#include "ui/main_window_logic.h"
+
+#include "platform/message_box.h"
+#include "ui/resource_ids.h"
+#include "ui/resource_table.h"
+
+namespace {
+
+constexpr int kTextSize = 512;
+
+}  // namespace
+
+bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resources) {
+  if (!unsaved.changed) return true;
+  char caption[kTextSize];
+  char question[kTextSize];
+  LoadResourceString(resources, IDS_CAPTION, caption, kTextSize);
+  LoadResourceString(resources, IDS_QUIT_UNSAVED, question, kTextSize);
+  return platform::ShowMessageBox(caption, question, platform::MessageBoxButtons::OkCancel) ==
+         platform::MessageBoxAnswer::Ok;
+}
+
+int NextTabStop(const std::vector<TabItem>& items, int from, bool backwards, bool wrap) {
+  const int count = static_cast<int>(items.size());
+  if (count == 0) return -1;
+  const int step = backwards ? -1 : 1;
+  int index = from < 0 ? (backwards ? count : -1) : from;
+  for (int seen = 0; seen < count; ++seen) {
+    index += step;
+    if (index < 0 || index >= count) {
+      if (!wrap) return -1;
+      index = backwards ? count - 1 : 0;
+    }
+    const TabItem& item = items[index];
+    if (item.tabStop && item.enabled && item.visible) return index;
+  }
+  return -1;
+}

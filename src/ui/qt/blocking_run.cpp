@@ -1,0 +1,56 @@
+#include "ui/qt/blocking_run.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <thread>
+
+namespace {
+
+// Drops what a user could do to the windows while the work runs.
+class InputRefusal : public QObject {
+ public:
+  InputRefusal() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputRefusal() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::ContextMenu:
+      case QEvent::Close:
+        event->ignore();
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void RunBlockingWork(const std::function<void()>& work) {
+  QEventLoop loop;
+  const InputRefusal refusal;
+  bool done = false;
+  std::thread worker([&] {
+    work();
+    // The loop lives until this call has been delivered: it waits for it.
+    QMetaObject::invokeMethod(&loop, [&] {
+      done = true;
+      loop.quit();
+    }, Qt::QueuedConnection);
+  });
+  while (!done) loop.exec();
+  worker.join();
+}

@@ -1,0 +1,63 @@
+#include "ui/qt/qt_message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+using platform::MessageBoxAnswer;
+using platform::MessageBoxButtons;
+
+QMessageBox::StandardButtons ButtonsOf(MessageBoxButtons buttons) {
+  switch (buttons) {
+    case MessageBoxButtons::Ok:
+      return QMessageBox::Ok;
+    case MessageBoxButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageBoxButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MessageBoxButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+MessageBoxAnswer AnswerOf(int button, MessageBoxButtons buttons) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MessageBoxAnswer::Ok;
+    case QMessageBox::Yes:
+      return MessageBoxAnswer::Yes;
+    case QMessageBox::No:
+      return MessageBoxAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageBoxAnswer::Cancel;
+    default:
+      return platform::DefaultAnswer(buttons);
+  }
+}
+
+MessageBoxAnswer ShowOnWindowThread(const char* caption, const char* text,
+                                    MessageBoxButtons buttons) {
+  QMessageBox box(buttons == MessageBoxButtons::Ok ? QMessageBox::NoIcon : QMessageBox::Warning,
+                  QString::fromUtf8(caption), QString::fromUtf8(text), ButtonsOf(buttons));
+  box.setTextFormat(Qt::PlainText);
+  return AnswerOf(box.exec(), buttons);
+}
+
+}  // namespace
+
+platform::MessageBoxPresenter QtBoxPresenter() {
+  return [](const char* caption, const char* text, MessageBoxButtons buttons) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) {
+      return ShowOnWindowThread(caption, text, buttons);
+    }
+    MessageBoxAnswer answer = platform::DefaultAnswer(buttons);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = ShowOnWindowThread(caption, text, buttons); },
+        Qt::BlockingQueuedConnection);
+    return answer;
+  };
+}

@@ -1,0 +1,75 @@
+// The window module's entry: starts the toolkit, makes the main window from the resource
+// module of the display language, and runs the window until it closes.
+#include <QApplication>
+#include <memory>
+
+#include "conntest/test_exchange.h"
+#include "enrol/get_certificate.h"
+#include "platform/message_box.h"
+#include "shell/resource_module.h"
+#include "ui/qt/main_window_widgets.h"
+#include "ui/qt/qt_message_box.h"
+#include "ui/relay_diagnostics.h"
+#include "ui/window_module.h"
+#include "ui/working_logic.h"
+
+namespace {
+
+// The toolkit keeps references to these for its whole life.
+int g_argc = 1;
+char g_programName[] = "gatewright";
+char* g_argv[] = {g_programName, nullptr};
+
+std::unique_ptr<QApplication> g_application;
+std::unique_ptr<MainWindow> g_mainWindow;
+std::unique_ptr<KeyFilterHook> g_keyFilter;
+
+// The window's connection test: one for the process, shared with the Working dialog's
+// workers, which the loop waits for before the test goes.
+ConnectionTest& WindowConnectionTest() {
+  static ConnectionTest test;
+  return test;
+}
+
+int CreateWindow(int /*showCommand*/) {
+  const ResourceModule* resources = LoadResourceModule("gwrt.so", nullptr);
+  g_application = std::make_unique<QApplication>(g_argc, g_argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  platform::SetMessageBoxPresenter(QtBoxPresenter());
+  g_mainWindow = MainWindow::Create(
+      {resources, &WindowConnectionTest(), GetCertificate, MakeRelayDiagnostics()});
+  if (g_mainWindow == nullptr) return 0;
+  g_mainWindow->SetClosedHandler([](int exitCode) { QCoreApplication::exit(exitCode); });
+  g_keyFilter = std::make_unique<KeyFilterHook>(*g_mainWindow);
+  g_mainWindow->show();
+  g_mainWindow->activateWindow();
+  return 1;
+}
+
+int RunLoop() {
+  const int code = QApplication::exec();
+  WaitForWorkingThreads();
+  g_keyFilter.reset();
+  g_mainWindow.reset();
+  platform::SetMessageBoxPresenter({});
+  g_application.reset();
+  return code;
+}
+
+// A box of a mode without a window: the toolkit starts for it and ends with it, so that
+// nothing of it is left for the process's exit to tear down.
+platform::MessageBoxAnswer ShowBox(const char* caption, const char* text,
+                                   platform::MessageBoxButtons buttons) {
+  if (QApplication::instance() != nullptr) return QtBoxPresenter()(caption, text, buttons);
+  const QApplication application(g_argc, g_argv);
+  return QtBoxPresenter()(caption, text, buttons);
+}
+
+constexpr WindowModuleEntry kEntry{CreateWindow, RunLoop, ShowBox};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WindowModuleEntry*
+gatewright_window_entry() {
+  return &kEntry;
+}

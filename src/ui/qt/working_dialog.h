@@ -1,0 +1,16 @@
+// The Working dialog: the rendered diagnostic file of a connection test, refreshed while
+// the relay writes it, and the verdict. Modal over the window; its workers reach it only
+// through a view that drops their calls once the dialog is gone.
+#pragma once
+
+#include <memory>
+
+class ConnectionTest;
+class QWidget;
+class ResourceModule;
+class WorkingDiagnostics;
+
+// Shows the dialog for `test` (whose request went out with the diagnostic flag) and
+// returns when the user has closed it. False when the module has no Working dialog.
+bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources, ConnectionTest& test,
+                      std::shared_ptr<WorkingDiagnostics> diagnostics);

@@ -1,0 +1,35 @@
+// Finding dialogs and strings in the table of a resource module.
+#include "shell/resource_module.h"
+#include "ui/resource_table.h"
+#include "platform/unicode_text.h"
+
+namespace {
+
+constexpr ResourceTable kEmptyTable{nullptr, 0, nullptr, 0};
+
+}  // namespace
+
+const ResourceTable& ResourceTableOf(const ResourceModule& module) {
+  if (module.IsProgram()) return ProgramResourceTable();
+  const auto* table = static_cast<const ResourceTable*>(module.Symbol(kResourceTableSymbol));
+  return table != nullptr ? *table : kEmptyTable;
+}
+
+const DialogTemplate* FindDialogTemplate(const ResourceModule& module, int id) {
+  const ResourceTable& table = ResourceTableOf(module);
+  for (int i = 0; i < table.dialogCount; ++i) {
+    if (table.dialogs[i].id == id) return &table.dialogs[i];
+  }
+  return nullptr;
+}
+
+int LoadResourceString(const ResourceModule& module, int id, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = '\0';
+  const ResourceTable& table = ResourceTableOf(module);
+  for (int i = 0; i < table.stringCount; ++i) {
+    if (table.strings[i].id == id) return static_cast<int>(platform::CopyCutAtCharacter(buffer, static_cast<std::size_t>(size),
+                                                          table.strings[i].text));
+  }
+  return 0;
+}

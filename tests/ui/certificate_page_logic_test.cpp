@@ -1,0 +1,175 @@
+// The certificate page's logic against the stand-in relay and core server, in a fake
+// machine with an agent laid out.
+#include "ui/certificate_page_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "conntest/test_exchange.h"
+#include "enrol/get_certificate.h"
+#include "enrol/enrolment_fixture.h"
+#include "gateway/gateway_settings.h"
+#include "http/core_services.h"
+#include "recorded_dialog.h"
+#include "relay/relay.h"
+#include "shell/options.h"
+#include "shell/resource_module.h"
+#include "support/fake_machine.h"
+#include "support/scoped_environment.h"
+#include "support/scripted_message_boxes.h"
+#include "tools/relay_fixture.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using test_support::ScopedEnvironment;
+
+constexpr const char* kUser = "operator";
+constexpr const char* kPassword = "s3cret";
+
+// Records what the page asks of the window.
+class RecordedHost : public CertificatePageHost {
+ public:
+  void ShowWaitCursor() override { ++waitCursors; }
+  void RestoreCursor() override { --waitCursors; }
+  void RunBlocking(const std::function<void()>& work) override {
+    cursorDuringWork = waitCursors;
+    work();
+    ++blockingRuns;
+  }
+  void RunWorkingDialog() override {
+    cursorAtWorkingDialog = waitCursors;
+    ++workingDialogs;
+  }
+  int waitCursors = 0;
+  int cursorDuringWork = 0;
+  int cursorAtWorkingDialog = -1;
+  int blockingRuns = 0;
+  int workingDialogs = 0;
+};
+
+class CertificatePageLogicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_gatewaySettings = GatewaySettings{};
+    machine_.MakeFolder("ca");
+    RelayConfig config;
+    config.listen = "127.0.0.1:0";
+    config.caDir = machine_.Path("ca");
+    config.credentials = Credentials{kUser, kPassword};
+    config.agentFolder = machine_.Path(enrol_test::kAgentFolder);
+    config.tempFolder = machine_.Path("tmp");
+    std::string error;
+    relay_ = Relay::Start(config, relayLog_.Log(), error);
+    ASSERT_TRUE(relay_) << error;
+    relayAddress_ = std::make_unique<ScopedEnvironment>("GATEWRIGHT_RELAY",
+                                                        relay_->Address().c_str());
+    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    g_debugFlag = 1;  // SOAP through the relay, as a request with credentials goes
+  }
+  void TearDown() override { g_debugFlag = 0; }
+
+  void Send(const char* user, const char* password) {
+    page_.Type(IDC_USER, user);
+    page_.Type(IDC_PASSWORD, password);
+    page_.Click(IDC_SEND);
+  }
+
+  test_support::FakeMachine machine_;
+  ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
+  LogRecorder relayLog_;
+  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<ScopedEnvironment> relayAddress_;
+  RecordedDialog page_{{IDC_USER, IDC_PASSWORD}, {}};
+  RecordedHost host_;
+  ConnectionTest test_;
+  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, test_, GetCertificate};
+};
+
+TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
+  const struct {
+    const char* hostName;
+    const char* ipAddress;
+    const char* shown;
+  } rows[] = {{"gate.example", "192.0.2.7", "gate.example"},
+              {"", "192.0.2.7", "192.0.2.7"},
+              {"", "", ""}};
+  for (const auto& row : rows) {
+    std::strcpy(g_gatewaySettings.hostName, row.hostName);
+    std::strcpy(g_gatewaySettings.ipAddress, row.ipAddress);
+    logic_.Start();
+    EXPECT_EQ(page_.Text(IDC_GATEWAY), row.shown);
+  }
+  EXPECT_EQ(page_.Text(IDC_CERTIFICATE_NOTE),
+            "Note:  The client certificate is not present.  Select Send to retrieve a "
+            "certificate.");
+}
+
+TEST_F(CertificatePageLogicTest, SendWithGoodCredentialsGetsTheCertificate) {
+  const ScriptedMessageBoxes boxes;
+  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
+  logic_.Start();
+  Send(kUser, kPassword);
+
+  EXPECT_EQ(host_.blockingRuns, 1);
+  EXPECT_EQ(host_.cursorDuringWork, 1);
+  EXPECT_EQ(host_.waitCursors, 0);
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|Successfully retrieved certificate."});
+  EXPECT_EQ(page_.Text(IDC_CERTIFICATE_NOTE),
+            "Note:  The client certificate is already present.");
+}
+
+TEST_F(CertificatePageLogicTest, SendWithAWrongPasswordSaysSo) {
+  const ScriptedMessageBoxes boxes;
+  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
+  Send(kUser, "wrong");
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|User name or password was invalid."});
+}
+
+TEST_F(CertificatePageLogicTest, SendAgainstADeadRelayFails) {
+  const ScriptedMessageBoxes boxes;
+  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
+  relay_.reset();
+  Send(kUser, kPassword);
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|Failed to retrieve certificate."});
+}
+
+TEST_F(CertificatePageLogicTest, ResultMessages) {
+  EXPECT_EQ(CertificateResultMessage(kCertificateReceived), IDS_CERTIFICATE_RECEIVED);
+  EXPECT_EQ(CertificateResultMessage(RESULT_BAD_CREDENTIALS), IDS_CREDENTIALS_REFUSED);
+  EXPECT_EQ(CertificateResultMessage(RESULT_REQUEST_FAILED), IDS_CERTIFICATE_FAILED);
+  EXPECT_EQ(CertificateResultMessage(RESULT_NOT_RECEIVED), IDS_CERTIFICATE_FAILED);
+  EXPECT_EQ(CertificateResultMessage(1), IDS_CERTIFICATE_FAILED);
+}
+
+TEST_F(CertificatePageLogicTest, TestWithoutUserGoesToTheRemoteControlLog) {
+  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
+  page_.Click(IDC_TEST);
+  EXPECT_EQ(host_.workingDialogs, 1);
+  EXPECT_EQ(host_.cursorAtWorkingDialog, 0);
+  EXPECT_EQ(test_.GetResult(), 1);  // the request went out
+  EXPECT_NE(test_.GetLocalPort(), 0u);
+  EXPECT_EQ(test_.GetDiagnostic(), 1);
+  test_.ReadTestResponse();
+  EXPECT_EQ(test_.GetResult(), 1);
+  EXPECT_TRUE(relayLog_.WaitForLine(std::string("POST http://") + relay_->Address() +
+                                    kTestServicePath));
+}
+
+TEST_F(CertificatePageLogicTest, TestWithUserGoesToTheCertificateService) {
+  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
+  page_.Type(IDC_USER, kUser);
+  page_.Type(IDC_PASSWORD, kPassword);
+  page_.Click(IDC_TEST);
+  EXPECT_EQ(host_.workingDialogs, 1);
+  EXPECT_TRUE(relayLog_.WaitForLine(std::string("POST http://") + relay_->Address() +
+                                    kCertificateServicePath));
+}
+
+}  // namespace
