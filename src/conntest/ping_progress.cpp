@@ -21,7 +21,8 @@ void PingProgress::Started() {
   }
   refresher_ = std::thread([this] {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!stop_.wait_for(lock, std::chrono::milliseconds(kRefreshMs), [this] { return stopping_; })) {
+    while (!stop_.wait_for(lock, std::chrono::milliseconds(kRefreshMs),
+                           [this] { return stopping_; })) {
       lock.unlock();
       Refresh();
       lock.lock();
@@ -37,10 +38,9 @@ void PingProgress::Refresh() {
   const PingCounts counts = statistics_.Counts();
   const std::uint64_t now = platform::TickCountMs();
   const std::uint64_t elapsed = now - lastTick_;
-  const double rate =
-      elapsed > 0 ? static_cast<double>(counts.exchanges - lastExchanges_) * 1000.0 /
-                        static_cast<double>(elapsed)
-                  : 0.0;
+  const double rate = elapsed > 0 ? static_cast<double>(counts.exchanges - lastExchanges_) *
+                                        1000.0 / static_cast<double>(elapsed)
+                                  : 0.0;
   lastTick_ = now;
   lastExchanges_ = counts.exchanges;
   char text[128];

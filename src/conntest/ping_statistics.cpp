@@ -62,11 +62,20 @@ void PingStatistics::Record(TestFailure failure, std::uint64_t milliseconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.exchanges;
   switch (failure) {
-    case TestFailure::None: break;
-    case TestFailure::Refused: ++counts_.refused; return;
-    case TestFailure::TimedOut: ++counts_.timedOut; break;
-    case TestFailure::BadAnswer: ++counts_.badAnswer; break;
-    case TestFailure::WrongSize: ++counts_.wrongSize; break;
+    case TestFailure::None:
+      break;
+    case TestFailure::Refused:
+      ++counts_.refused;
+      return;
+    case TestFailure::TimedOut:
+      ++counts_.timedOut;
+      break;
+    case TestFailure::BadAnswer:
+      ++counts_.badAnswer;
+      break;
+    case TestFailure::WrongSize:
+      ++counts_.wrongSize;
+      break;
   }
   times_.Add(milliseconds);
 }
@@ -80,8 +89,8 @@ std::string PingStatistics::Summary() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string text = "exchanges: " + Number(counts_.exchanges) + "\n";
   text += "failures: " + Number(counts_.Failures()) + " (refused " + Number(counts_.refused) +
-          ", timed out " + Number(counts_.timedOut) + ", bad answer " +
-          Number(counts_.badAnswer) + ", wrong size " + Number(counts_.wrongSize) + ")\n";
+          ", timed out " + Number(counts_.timedOut) + ", bad answer " + Number(counts_.badAnswer) +
+          ", wrong size " + Number(counts_.wrongSize) + ")\n";
   if (times_.Count() == 0) return text + "exchange time: none measured\n";
   text += "exchange time: min " + Number(times_.Minimum()) + " ms, median " +
           Number(times_.Percentile(50)) + " ms, 95th percentile " + Number(times_.Percentile(95)) +

@@ -85,7 +85,8 @@ std::string Fingerprint(const X509* certificate) {
 std::string OneLineName(const X509_NAME* name) {
   Bio bio(BIO_new(BIO_s_mem()));
   if (!bio) return "?";
-  const unsigned long flags = XN_FLAG_SEP_CPLUS_SPC | (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  const unsigned long flags =
+      XN_FLAG_SEP_CPLUS_SPC | (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
   if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0) return "?";
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);

@@ -13,10 +13,10 @@ TEST(ExchangeTimeHistogram, BucketsAreExactToOneSecondThenCoarser) {
     std::uint64_t milliseconds;
     std::uint64_t bucketStart;
   };
-  const Case cases[] = {{0, 0},         {999, 999},       {1000, 1000},     {1009, 1000},
-                        {9999, 9990},   {10000, 10000},   {10099, 10000},   {99999, 99900},
-                        {100000, 100000}, {999999, 999000}, {1000000, 1000000},
-                        {UINT64_MAX, 1000000}};
+  const Case cases[] = {{0, 0},           {999, 999},         {1000, 1000},
+                        {1009, 1000},     {9999, 9990},       {10000, 10000},
+                        {10099, 10000},   {99999, 99900},     {100000, 100000},
+                        {999999, 999000}, {1000000, 1000000}, {UINT64_MAX, 1000000}};
   for (const Case& c : cases) {
     const std::size_t bucket = ExchangeTimeHistogram::BucketOf(c.milliseconds);
     EXPECT_LT(bucket, ExchangeTimeHistogram::kBuckets) << c.milliseconds;

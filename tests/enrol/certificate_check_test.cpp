@@ -86,7 +86,8 @@ TestCa* CertificateCheckTest::ca_ = nullptr;
 const std::string kFingerprint = "([0-9A-F]{2}:){31}[0-9A-F]{2}";
 const std::string kTime = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC";
 const std::string kIssuer = "O=Gatewright Test, CN=Gatewright Stand-in Test CA";
-const std::string kSubject = "C=NA, ST=[0-9A-F]{1,4}, L=CVFW Client, O=\\{[0-9A-F-]{36}\\}, OU=.+, CN=.+";
+const std::string kSubject =
+    "C=NA, ST=[0-9A-F]{1,4}, L=CVFW Client, O=\\{[0-9A-F-]{36}\\}, OU=.+, CN=.+";
 const std::string kMismatch = "Certificate SHA-256 " + kFingerprint + " does not match: ";
 
 struct IssueCase {
@@ -142,8 +143,8 @@ TEST_F(CertificateCheckTest, ValidCertificateNamesItsSubjectIssuerAndDates) {
 TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
   Issue(IssueKind::Valid);
   const std::string pem = machine_.ReadFile(kCrt);
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
   std::unique_ptr<X509, decltype(&X509_free)> certificate(
       PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
   ASSERT_TRUE(certificate);
@@ -152,9 +153,9 @@ TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
   ASSERT_GT(length, 0);
   unsigned char digest[32];
   unsigned int digestLength = 0;
-  ASSERT_EQ(EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_sha256(),
-                       nullptr),
-            1);
+  ASSERT_EQ(
+      EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_sha256(), nullptr),
+      1);
   char expected[100] = {};
   for (unsigned i = 0; i < digestLength; ++i) {
     std::snprintf(expected + 3 * i, 4, i + 1 < digestLength ? "%02X:" : "%02X", digest[i]);
@@ -162,7 +163,8 @@ TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
   EXPECT_EQ(Check().fingerprint, expected);
 
   // The same certificate in DER form, without the section, is read as well.
-  machine_.WriteFile(kCrt, std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
+  machine_.WriteFile(
+      kCrt, std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
   OPENSSL_free(der);
   EXPECT_EQ(Check().verdict, CertificateVerdict::Matches);
   EXPECT_EQ(Check().fingerprint, expected);
@@ -187,8 +189,8 @@ TEST_F(CertificateCheckTest, UnreadableFilesAndTheClockGiveTheirVerdicts) {
   machine_.WriteFile(kCsr, "no request here\r\n");
   EXPECT_EQ(Check().verdict, CertificateVerdict::RequestUnreadable);
 
-  for (const char* text : {"", "-----BEGIN CERTIFICATE-----\nISSUED\n-----END CERTIFICATE-----\n",
-                           "\x30\x82\x01"}) {
+  for (const char* text :
+       {"", "-----BEGIN CERTIFICATE-----\nISSUED\n-----END CERTIFICATE-----\n", "\x30\x82\x01"}) {
     machine_.WriteFile(kCrt, text);
     const CertificateCheck check = Check();
     EXPECT_EQ(check.verdict, CertificateVerdict::CertificateUnreadable) << text;
@@ -216,8 +218,8 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   EXPECT_TRUE(std::regex_match(lines[0], std::regex("GetCertificate\\(\\) Certificate SHA-256 " +
                                                     kFingerprint + ", subject .*")))
       << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("GetCertificate\\(\\) " + kMismatch +
-                                                    "expired on " + kTime)))
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex("GetCertificate\\(\\) " + kMismatch + "expired on " + kTime)))
       << lines[1];
 }
 
