@@ -17,49 +17,13 @@ rounds=${3:-3}
 size_in=${4:-100}
 return_size=${5:-200}
 
-find_program() {
-  found=$(find "$build" -type f -name "$1" -perm -u+x | head -n 1)
-  [ -n "$found" ] || { echo "ping_bench: $1 not found below $build" >&2; exit 1; }
-  echo "$found"
-}
+script=ping_bench
+core=core.example.test
+. "$(dirname "$0")/bench_machine.sh"
 gatewright=${GATEWRIGHT_PROGRAM:-$(find_program gatewright)}
 relay_program=${RELAY_PROGRAM:-$(find_program gatewright-relay)}
-
-work=$(mktemp -d)
-relay_pid=
-capture_pid=
-cleanup() {
-  [ -n "$capture_pid" ] && kill "$capture_pid" 2>/dev/null || true
-  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-core=core.example.test
 web_path=/corvane/fleetwise/core/RemoteControlLogging/RemoteControlLog.asmx
-
-# A fake machine: the core server's name, and the trace log in a folder of its own.
-mkdir -p "$work/etc/corvane" "$work/log" "$work/tmp" "$work/var/tmp"
-cat > "$work/etc/corvane/registry.reg" <<EOF
-Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlo\\Corvane\\CVWM]
-"CoreServer"="$core"
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Fleetwise\\Setup]
-"LogPath"="$work/log"
-EOF
-export GATEWRIGHT_SYSROOT="$work"
-
-# Waits (bounded) until a file has content.
-wait_for_file() {
-  tries=0
-  while [ ! -s "$1" ]; do
-    tries=$((tries + 1))
-    [ $tries -le 200 ] || { echo "ping_bench: $1 never appeared" >&2; exit 1; }
-    sleep 0.05
-  done
-}
+make_bench_machine
 
 # 1. Capture one request exactly as gatewright sends it, so that ab posts the same bytes.
 cat > "$work/capture.py" <<'EOF'
@@ -100,11 +64,7 @@ soap_action=$(tr -d '\r' < "$work/request.head" | sed -n 's/^SOAPAction://p')
 content_type=$(tr -d '\r' < "$work/request.head" | sed -n 's/^Content-Type://p')
 
 # 2. The stand-in relay on a free port.
-"$relay_program" --listen 127.0.0.1:0 --ready-file "$work/relay.address" >/dev/null 2>&1 &
-relay_pid=$!
-wait_for_file "$work/relay.address"
-relay=$(head -n 1 "$work/relay.address")
-export GATEWRIGHT_RELAY="$relay"
+start_relay "$relay_program"
 
 now() { date +%s.%N; }
 
@@ -115,9 +75,8 @@ gatewright_rate() {
   start=$(now)
   sleep "$seconds" | "$gatewright" /t "$size_in" "$return_size" "$1" >/dev/null
   end=$(now)
-  exchanges=$(cat "$work/log/"* | sed -n 's/.*Ping succeeded \([0-9]*\) times.*/\1/p' |
-              awk '{ sum += $1 } END { print sum + 0 }')
-  failed=$(cat "$work/log/"* | grep -c 'Ping failed\|Response problem\|Soap response' || true)
+  exchanges=$(logged_exchanges)
+  failed=$(failed_exchanges)
   [ "$failed" -eq 0 ] || echo "ping_bench: $failed failed exchanges with $1 threads" >&2
   echo "$exchanges $start $end" | awk '{ printf "%.0f", $1 / ($3 - $2) }'
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the demo and the benchmarks use.
+# Installs the Debian packages the build, the tests, the demo and the benchmarks use;
+# with --clang also clang and its runtimes for the clang, sanitizer and fuzz scripts.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
@@ -13,6 +14,12 @@ packages=(
   libpugixml-dev libtinyxml2-dev python3 locales
   lintian
 )
+
+# Only for scripts/build-clang.sh, sanitize.sh and fuzz.sh (not needed by CI): clang and
+# its sanitizer and libFuzzer runtimes.
+if [ "${1:-}" = "--clang" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The most interim answers one request may get before its final one. Real servers send
+// one "100 Continue" at most.
+constexpr int kMaxInterimAnswers = 100;
+
 // Writes one optional trace line: a fixed text, or a format of the options with its values.
 void Trace(const char* line) {
   if (line != nullptr) TraceLog::Printf(3, "%s", line);
@@ -111,7 +115,13 @@ int SendExchangeRequest(CHTTPBase& session, const char* target, const char* cons
 
 bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool* unauthorized,
                         bool* timedOut) {
-  for (;;) {
+  for (int answers = 1;; ++answers) {
+    // A peer that sends interim answers one after the other would otherwise keep the
+    // exchange (and its trace lines) going for ever.
+    if (answers > kMaxInterimAnswers + 1) {
+      TraceLog::Printf(3, "ReadExchangeAnswer() More than %d interim answers", kMaxInterimAnswers);
+      return false;
+    }
     int status = 0;
     const int code = session.ReadResponse(&status, options.answerWaitSeconds);
     Trace(options.answerLine, code, status);

@@ -86,7 +86,8 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
   const bool viaProxy = proxy_[0] != '\0';
   const char* version = version_[0] != '\0' ? version_ : "HTTP/1.1";
   RequestHead head;
-  if (BreaksLine(verb) || BreaksLine(effectivePath) || (viaProxy && BreaksLine(hostText)) ||
+  if (BreaksLine(verb) || BreaksLine(effectivePath) || BreaksLine(version) ||
+      (viaProxy && BreaksLine(hostText)) ||
       !head.Append({verb, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
                     effectivePath, " ", version, "\r\n"})) {
     return overflow(effectivePath);

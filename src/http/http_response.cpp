@@ -6,15 +6,23 @@
 #include "http/event_parameters.h"
 #include "http/http_session.h"
 #include "platform/text.h"
+#include "shell/trace_log.h"
 
 namespace {
 
-// Reads one line up to its line feed into `line` (`size` bytes). The last byte read is
-// dropped: the line feed, or, for a line cut at size - 1 bytes, its last character.
-int ReadLine(CHTTPSession& session, char* line, int size, int waitSeconds) {
+// The most bytes the status line and header lines of one answer may take. Real servers
+// send a few kilobytes at most; a peer that goes on sending header lines would otherwise
+// keep the exchange alive for ever, one wait per byte.
+constexpr long kMaxHeadBytes = 65536;
+
+// Reads one line up to its line feed into `line` (`size` bytes), adding the bytes read to
+// `headBytes`. The last byte read is dropped: the line feed, or, for a line cut at
+// size - 1 bytes, its last character.
+int ReadLine(CHTTPSession& session, char* line, int size, int waitSeconds, long& headBytes) {
   int count = 0;
   const int rc = session.ReadUntil(line, line + size - 1, nullptr, "\n", 0, &count, waitSeconds);
   if (rc == HTTP_OK) line[count > 0 ? count - 1 : 0] = '\0';
+  headBytes += count;
   return rc;
 }
 
@@ -56,7 +64,8 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   headerCount_ = 0;
 
   char line[kLineBufferSize];
-  int rc = ReadLine(*this, line, sizeof line, waitSeconds);
+  long headBytes = 0;
+  int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
   if (rc != HTTP_OK) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responsefailed", 0, "sessionrc",
                DecimalText(rc).c_str(), kEndOfParameters);
@@ -92,7 +101,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   char shortStatus[16];
   platform::CopyBounded(shortStatus, statusText);
   headerCount_ = 0;
-  rc = ReadHeaders(waitSeconds, line, sizeof line);
+  rc = ReadHeaderLines(waitSeconds, line, sizeof line, headBytes);
   RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.responsefinished", 0, "status",
              shortStatus, "desc", reasonPhrase_, kEndOfParameters);
   return rc;
@@ -124,12 +133,22 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
     lineBuffer = privateBuffer;
     lineBufferSize = sizeof privateBuffer;
   }
+  return ReadHeaderLines(waitSeconds, lineBuffer, lineBufferSize, 0);
+}
+
+int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBufferSize,
+                                  long headBytes) {
   for (;;) {
-    const int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds);
+    const int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds, headBytes);
     if (rc != HTTP_OK) {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responseheader", 0,
                  "sessionrc", DecimalText(rc).c_str(), kEndOfParameters);
       return rc;
+    }
+    if (headBytes > kMaxHeadBytes) {
+      TraceLog::Printf(3, "CHTTPSession::ReadHeaders() Answer head longer than %ld bytes",
+                       kMaxHeadBytes);
+      return HTTP_MALFORMED;
     }
     char* text = TrimInPlace(lineBuffer);
     if (*text == '\0') return HTTP_OK;

@@ -152,6 +152,9 @@ class CHTTPSession : public CHTTPBase {
   int Take(char* buffer, int count);
   bool StoreHeader(const char* name, const char* value);
 
+  // The header lines of an answer whose status line and earlier lines took `headBytes`.
+  int ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBufferSize, long headBytes);
+
   platform::SocketHandle socket_ = platform::kNoSocket;
   int headerCount_ = 0;
   const char* headerNames_[kMaxHeaders] = {};

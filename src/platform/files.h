@@ -52,7 +52,8 @@ class File {
   // Reads the rest of the file into `content`; false, and `content` empty, on an error or
   // when it holds more than `maxBytes` bytes (EFBIG), or does not fit in memory (ENOMEM).
   bool ReadAll(std::size_t maxBytes, std::string& content);
-  // Writes all of `bytes`; false on any error.
+  // Writes all of `bytes`; false on any error. A file opened for appending is then cut back
+  // to its size before the write, so that a failed write (a full disk) leaves none of it.
   bool Write(std::string_view bytes);
   // The file's size in bytes, -1 on failure.
   std::int64_t Size();
@@ -60,8 +61,9 @@ class File {
   bool Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, bool appending) : fd_(fd), appending_(appending) {}
   int fd_;
+  bool appending_;
 };
 
 // Reads the whole file into `content`. False when it cannot be read (only a regular file
@@ -69,7 +71,8 @@ class File {
 bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
 // Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
 void BackUpExistingFile(const char* path);
-// Creates one folder level; true when it exists afterwards.
+// Creates one folder level (0755: never writable by group or others); true when it exists
+// afterwards.
 bool CreateFolder(const char* path);
 
 // Linux has no share modes: the writer of a file that others watch (the diagnostic file
@@ -81,7 +84,7 @@ bool IsFileBusy(const char* path);
 // The writer's side: an exclusive flock on the file, held until the object goes.
 class FileWriterLock {
  public:
-  // Opens the file for appending (creating it, mode 0666 less the umask) and locks it
+  // Opens the file for appending (creating it 0644) and locks it
   // without waiting. Null when it cannot be opened or another holder has the lock.
   static std::unique_ptr<FileWriterLock> Acquire(const char* path);
   ~FileWriterLock();

@@ -1,5 +1,5 @@
 // The platform layer: the only place that calls the operating system for files,
-// registry, environment, mutexes, libraries, sockets, clocks and message boxes.
+// registry, environment, locks, libraries, sockets, clocks and message boxes.
 // Everything outside src/platform/ includes this header and nothing of the OS.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "platform/text.h"
 #include "platform/unicode_text.h"
 #include "platform/dynamic_library.h"
-#include "platform/named_mutex.h"
+#include "platform/lock_file.h"
 #include "platform/message_box.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"

@@ -1,5 +1,5 @@
-// The trace log: finding its file, writing lines under the named mutex, rotation to
-// ".old", and the optional hook library.
+// The trace log: finding its file, writing lines under the lock of its lock file,
+// rotation to ".old", and the optional hook library.
 #include "shell/trace_log.h"
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
-#include "platform/named_mutex.h"
+#include "platform/lock_file.h"
 #include "platform/path.h"
 #include "platform/registry_text.h"
 #include "platform/system_info.h"
@@ -22,22 +22,34 @@ int g_traceEnabled = 1;
 namespace {
 
 constexpr int kDefaultMaxSize = 102400;
-constexpr unsigned kMutexWaitMs = 2500;
+constexpr unsigned kLockWaitMs = 2500;
 constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
-constexpr const char* kMutexPrefix = "corvane_spindle_";
 constexpr const char* kHookLibrary = "libspindle.so";
 
-// Releases the log mutex on every way out of a write.
-class MutexHold {
+// Releases the log's lock on every way out of a write.
+class LockHold {
  public:
-  explicit MutexHold(platform::NamedMutex& mutex) : mutex_(mutex) {}
-  ~MutexHold() { mutex_.Unlock(); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
+  explicit LockHold(platform::LockFile& lock) : lock_(lock) {}
+  ~LockHold() { lock_.Unlock(); }
+  LockHold(const LockHold&) = delete;
+  LockHold& operator=(const LockHold&) = delete;
 
  private:
-  platform::NamedMutex& mutex_;
+  platform::LockFile& lock_;
 };
+
+// The log's path with its extension replaced: "/var/log/gatewright.log" and "old" give
+// "/var/log/gatewright.old". False when the result would not fit a path buffer (cut, it
+// could name the log itself).
+bool SiblingPath(const char* log, const char* extension, char (&sibling)[platform::kPathSize]) {
+  const char* slash = std::strrchr(log, '/');
+  const char* dot = std::strrchr(log, '.');
+  const int stem = static_cast<int>(dot == nullptr || (slash != nullptr && dot < slash)
+                                        ? std::strlen(log)
+                                        : static_cast<std::size_t>(dot - log));
+  const int length = std::snprintf(sibling, sizeof sibling, "%.*s.%s", stem, log, extension);
+  return length >= 0 && static_cast<unsigned>(length) < sizeof sibling;
+}
 
 // printf formatting into a text; empty when the format cannot be applied.
 std::string Formatted(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
@@ -76,7 +88,10 @@ struct TraceLog::State {
   void (*setPathHook)(const char*, unsigned char) = nullptr;
   const char* (*getPathHook)() = nullptr;
   int (*getMaxSizeHook)() = nullptr;
-  std::unique_ptr<platform::NamedMutex> mutex;
+  // Serialises the lines of every thread and process writing this log: the lock file
+  // beside the log (its name with the extension "lock"), which only those who may write
+  // the log can take.
+  platform::LockFile lock;
 };
 
 TraceLog::TraceLog() : state_(std::make_unique<State>()) {
@@ -122,11 +137,6 @@ void TraceLog::Construct(const char* executablePath) {
 
     state.maxSize = kDefaultMaxSize;
 
-    std::string mutexName = kMutexPrefix + baseName;
-    for (char& c : mutexName) c = platform::LowerAscii(c);
-    state.mutex = platform::NamedMutex::Open(mutexName.c_str());
-    if (!state.mutex) return;
-
     state.hookModule =
         platform::DynamicLibrary::Load(platform::JoinPath(exeFolder, kHookLibrary).c_str());
     if (!state.hookModule) {
@@ -165,15 +175,15 @@ void TraceLog::Printf(unsigned flags, const char* format, ...) {
 }
 
 void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
-  if (g_traceEnabled == 0 || format == nullptr || !state_->mutex) return;
-  const platform::MutexWait wait = state_->mutex->Lock(kMutexWaitMs);
-  // An abandoned mutex is owned now; a failed wait owns nothing, and writing then could
-  // interleave with another writer's line.
-  if (wait == platform::MutexWait::TimedOut || wait == platform::MutexWait::Failed) return;
-  MutexHold hold(*state_->mutex);
-
+  if (g_traceEnabled == 0 || format == nullptr) return;
   const char* path = GetPath();
-  if (path == nullptr || path[0] == '\0') return;
+  char lockPath[platform::kPathSize];
+  if (path == nullptr || path[0] == '\0' || !SiblingPath(path, "lock", lockPath)) return;
+  // A wait that does not end holding the lock drops the line: writing then could
+  // interleave with another writer's line or rotation.
+  if (state_->lock.Lock(lockPath, kLockWaitMs) != platform::LockWait::Acquired) return;
+  LockHold hold(state_->lock);
+
   std::string line;
   try {
     if (flags & LOG_TIMESTAMP) line = Timestamp();
@@ -185,7 +195,8 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   const std::unique_ptr<platform::File> file =
       platform::File::Open(path, platform::FileMode::Append);
   if (!file) return;
-  // One write per line: lines of other processes appending to the file stay whole.
+  // One write per line; a write that fails part-way is cut back, so that a full disk
+  // loses the line but never leaves half of it.
   file->Write(line);
   const std::int64_t size = file->Size();
   file->Close();
@@ -214,23 +225,24 @@ void TraceLog::SetPath(const char* newPath) {
 
 void TraceLog::Rotate() {
   const char* path = GetPath();
-  if (path == nullptr || path[0] == '\0') return;
-  const std::string log = path;
-  const size_t slash = log.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = log.rfind('.');
-  const std::string stem = (dot == std::string::npos || dot < nameStart) ? log : log.substr(0, dot);
-
   char copy[platform::kPathSize];
-  const int length = std::snprintf(copy, sizeof copy, "%s.%s", stem.c_str(), "old");
-  // A cut name could be the log itself, which the delete below would remove.
-  if (length < 0 || static_cast<unsigned>(length) >= sizeof copy) return;
-
-  platform::DeleteFileAt(copy);
-  // Emptying the log when its copy failed would lose its lines; it then grows past the
-  // limit and the next line tries again.
-  if (!platform::CopyFileReplacing(log.c_str(), copy)) return;
+  char partial[platform::kPathSize];
+  if (path == nullptr || path[0] == '\0' || !SiblingPath(path, "old", copy) ||
+      !SiblingPath(path, "old.partial", partial)) {
+    return;
+  }
+  // The copy is made beside the ".old" and only a complete one replaces it: a full disk
+  // keeps the previous generation whole. Emptying the log when its copy failed would lose
+  // its lines; it then grows past the limit and the next line tries again.
+  if (!platform::CopyFileReplacing(path, partial)) {
+    platform::DeleteFileAt(partial);
+    return;
+  }
   // The copy gets the log's access rights, the owner too where the process may.
-  platform::CopyFilePermissions(log.c_str(), copy);
-  platform::TruncateExistingFile(log.c_str());
+  platform::CopyFilePermissions(path, partial);
+  if (!platform::MoveFileReplacing(partial, copy)) {
+    platform::DeleteFileAt(partial);
+    return;
+  }
+  platform::TruncateExistingFile(path);
 }

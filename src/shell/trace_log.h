@@ -1,5 +1,5 @@
 // The process-wide trace log: time-stamped lines appended to one file per program name,
-// serialised across threads and processes by a named mutex, rotated to ".old" above the
+// serialised across threads and processes by a lock file beside it, rotated to ".old" above the
 // size limit, with an optional hook library that may choose the file and the limit.
 #pragma once
 
@@ -14,7 +14,7 @@ extern int g_traceEnabled;
 
 class TraceLog {
  public:
-  // Finds the folder, base name, mutex and hook library for the running executable.
+  // Finds the folder, base name and hook library for the running executable.
   TraceLog();
   // The same, for an executable at `executablePath` (tests build logs of their own).
   explicit TraceLog(const char* executablePath);
@@ -36,7 +36,7 @@ class TraceLog {
   void Rotate();
 
  private:
-  // The file, the mutex and the hook library, kept out of this header, which nearly every
+  // The file, the lock and the hook library, kept out of this header, which nearly every
   // file includes.
   struct State;
 

@@ -18,13 +18,16 @@
 #include "platform/path.h"
 #include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
+#include "support/system_call_faults.h"
 
 namespace conntest_test {
 namespace {
 
 using test_support::ConnectionScript;
 using test_support::Ending;
+using test_support::FaultyCall;
 using test_support::ScriptedServer;
+using test_support::SystemCallFaults;
 
 class ConnectionTestExchange : public ExchangeTest {};
 
@@ -292,6 +295,33 @@ TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
     EXPECT_EQ(test.GetResult(), 0);
     EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
     EXPECT_EQ(LogLines(), std::vector<std::string>{logLine});
+  }
+}
+
+// A peer that resets the connection at any point of the exchange fails it: at a send of
+// the request the exchange does not take place, at a receive of the answer its verdict is
+// a failure; once the point lies past the exchange's last call, the test passes.
+TEST_F(ConnectionTestExchange, ResetAtEveryPointFailsTheTest) {
+  for (const FaultyCall call : {FaultyCall::Send, FaultyCall::Receive}) {
+    // In place before any server thread runs; it counts this thread's calls only.
+    SystemCallFaults faults(call);
+    bool passedTheEnd = false;
+    for (int nth = 1; nth <= 5000 && !passedTheEnd; ++nth) {
+      SCOPED_TRACE(std::string(call == FaultyCall::Send ? "send " : "receive ") +
+                   std::to_string(nth));
+      ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}}});
+      UseRelay(server.Address());
+      ConnectionTest test;
+      test.SetSizes(4, 7);
+      test.SetWebPath(kTestServicePath);
+      faults.Arm({.nth = nth, .error = ECONNRESET, .armingThreadOnly = true});
+      const bool tookPlace = test.RunTest();
+      passedTheEnd = faults.Calls() < nth;
+      EXPECT_EQ(tookPlace, call == FaultyCall::Receive || passedTheEnd);
+      EXPECT_EQ(test.GetResult(), passedTheEnd ? 1 : 0);
+      faults.Arm({});
+    }
+    EXPECT_TRUE(passedTheEnd);
   }
 }
 

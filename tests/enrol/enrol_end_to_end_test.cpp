@@ -2,7 +2,9 @@
 // machine: the built program run with /r, and the procedure run in-process where its
 // pauses between checks are turned into waits for the stand-in's delivery.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
+#include "support/system_call_faults.h"
 #include "gateway/gateway_settings.h"
 #include "platform/socket.h"
 #include "relay/relay.h"
@@ -55,11 +58,16 @@ class EnrolEndToEndTest : public ::testing::Test {
   LogRecorder relayLog_;
   std::unique_ptr<Relay> relay_;
 
-  void SetUp() override { StartRelay(IssueKind::Valid); }
-
-  void StartRelay(IssueKind issueKind, int deliveryDelayMs = 0) {
-    relay_.reset();
+  void SetUp() override {
     machine_.MakeFolder("ca");
+    StartRelay({});
+  }
+
+  // (Re)starts the stand-in, answering every request as `misbehaviour` prescribes, issuing
+  // certificates of `issueKind` and delivering them after `deliveryDelayMs`.
+  void StartRelay(Misbehaviour misbehaviour, IssueKind issueKind = IssueKind::Valid,
+                  int deliveryDelayMs = 0) {
+    relay_.reset();
     RelayConfig config;
     config.issueKind = issueKind;
     config.deliveryDelayMs = deliveryDelayMs;
@@ -67,6 +75,7 @@ class EnrolEndToEndTest : public ::testing::Test {
     config.caDir = machine_.Path("ca");
     config.credentials = Credentials{kUser, kPassword};
     config.agentFolder = machine_.Path(kAgentFolder);
+    config.misbehaviour = misbehaviour;
     std::string error;
     relay_ = Relay::Start(config, relayLog_.Log(), error);
     ASSERT_TRUE(relay_) << error;
@@ -124,7 +133,7 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateBySoapWithDebugOption) {
 // The agent decides what to do with a certificate that does not fit: the program reports
 // it and still succeeds.
 TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
-  StartRelay(IssueKind::Expired);
+  StartRelay({}, IssueKind::Expired);
   enrol_test::LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
 
@@ -142,7 +151,7 @@ TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
 // At a terminal the wait shows on one line of its own, ended when the certificate came.
 // The delivery comes after the first check, so the program pauses once (10 seconds).
 TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
-  StartRelay(IssueKind::Valid, 1000);
+  StartRelay({}, IssueKind::Valid, 1000);
   enrol_test::LayOutAgent(machine_, Layout());
   test_support::PseudoTerminalProgram program;
   ASSERT_TRUE(program.Start({GATEWRIGHT_PROGRAM, "/r"},
@@ -168,6 +177,72 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {
   EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), kCertificateServicePath));
 }
 
+// Under a mask that takes nothing away, no file or folder the program makes may be written
+// by group or others: anyone could otherwise replace the certificate the agent will use.
+TEST_F(EnrolEndToEndTest, ProgramUnderPermissiveUmaskMakesNothingOthersMayWrite) {
+  enrol_test::LayOutAgent(machine_, Layout());
+  std::filesystem::remove(machine_.Path(kBrokerFolderOfAgent));  // the program makes it
+  const mode_t oldMask = ::umask(0);
+  const int result = RunProgram({"/r"});
+  ::umask(oldMask);
+  ASSERT_EQ(result, 0);
+
+  struct Made {
+    std::string path;
+    mode_t mode;
+  };
+  const std::string log = std::string(enrol_test::kLogFolder) + "/gatewright";
+  for (const Made& made : std::vector<Made>{{kBrokerFolderOfAgent, 0755},
+                                            {kCrt, 0644},
+                                            {kCsr, 0644},
+                                            {kKey, 0600},
+                                            {log + ".log", 0644},
+                                            {log + ".lock", 0600}}) {
+    SCOPED_TRACE(made.path);
+    struct stat info {};
+    ASSERT_EQ(::stat(machine_.Path(made.path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, made.mode);
+  }
+}
+
+// Input files that are not regular files (a FIFO that no writer ever opens, a link to an
+// endless device) count as missing: the program neither hangs nor spins, and the request
+// goes through as it does without them.
+TEST_F(EnrolEndToEndTest, InputFilesThatAreNotRegularFilesCountAsMissing) {
+  struct Case {
+    const char* name;
+    std::string path;  // below the root
+    bool fifo;         // else a link to /dev/zero
+    std::vector<std::string> options;  // by SOAP with the stored credentials, or by upload
+  };
+  const Case cases[] = {
+      {"DeviceFileEndless", "DIVAVOZ.CFG", false, {"/d", "/r"}},
+      {"DeviceFileFifo", "DIVAVOZ.CFG", true, {"/d", "/r"}},
+      {"SettingsFileFifo", std::string(kBrokerFolderOfAgent) + "broker.conf.xml", true,
+       {"/d", "/r"}},
+      {"StoredCredentialsFifo", kLng, true, {"/r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enrol_test::LayOutAgent(machine_, Layout());
+    machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+    const std::string path = machine_.Path(c.path);
+    std::filesystem::remove(path);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", path);
+    }
+    EXPECT_EQ(RunProgram(c.options), 0);
+    std::filesystem::remove(path);
+    std::filesystem::remove(machine_.Path(kCrt));
+  }
+  // The registry itself: an empty registry gives no device id, so no request is made.
+  std::filesystem::remove(machine_.Path("etc/corvane/registry.reg"));
+  ASSERT_EQ(::mkfifo(machine_.Path("etc/corvane/registry.reg").c_str(), 0600), 0);
+  EXPECT_EQ(RunProgram({"/r"}), 8);
+}
+
 TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {
   enrol_test::LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":wrong"));
@@ -180,6 +255,36 @@ TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {
   EXPECT_TRUE(machine_.Exists(kLng));
   EXPECT_NE(ProgramTrace().find("GetCertificate() Neither post method succeeded"),
             std::string::npos);
+}
+
+// A peer that never ends an answer (interim answers one after the other, header lines
+// without end) is given up at a limit, on the upload and on the SOAP path alike: each
+// leaves one line naming the limit, and the request ends as for any malformed answer.
+TEST_F(EnrolEndToEndTest, EndlessAnswersAreCutOffAtTheirLimit) {
+  struct Case {
+    const char* misbehaviour;
+    const char* limitLine;
+  };
+  for (const Case& c :
+       {Case{"endless-interim", "ReadExchangeAnswer() More than 100 interim answers"},
+        Case{"endless-head", "CHTTPSession::ReadHeaders() Answer head longer than 65536 bytes"}}) {
+    SCOPED_TRACE(c.misbehaviour);
+    StartRelay(*ParseMisbehaviour(c.misbehaviour));
+    enrol_test::LayOutAgent(machine_, Layout());
+    machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+    std::filesystem::remove(machine_.Path(std::string(enrol_test::kLogFolder) + "/gatewright.log"));
+
+    EXPECT_EQ(RunProgram({"/r"}), 45);  // certificate not received
+
+    const std::string trace = ProgramTrace();
+    std::size_t limitLines = 0;
+    for (std::size_t at = trace.find(c.limitLine); at != std::string::npos;
+         at = trace.find(c.limitLine, at + 1)) {
+      ++limitLines;
+    }
+    EXPECT_EQ(limitLines, 2u) << trace;  // the upload, then the SOAP request
+    EXPECT_NE(trace.find("GetCertificate() Neither post method succeeded"), std::string::npos);
+  }
 }
 
 TEST_F(EnrolEndToEndTest, ProgramWithoutInventoryIdExits8) {
@@ -230,6 +335,24 @@ class EnrolInProcessTest : public EnrolEndToEndTest {
     return GetCertificate(nullptr, nullptr);
   }
 };
+
+// A disk that is full when the key and request files are written: the request is not
+// made, nothing is sent, and no half-written file stays.
+TEST_F(EnrolInProcessTest, FailingRequestFileWriteMeansRequestNotMade) {
+  enrol_test::LayOutAgent(machine_, Layout());
+  std::uint32_t result = 0;
+  {
+    test_support::SystemCallFaults full(
+        test_support::FaultyCall::FileWrite,
+        {.nth = 1, .error = ENOSPC, .halfFirst = true, .fromThenOn = true});
+    result = Run();
+    EXPECT_GE(full.Calls(), 1);
+  }
+  EXPECT_EQ(result, RESULT_REQUEST_FAILED);
+  EXPECT_FALSE(machine_.Exists(kCsr));
+  EXPECT_FALSE(machine_.Exists(kKey));
+  EXPECT_TRUE(relayLog_.Lines().empty());
+}
 
 TEST_F(EnrolInProcessTest, UploadEndsAtTheCheckAfterDelivery) {
   enrol_test::LayOutAgent(machine_, Layout());

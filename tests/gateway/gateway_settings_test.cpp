@@ -16,8 +16,13 @@
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/system_call_faults.h"
 
 namespace {
+
+using test_support::Fault;
+using test_support::FaultyCall;
+using test_support::SystemCallFaults;
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 constexpr const char* kSettingsFile = "agent/tbxroot/broker/broker.conf.xml";
@@ -375,6 +380,33 @@ TEST_F(GatewaySettingsTest, FailedSavesLeaveTheOldFileWhole) {
   machine_.MakeFolder(std::string(kSettingsFile) + ".new/blocker");  // the temporary cannot be made
   EXPECT_EQ(SaveGatewayConfig(), 1);
   EXPECT_EQ(machine_.ReadFile(kSettingsFile), file);
+}
+
+// A disk that fills half-way through the new contents, or a refused rename, leaves the
+// old file whole and no temporary behind.
+TEST_F(GatewaySettingsTest, FaultsDuringTheSaveLeaveTheOldFileWhole) {
+  const std::string file = Broker("<host>old</host>");
+  machine_.WriteFile(kSettingsFile, file);
+  SetSettings("10.0.0.3", "new", "", "", "", ROUTE_GATEWAY);
+  struct Case {
+    const char* name;
+    FaultyCall call;
+    Fault fault;
+  };
+  for (const Case& c : {Case{"full disk", FaultyCall::FileWrite,
+                             {.nth = 1, .error = ENOSPC, .halfFirst = true, .fromThenOn = true}},
+                        Case{"rename refused", FaultyCall::Rename, {.nth = 1, .error = EIO}}}) {
+    SCOPED_TRACE(c.name);
+    {
+      SystemCallFaults faults(c.call, c.fault);
+      EXPECT_EQ(SaveGatewayConfig(), 1);
+      EXPECT_GE(faults.Calls(), 1);
+    }
+    EXPECT_EQ(machine_.ReadFile(kSettingsFile), file);
+    EXPECT_FALSE(machine_.Exists(std::string(kSettingsFile) + ".new"));
+  }
+  EXPECT_EQ(SaveGatewayConfig(), 0);  // with the faults gone, the save goes through
+  EXPECT_NE(machine_.ReadFile(kSettingsFile).find("<host>new</host>"), std::string::npos);
 }
 
 TEST_F(GatewaySettingsTest, MissingFolderMeansNothingIsWritten) {

@@ -1,10 +1,16 @@
-// The shared HTTP exchange: the two length rules and the result cut between tags. The
-// exchanges themselves are checked byte for byte by the tests of their three services.
+// The shared HTTP exchange: the two length rules, the bound on interim answers and the result
+// cut between tags. The exchanges themselves are checked byte for byte by the tests of their
+// three services.
 #include "http/http_exchange.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "support/captured_trace.h"
+#include "support/fake_machine.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -51,6 +57,37 @@ TEST(ParseContentLengthTest, BothRulesUpTo64MiB) {
     long value = -7;
     EXPECT_EQ(ParseContentLength(c.text, c.rule, kMaxLength, value), c.taken) << shown;
     EXPECT_EQ(value, c.taken ? c.value : -7) << shown;
+  }
+}
+
+// 100 interim answers before the final one are read past under both rules; one more ends
+// the exchange as failed with one trace line naming the limit.
+TEST(ReadExchangeAnswerTest, InterimAnswersAreBoundedAt100) {
+  test_support::FakeMachine machine;
+  for (const InterimRule rule : {InterimRule::Continue100, InterimRule::UntilLength}) {
+    for (const int interim : {100, 101}) {
+      const std::string name =
+          std::to_string(interim) + (rule == InterimRule::Continue100 ? "-continue" : "-length");
+      SCOPED_TRACE(name);
+      test_support::CapturedTrace trace(machine.Path(name + ".log"));
+      std::string answers;
+      for (int i = 0; i < interim; ++i) answers += "HTTP/1.1 100 Continue\r\n\r\n";
+      answers += "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+      test_support::ScriptedServer server({{.answer = {answers},
+                                            .when = test_support::AnswerWhen::AtOnce,
+                                            .ending = test_support::Ending::Hold}});
+      CHTTPSession session;
+      ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr),
+                HTTP_OK);
+      ExchangeOptions options;
+      options.interimRule = rule;
+      options.answerWaitSeconds = 30;
+      EXPECT_EQ(ReadExchangeAnswer(session, options), interim == 100);
+      EXPECT_EQ(trace.Lines(), interim == 100
+                                   ? std::vector<std::string>{}
+                                   : std::vector<std::string>{
+                                         "ReadExchangeAnswer() More than 100 interim answers"});
+    }
   }
 }
 

@@ -215,6 +215,7 @@ struct RefusedCase {
   const char* headerName;
   const char* headerValue;
   std::string error;
+  const char* version = nullptr;  // null: the session's default
 };
 
 // Test names show the case name, not the bytes of the case.
@@ -228,6 +229,7 @@ TEST_P(HttpRequestRefused, SendsNothing) {
   CHTTPSession session;
   EventRecorder events(session);
   ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  if (c.version != nullptr) session.SetVersion(c.version);
   const char* names[] = {c.headerName, nullptr};
   const char* values[] = {c.headerValue, nullptr};
   EXPECT_EQ(session.SendRequest("GET", c.path.c_str(), names, values, nullptr), HTTP_BAD_ARGUMENT);
@@ -248,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LineBreakInHeaderValue", "/", "X-Name", "a\r\nInjected: 1",
                     "1 internal.httpbase.http.bufoverflow where=X-Name"},
         RefusedCase{"LineBreakInPath", "/a\r\nInjected: 1", nullptr, nullptr,
-                    "1 internal.httpbase.http.bufoverflow where=/a\r\nInjected: 1"}),
+                    "1 internal.httpbase.http.bufoverflow where=/a\r\nInjected: 1"},
+        RefusedCase{"CarriageReturnInVersion", "/v", nullptr, nullptr,
+                    "1 internal.httpbase.http.bufoverflow where=/v", "HTTP/1.1\rX: 1"},
+        RefusedCase{"LineFeedInVersion", "/v", nullptr, nullptr,
+                    "1 internal.httpbase.http.bufoverflow where=/v", "HTTP/1.1\nX: 1"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "event_recorder.h"
 #include "http/http_session.h"
+#include "support/captured_trace.h"
+#include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -227,6 +229,29 @@ TEST(HttpResponse, InterimAnswerThenFinalOnOneConnection) {
   int received = 0;
   EXPECT_EQ(session.Read(body, sizeof body, &received, 0), HTTP_OK);
   EXPECT_EQ(std::string(body, static_cast<std::size_t>(received)), "hi");
+}
+
+// A head (status line, header lines, blank line) may take 65536 bytes; one byte more is a
+// malformed answer with one trace line naming the limit.
+TEST(HttpResponse, HeadIsBoundedAt64KiB) {
+  test_support::FakeMachine machine;
+  for (const std::size_t extra : {0u, 1u}) {
+    SCOPED_TRACE(extra);
+    test_support::CapturedTrace trace(machine.Path("trace" + std::to_string(extra) + ".log"));
+    std::string head = "HTTP/1.1 200 OK\r\n";  // 17 bytes
+    for (int i = 0; i < 65; ++i) head += "X-F:" + std::string(994, 'a') + "\r\n";
+    head += "X-G:" + std::string(511 + extra, 'b') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), 65536 + extra);
+    ScriptedServer server({Answer({head + "after"})});
+    CHTTPSession session;
+    ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr),
+              HTTP_OK);
+    int status = 0;
+    EXPECT_EQ(session.ReadResponse(&status, 30), extra == 0 ? HTTP_OK : HTTP_MALFORMED);
+    EXPECT_EQ(trace.Lines(),
+              extra == 0 ? Lines{}
+                         : Lines{"CHTTPSession::ReadHeaders() Answer head longer than 65536 bytes"});
+  }
 }
 
 // The head is parsed without taking a byte of the body from the connection, so whoever

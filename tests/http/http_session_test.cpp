@@ -14,13 +14,16 @@
 #include "event_recorder.h"
 #include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
+#include "support/system_call_faults.h"
 
 namespace {
 
 using test_support::AnswerWhen;
 using test_support::ConnectionScript;
 using test_support::Ending;
+using test_support::FaultyCall;
 using test_support::ScriptedServer;
+using test_support::SystemCallFaults;
 using Lines = std::vector<std::string>;
 
 // A port of 127.0.0.1 on which nothing listens.
@@ -194,15 +197,12 @@ TEST(HttpSession, HostWithoutPortConnectsToPort80AndOmitsItInTheHostLine) {
 }
 
 TEST(HttpSession, SendFailureReportsWriteError) {
+  SystemCallFaults faults(FaultyCall::Send);
   ScriptedServer server({Silent()});
   CHTTPSession session;
   EventRecorder events(session);
   ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
-  platform::SystemCallOverride failSend(platform::g_systemCalls.send,
-                                        [](int, const void*, size_t, int) -> ssize_t {
-                                          errno = EPIPE;
-                                          return -1;
-                                        });
+  faults.Arm({.nth = 1, .error = EPIPE, .descriptor = session.GetSocket()});
   events.Clear();
   EXPECT_EQ(session.Write("abc", 3, nullptr), HTTP_SOCKET_ERROR);
   EXPECT_EQ(events.Lines(),
@@ -210,18 +210,17 @@ TEST(HttpSession, SendFailureReportsWriteError) {
 }
 
 TEST(HttpSession, ReceiveFailureReportsReadError) {
+  // Put in place before the server's thread runs; it fails the client's socket only.
+  SystemCallFaults faults(FaultyCall::Receive);
   ScriptedServer server({{.answer = {"x"}, .when = AnswerWhen::AtOnce, .ending = Ending::Hold}});
   CHTTPSession session;
   EventRecorder events(session);
   ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
-  platform::SystemCallOverride failRecv(platform::g_systemCalls.recv,
-                                        [](int, void*, size_t, int) -> ssize_t {
-                                          errno = ECONNRESET;
-                                          return -1;
-                                        });
+  faults.Arm({.nth = 1, .error = ECONNRESET, .descriptor = session.GetSocket()});
   events.Clear();
   char byte = 0;
   EXPECT_EQ(session.Read(&byte, 1, nullptr, 30), HTTP_SOCKET_ERROR);
+  EXPECT_EQ(faults.Calls(), 1);
   EXPECT_EQ(events.Lines(),
             (Lines{"1 internal.httpbase.http.readerror error=" + std::to_string(ECONNRESET)}));
 }

@@ -1,4 +1,4 @@
-// Tests of the trace log: its file, its lines, rotation, the mutex and the hook library.
+// Tests of the trace log: its file, its lines, rotation, the lock and the hook library.
 #include "shell/trace_log.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +18,20 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "platform/named_mutex.h"
+#include "support/child_process.h"
+#include "platform/lock_file.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
+#include "support/system_call_faults.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using shell_test::ChildProcess;
-using shell_test::ProcessSignal;
+using test_support::ChildProcess;
+using test_support::ProcessSignal;
 using test_support::FakeMachine;
+using test_support::FaultyCall;
+using test_support::SystemCallFaults;
 
 constexpr int kLimit = 102400;
 const char* const kTimestamp = R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} )";
@@ -40,36 +43,9 @@ void WriteLine(TraceLog& log, unsigned flags, const char* format, ...) {
   va_end(arguments);
 }
 
-// Program names carry the process id, so logs and mutexes of test runs that happen at the
-// same time never meet.
+// Program names carry the process id, so logs of test runs that happen at the same time
+// never meet.
 std::string Unique(const std::string& stem) { return stem + std::to_string(getpid()); }
-
-// The named mutexes of the programs these tests invent outlive the processes; they are
-// removed when the test program ends.
-std::set<std::string>& MutexNames() {
-  static std::set<std::string> names;
-  return names;
-}
-
-class MutexCleanup : public ::testing::Environment {
- public:
-  void TearDown() override {
-    for (const std::string& name : MutexNames()) platform::NamedMutex::Remove(name.c_str());
-  }
-};
-
-const ::testing::Environment* const kMutexCleanup =
-    ::testing::AddGlobalTestEnvironment(new MutexCleanup);
-
-// `path` as the path of a program whose log a test builds, noting its mutex.
-std::string Program(const std::string& path) {
-  std::string base = path.substr(path.rfind('/') + 1);
-  base = base.substr(0, base.rfind('.'));
-  std::string name = "corvane_spindle_" + base;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  MutexNames().insert(name);
-  return path;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -111,7 +87,7 @@ TEST_P(TraceLogPathTest, FileFollowsProgramNameAndLogPath) {
   }
   machine.MakeFolder("bin.d");
 
-  TraceLog log(Program(machine.Path(withId(c.program))).c_str());
+  TraceLog log(machine.Path(withId(c.program)).c_str());
   EXPECT_EQ(log.GetPath(), machine.Path(withId(c.expectedLog)));
   EXPECT_EQ(log.GetMaxSize(), kLimit);
 
@@ -145,7 +121,7 @@ class TraceLogFlagTest : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(TraceLogFlagTest, FlagsChooseTimestampAndLineEnd) {
   const FlagCase& c = GetParam();
   FakeMachine machine;
-  TraceLog log(Program(machine.Path(Unique("gwflags"))).c_str());
+  TraceLog log(machine.Path(Unique("gwflags")).c_str());
   WriteLine(log, c.flags, "%s", "text");
   WriteLine(log, c.flags, nullptr);  // a null format writes nothing
   const std::string text = machine.ReadFile(Unique("gwflags") + ".log");
@@ -171,7 +147,7 @@ std::string LocalTimeStamp() {
 
 TEST(TraceLogTest, TimestampShowsLocalTime) {
   FakeMachine machine;
-  TraceLog log(Program(machine.Path(Unique("gwtime"))).c_str());
+  TraceLog log(machine.Path(Unique("gwtime")).c_str());
   const std::string before = LocalTimeStamp();
   WriteLine(log, LOG_TIMESTAMP | LOG_NEWLINE, "now");
   const std::string after = LocalTimeStamp();
@@ -183,7 +159,7 @@ TEST(TraceLogTest, TimestampShowsLocalTime) {
 TEST(TraceLogTest, MissingFolderDropsLinesSilently) {
   FakeMachine machine;
   WriteLogPath(machine, machine.Path("absent"));
-  TraceLog log(Program(machine.Path(Unique("gwmissing"))).c_str());
+  TraceLog log(machine.Path(Unique("gwmissing")).c_str());
   WriteLine(log, LOG_NEWLINE, "lost");
   EXPECT_FALSE(machine.Exists("absent"));
   EXPECT_FALSE(machine.Exists(Unique("gwmissing") + ".log"));
@@ -196,18 +172,19 @@ TEST(TraceLogTest, WithoutProgramPathEveryLineIsDropped) {
   WriteLine(log, LOG_NEWLINE, "lost");  // must neither crash nor write anywhere
 }
 
-// Only a wait that ends owning the mutex lets the line through.
-TEST(TraceLogTest, WaitThatDoesNotOwnTheMutexDropsTheLine) {
+// Only a wait that ends holding the lock lets the line through.
+TEST(TraceLogTest, WaitThatDoesNotHoldTheLockDropsTheLine) {
   FakeMachine machine;
   const std::string base = Unique("gwwait");
-  TraceLog log(Program(machine.Path(base)).c_str());
-  for (int failure : {ETIMEDOUT, EINVAL, ENOTRECOVERABLE}) {
+  TraceLog log(machine.Path(base).c_str());
+  for (int failure : {EINVAL, ENOLCK}) {
     SCOPED_TRACE(failure);
     static int s_failure;
     s_failure = failure;
-    platform::SystemCallOverride failing(
-        platform::g_systemCalls.pthread_mutex_clocklock,
-        [](pthread_mutex_t*, clockid_t, const struct timespec*) { return s_failure; });
+    platform::SystemCallOverride failing(platform::g_systemCalls.flock, [](int, int) {
+      errno = s_failure;
+      return -1;
+    });
     WriteLine(log, LOG_NEWLINE, "lost");
   }
   WriteLine(log, LOG_NEWLINE, "kept");
@@ -221,7 +198,7 @@ TEST(TraceLogTest, PathTooLongForItsBufferLeavesTheLogWithoutFile) {
   const std::string folder(250 - machine.Root().size(), 'l');
   machine.MakeFolder(folder);
   WriteLogPath(machine, machine.Path(folder));
-  TraceLog log(Program(machine.Path(Unique("gwlong"))).c_str());
+  TraceLog log(machine.Path(Unique("gwlong")).c_str());
   EXPECT_STREQ(log.GetPath(), "");
   WriteLine(log, LOG_NEWLINE, "lost");
   EXPECT_TRUE(fs::is_empty(machine.Path(folder)));
@@ -247,7 +224,7 @@ TEST_P(TraceLogRotationTest, RotatesOnlyAboveTheLimit) {
   fs::permissions(machine.Path(base + ".log"),
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  TraceLog log(Program(machine.Path(base)).c_str());
+  TraceLog log(machine.Path(base).c_str());
   WriteLine(log, LOG_NEWLINE, "edge");
 
   if (c.rotated) {
@@ -271,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceLogRotationTest,
 TEST(TraceLogTest, SecondRotationReplacesOldCopy) {
   FakeMachine machine;
   const std::string base = Unique("gwtwice");
-  TraceLog log(Program(machine.Path(base)).c_str());
+  TraceLog log(machine.Path(base).c_str());
 
   machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
   WriteLine(log, LOG_NEWLINE, "first");
@@ -287,7 +264,7 @@ TEST(TraceLogTest, SecondRotationReplacesOldCopy) {
 TEST(TraceLogTest, FailedCopyKeepsTheLogInsteadOfEmptyingIt) {
   FakeMachine machine;
   const std::string base = Unique("gwkeep");
-  TraceLog log(Program(machine.Path(base)).c_str());
+  TraceLog log(machine.Path(base).c_str());
   // A folder in the copy's place cannot be deleted or overwritten.
   machine.WriteFile(base + ".old/occupied", "x");
   machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
@@ -299,6 +276,54 @@ TEST(TraceLogTest, FailedCopyKeepsTheLogInsteadOfEmptyingIt) {
   fs::remove_all(machine.Path(base + ".old"));
   WriteLine(log, LOG_NEWLINE, "next");
   EXPECT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'a') + "kept\nnext\n");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), "");
+}
+
+// A disk that fills half-way through a write: the line is lost whole, the lines before it
+// stay, and the next line is written again once there is room.
+TEST(TraceLogTest, FullDiskLosesOnlyTheLineAndNeverHalfOfIt) {
+  FakeMachine machine;
+  const std::string base = Unique("gwfull");
+  TraceLog log(machine.Path(base).c_str());
+  WriteLine(log, LOG_NEWLINE, "before");
+  {
+    SystemCallFaults full(FaultyCall::FileWrite, {.nth = 1, .error = ENOSPC, .halfFirst = true});
+    WriteLine(log, LOG_NEWLINE, "a line the disk has no room for");
+    EXPECT_EQ(full.Calls(), 2);
+  }
+  WriteLine(log, LOG_NEWLINE, "after");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), "before\nafter\n");
+}
+
+// A rotation that fails on a full disk keeps the previous ".old" whole and the log as it
+// was; the next rotation that can complete replaces both.
+TEST(TraceLogTest, FailedRotationKeepsThePreviousCopy) {
+  FakeMachine machine;
+  const std::string base = Unique("gwrotfull");
+  TraceLog log(machine.Path(base).c_str());
+  machine.WriteFile(base + ".old", "previous generation\n");
+  machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
+  {
+    // The line goes through (one write); the copy's first write fills the disk half-way.
+    SystemCallFaults full(FaultyCall::FileWrite,
+                          {.nth = 2, .error = ENOSPC, .halfFirst = true, .fromThenOn = true});
+    WriteLine(log, LOG_NEWLINE, "kept");
+  }
+  EXPECT_EQ(machine.ReadFile(base + ".old"), "previous generation\n");
+  EXPECT_EQ(machine.ReadFile(base + ".log"), std::string(kLimit, 'a') + "kept\n");
+  EXPECT_FALSE(machine.Exists(base + ".old.partial"));
+  {
+    // A copy made but not put in place (a refused rename) changes nothing either.
+    SystemCallFaults refused(FaultyCall::Rename, {.nth = 1, .error = EIO});
+    WriteLine(log, LOG_NEWLINE, "still kept");
+    EXPECT_EQ(refused.Calls(), 1);
+  }
+  EXPECT_EQ(machine.ReadFile(base + ".old"), "previous generation\n");
+  EXPECT_FALSE(machine.Exists(base + ".old.partial"));
+
+  WriteLine(log, LOG_NEWLINE, "next");
+  EXPECT_EQ(machine.ReadFile(base + ".old"),
+            std::string(kLimit, 'a') + "kept\nstill kept\nnext\n");
   EXPECT_EQ(machine.ReadFile(base + ".log"), "");
 }
 
@@ -375,7 +400,7 @@ TEST_P(TraceLogHookTest, HookLibraryChoosesFileAndLimit) {
     fs::copy_file(SPINDLE_TEST_HOOK, machine.Path(c.libraryPlace));
   }
   const std::string base = Unique("gwhook");
-  TraceLog log(Program(machine.Path("agent/bin/" + base)).c_str());
+  TraceLog log(machine.Path("agent/bin/" + base).c_str());
   const std::string composed = machine.Path("agent/bin/" + base + ".log");
 
   if (!c.hooked) {
@@ -404,34 +429,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HoldCase {
   const char* name;
-  const char* program;  // the log's program; "@" is replaced by the process id
-  bool holderDies;      // the holder ends without releasing (an abandoned mutex)
-  bool lineDuringHold;  // whether the line written while it holds arrives
+  const char* heldLock;  // the lock file another process holds, below the root
+  bool holderDies;       // the holder ends without releasing
+  bool lineDuringHold;   // whether the line written while it holds arrives
 };
 
 void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
 
-class TraceLogMutexTest : public ::testing::TestWithParam<HoldCase> {};
+class TraceLogLockTest : public ::testing::TestWithParam<HoldCase> {};
 
-// Another process holds "corvane_spindle_gwhold<pid>": the lower-cased program name
-// without its extension.
-TEST_P(TraceLogMutexTest, LineWaitsForTheProgramsMutex) {
+// Another process holds a lock file while this one writes the log of program "gwhold".
+TEST_P(TraceLogLockTest, LineWaitsForTheLogsLock) {
   const HoldCase& c = GetParam();
   FakeMachine machine;
-  std::string program = c.program;
-  program.replace(program.find('@'), 1, std::to_string(getpid()));
-  const std::string mutexName = "corvane_spindle_" + Unique("gwhold");
-  MutexNames().insert(mutexName);
+  const std::string lockPath = machine.Path(c.heldLock);
 
   ProcessSignal locked;
   ProcessSignal release;
   ChildProcess holder([&] {
-    auto mutex = platform::NamedMutex::Open(mutexName.c_str());
-    if (!mutex || mutex->Lock(2500) != platform::MutexWait::Acquired) return 1;
+    platform::LockFile lock;
+    if (lock.Lock(lockPath.c_str(), 2500) != platform::LockWait::Acquired) return 1;
     locked.Raise();
     if (c.holderDies) _exit(0);
     release.Wait();
-    mutex->Unlock();
+    lock.Unlock();
     return 0;
   });
   ASSERT_TRUE(locked.Wait());
@@ -439,22 +460,46 @@ TEST_P(TraceLogMutexTest, LineWaitsForTheProgramsMutex) {
     ASSERT_EQ(holder.Wait(), 0);
   }
 
-  TraceLog log(Program(machine.Path(program)).c_str());
+  TraceLog log(machine.Path("gwhold.bin").c_str());
   WriteLine(log, LOG_NEWLINE, "during");
   release.Raise();
   ASSERT_EQ(holder.Wait(), 0);
   WriteLine(log, LOG_NEWLINE, "after");
 
-  const std::string logName = std::string(log.GetPath()).substr(machine.Root().size());
-  EXPECT_EQ(machine.ReadFile(logName), c.lineDuringHold ? "during\nafter\n" : "after\n");
+  EXPECT_EQ(machine.ReadFile("gwhold.log"), c.lineDuringHold ? "during\nafter\n" : "after\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TraceLogMutexTest,
-    ::testing::Values(HoldCase{"HeldLongerThanWaitDropsLine", "GwHold@.Bin", false, false},
-                      HoldCase{"OtherProgramNameIsNotHeld", "gwfree@", false, true},
-                      HoldCase{"AbandonedMutexIsOwned", "gwhold@", true, true}),
+    Cases, TraceLogLockTest,
+    ::testing::Values(HoldCase{"HeldLongerThanWaitDropsLine", "gwhold.lock", false, false},
+                      HoldCase{"OtherLogsLockIsNotHeld", "gwfree.lock", false, true},
+                      HoldCase{"HolderThatDiedLeavesItFree", "gwhold.lock", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A user without the right to write the log cannot take its lock: a line of the log's
+// owner never waits for them.
+TEST(TraceLogTest, UserWhoMayNotWriteTheLogCannotStallIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  FakeMachine machine;
+  ASSERT_EQ(chmod(machine.Root().c_str(), 0755), 0);
+  TraceLog log(machine.Path("gwowner").c_str());
+  WriteLine(log, LOG_NEWLINE, "first");
+  ProcessSignal tried;
+  ChildProcess other([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+    TraceLog theirs(machine.Path("gwowner").c_str());
+    WriteLine(theirs, LOG_NEWLINE, "intruder");  // may neither lock nor write
+    platform::LockFile lock;
+    const bool held = lock.Lock(machine.Path("gwowner.lock").c_str(), 0) ==
+                      platform::LockWait::Acquired;
+    tried.Raise();
+    return held ? 1 : 0;
+  });
+  ASSERT_TRUE(tried.Wait());
+  WriteLine(log, LOG_NEWLINE, "second");
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(machine.ReadFile("gwowner.log"), "first\nsecond\n");
+}
 
 // Several processes with several threads each write numbered lines at once.
 class TraceLogLoadTest : public ::testing::Test {
@@ -519,7 +564,7 @@ TEST_F(TraceLogLoadTest, EveryLineWholeAndNoneLost) {
   FakeMachine machine;
   const std::string base = Unique("gwload");
   constexpr int kLines = 80;  // about 85 KB in all: below the limit
-  ASSERT_TRUE(WriteFromAll(Program(machine.Path(base)), kLines));
+  ASSERT_TRUE(WriteFromAll(machine.Path(base), kLines));
 
   ASSERT_FALSE(machine.Exists(base + ".old"));
   const auto numbers = ParseWhole(machine.ReadFile(base + ".log"));
@@ -533,7 +578,7 @@ TEST_F(TraceLogLoadTest, RotationUnderLoadKeepsWholeLines) {
   FakeMachine machine;
   const std::string base = Unique("gwspin");
   constexpr int kLines = 400;  // about 430 KB in all: several rotations
-  ASSERT_TRUE(WriteFromAll(Program(machine.Path(base)), kLines));
+  ASSERT_TRUE(WriteFromAll(machine.Path(base), kLines));
 
   const std::string old = machine.ReadFile(base + ".old");
   const std::string current = machine.ReadFile(base + ".log");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace test_support {
 
@@ -19,6 +20,14 @@ std::vector<char*> NullTerminated(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
   pointers.push_back(nullptr);
   return pointers;
+}
+
+std::vector<std::string> WithSanitizerSettings(std::vector<std::string> environment) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = getenv(name);
+    if (value != nullptr) environment.push_back(std::string(name) + "=" + value);
+  }
+  return environment;
 }
 
 namespace {
@@ -58,7 +67,8 @@ bool ChildProgram::Start(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_adddup2(&actions, error[1], 2);
 
   std::vector<char*> argv = NullTerminated(arguments);
-  std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<std::string> childEnvironment = WithSanitizerSettings(environment);
+  std::vector<char*> envp = NullTerminated(childEnvironment);
 
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

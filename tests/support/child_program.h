@@ -15,6 +15,9 @@ namespace test_support {
 // The texts as a null-terminated vector of pointers into them, as exec and spawn take an
 // argument vector or an environment. The texts must outlive it.
 std::vector<char*> NullTerminated(const std::vector<std::string>& texts);
+// The environment with the test's own sanitizer settings added, so that a child built
+// with the same sanitizer runs under the same options (suppressions among them).
+std::vector<std::string> WithSanitizerSettings(std::vector<std::string> environment);
 
 class ChildProgram {
  public:
@@ -27,7 +30,8 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
 
   // Starts arguments[0] (a path) with the rest as arguments and `environment`
-  // ("NAME=value" entries) as its whole environment. False when it cannot be started.
+  // ("NAME=value" entries) as its whole environment, with the sanitizers' settings of the
+  // test (ASAN_OPTIONS and the like) where set. False when it cannot be started.
   bool Start(const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment);
 

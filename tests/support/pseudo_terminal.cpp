@@ -25,7 +25,8 @@ PseudoTerminalProgram::~PseudoTerminalProgram() {
 bool PseudoTerminalProgram::Start(const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& environment) {
   std::vector<char*> argv = NullTerminated(arguments);
-  std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<std::string> childEnvironment = WithSanitizerSettings(environment);
+  std::vector<char*> envp = NullTerminated(childEnvironment);
   const pid_t pid = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
   if (pid < 0) return false;
   if (pid == 0) {

@@ -39,6 +39,8 @@ TEST(MisbehaviourNames, ParseWithTheirArguments) {
       {"close-midway", MisbehaviourKind::CloseMidway, 0},
       {"slow:250", MisbehaviourKind::Slow, 250},
       {"silent", MisbehaviourKind::Silent, 0},
+      {"endless-interim", MisbehaviourKind::EndlessInterim, 0},
+      {"endless-head", MisbehaviourKind::EndlessHead, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -48,7 +50,8 @@ TEST(MisbehaviourNames, ParseWithTheirArguments) {
     EXPECT_EQ(parsed->argument, c.argument);
   }
   for (const char* bad : {"", "bogus", "slow", "slow:", "slow:-1", "slow:1x", "silent:5", "none:1",
-                          "bad-status:1000", "many-headers:10001", "interim-100 "}) {
+                          "bad-status:1000", "many-headers:10001", "interim-100 ",
+                          "endless-head:5"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseMisbehaviour(bad));
   }
@@ -160,6 +163,37 @@ TEST_F(MisbehaviourOnTheWire, SilentHoldsTheConnectionUntilTheClientGoes) {
   client.ShutdownSending();
   EXPECT_EQ(client.ReadUntilClosed(), "");
   EXPECT_TRUE(client.PeerClosed());
+}
+
+// The endless modes send until the client goes; the relay then serves others as before.
+TEST_F(MisbehaviourOnTheWire, EndlessModesSendUntilTheClientGoes) {
+  {
+    RawClient client(Address());
+    ASSERT_TRUE(client.Send(TestRequest("endless-interim")));
+    for (int i = 0; i < 300; ++i) {
+      std::optional<WireAnswer> interim = client.ReadAnswer();
+      ASSERT_TRUE(interim);
+      ASSERT_EQ(interim->raw, "HTTP/1.1 100 Continue\r\n\r\n");
+    }
+  }
+  {
+    RawClient client(Address());
+    ASSERT_TRUE(client.Send(TestRequest("endless-head")));
+    const std::string expected = "HTTP/1.1 200 OK\r\nX-Filler-1: 1\r\nX-Filler-2: 2\r\n";
+    std::string received;
+    while (received.size() < 200000) {
+      const std::string piece = client.ReadSome();
+      ASSERT_FALSE(piece.empty());
+      received += piece;
+    }
+    EXPECT_EQ(received.substr(0, expected.size()), expected);
+    EXPECT_EQ(received.find("\r\n\r\n"), std::string::npos);
+  }
+  RawClient next(Address());
+  ASSERT_TRUE(next.Send(TestRequest("")));
+  std::optional<WireAnswer> answer = next.ReadAnswer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(MisbehaviourOnTheWire, SettingAppliesToEveryRequestUnlessTheHeaderChoosesOtherwise) {

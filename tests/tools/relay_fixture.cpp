@@ -153,6 +153,13 @@ std::string RawClient::ReadUntilClosed() {
   return all;
 }
 
+std::string RawClient::ReadSome() {
+  if (buffer_.empty()) Fill();
+  std::string some = std::move(buffer_);
+  buffer_.clear();
+  return some;
+}
+
 bool RawClient::PeerClosed() {
   if (!buffer_.empty()) return false;
   Fill();

@@ -44,6 +44,8 @@ class RawClient {
   std::optional<WireAnswer> ReadAnswer();
   // Everything up to the peer's close (including bytes already buffered).
   std::string ReadUntilClosed();
+  // The bytes buffered, or else those of the next receive; empty once the peer closed.
+  std::string ReadSome();
   // True when the peer closed (after any buffered bytes are consumed).
   bool PeerClosed();
   // Whether a byte (or the close) could be read right now, without waiting.

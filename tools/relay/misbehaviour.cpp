@@ -33,6 +33,8 @@ constexpr ModeName kModes[] = {
     {"close-midway", MisbehaviourKind::CloseMidway, false, false, 0, 0},
     {"slow", MisbehaviourKind::Slow, true, true, 0, 3'600'000},
     {"silent", MisbehaviourKind::Silent, false, false, 0, 0},
+    {"endless-interim", MisbehaviourKind::EndlessInterim, false, false, 0, 0},
+    {"endless-head", MisbehaviourKind::EndlessHead, false, false, 0, 0},
 };
 
 std::string StatusLine(int status, std::string_view reason) {
@@ -82,7 +84,9 @@ std::string_view MisbehaviourUsage() {
          "  many-headers[:N]       N filler headers (31) after the real headers\n"
          "  close-midway           close the connection after half of the body\n"
          "  slow:MS                answer after MS milliseconds\n"
-         "  silent                 never answer; hold the connection until the client goes\n";
+         "  silent                 never answer; hold the connection until the client goes\n"
+         "  endless-interim        100 answers one after the other until the client goes\n"
+         "  endless-head           the status line, then header lines until the client goes\n";
 }
 
 bool ReplacesHandling(const Misbehaviour& mode) {
@@ -102,6 +106,22 @@ HttpAnswer ReplacementAnswer(const Misbehaviour& mode) {
 AfterAnswer WriteAnswer(HttpConnection& connection, const HttpAnswer& answer,
                         const Misbehaviour& mode) {
   const long argument = mode.argument;
+  if (mode.kind == MisbehaviourKind::EndlessInterim || mode.kind == MisbehaviourKind::EndlessHead) {
+    // Sends until the client gives up (the write fails) or the relay stops.
+    std::string wire;
+    if (mode.kind == MisbehaviourKind::EndlessHead) {
+      wire = StatusLine(answer.status, answer.reason);
+      if (!connection.Write(wire)) return AfterAnswer::Close;
+    }
+    for (long i = 1; connection.Pause(0); ++i) {
+      wire = mode.kind == MisbehaviourKind::EndlessInterim
+                 ? StatusLine(100, ReasonPhrase(100)) + "\r\n"
+                 : "X-Filler-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+      if (!connection.Write(wire)) break;
+    }
+    connection.Abort();
+    return AfterAnswer::Close;
+  }
   switch (mode.kind) {
     case MisbehaviourKind::Slow:
       if (!connection.Pause(static_cast<int>(argument))) return AfterAnswer::Close;

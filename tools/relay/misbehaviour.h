@@ -25,6 +25,8 @@ enum class MisbehaviourKind {
   CloseMidway,           // "close-midway": close after half of the body
   Slow,                  // "slow:MS": answer after MS milliseconds
   Silent,                // "silent": never answer; hold the connection until the peer goes
+  EndlessInterim,        // "endless-interim": 100 answers one after the other, never the real one
+  EndlessHead,           // "endless-head": the real status line, then header lines without end
 };
 
 struct Misbehaviour {

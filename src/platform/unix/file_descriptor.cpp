@@ -38,6 +38,7 @@ bool WriteAll(int fd, const void* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t written = g_systemCalls.write(fd, next, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;  // no progress and no error: never loop on it
     if (written <= 0) return false;
     next += written;
     count -= static_cast<std::size_t>(written);

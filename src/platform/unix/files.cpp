@@ -131,7 +131,7 @@ std::unique_ptr<File> File::Open(const char* path, FileMode mode) {
     if (g_systemCalls.fstat(fd.Get(), &info) != 0) return Failed<File>(errno);
     if (!S_ISREG(info.st_mode)) return Failed<File>(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
-  return std::unique_ptr<File>(new File(fd.Release()));
+  return std::unique_ptr<File>(new File(fd.Release(), mode == FileMode::Append));
 }
 
 File::~File() {
@@ -166,7 +166,14 @@ bool File::ReadAll(std::size_t maxBytes, std::string& content) {
 }
 
 bool File::Write(std::string_view bytes) {
-  return WriteAll(fd_, bytes.data(), bytes.size()) || Failed(errno);
+  struct stat before {};
+  if (appending_ && g_systemCalls.fstat(fd_, &before) != 0) return Failed(errno);
+  if (WriteAll(fd_, bytes.data(), bytes.size())) return true;
+  const int error = errno;
+  // Appenders that might write at the same time serialise themselves (the trace log holds
+  // its lock), so the size before this write is where its bytes began.
+  if (appending_) g_systemCalls.ftruncate(fd_, before.st_size);
+  return Failed(error);
 }
 
 std::int64_t File::Size() {
@@ -203,7 +210,9 @@ void BackUpExistingFile(const char* path) {
 
 bool CreateFolder(const char* path) {
   if (path == nullptr) return false;
-  if (g_systemCalls.mkdir(path, 0777) == 0) return true;
+  // Never writable by group or others, whatever the umask: whoever may write a folder may
+  // replace the files in it (the certificate the agent uses).
+  if (g_systemCalls.mkdir(path, 0755) == 0) return true;
   const int error = errno;
   return (error == EEXIST && IsFolder(path)) || Failed(error);
 }
@@ -243,7 +252,7 @@ bool IsFileBusy(const char* path) {
 
 std::unique_ptr<FileWriterLock> FileWriterLock::Acquire(const char* path) {
   if (path == nullptr) return nullptr;
-  FileDescriptor file = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  FileDescriptor file = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (!file.IsOpen() || g_systemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
   return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
 }

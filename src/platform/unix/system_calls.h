@@ -20,11 +20,10 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <pthread.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -69,16 +68,16 @@ struct SystemCalls {
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
   int (*isatty)(int fd) = &::isatty;
+  uid_t (*geteuid)() = &::geteuid;
 
-  // Shared memory (the named mutex).
-  int (*shm_open)(const char* name, int flags, mode_t mode) = &::shm_open;
-  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd,
-                off_t offset) = &::mmap;
-  int (*munmap)(void* address, size_t length) = &::munmap;
-  int (*shm_unlink)(const char* name) = &::shm_unlink;
-  int (*pthread_mutex_clocklock)(pthread_mutex_t* mutex, clockid_t clock,
-                                 const struct timespec* deadline) = &::pthread_mutex_clocklock;
-  int (*pthread_mutex_unlock)(pthread_mutex_t* mutex) = &::pthread_mutex_unlock;
+  // Bounded waits for a lock (the lock file): a timer that interrupts a blocking flock.
+  int (*sigaction)(int signal, const struct sigaction* action,
+                   struct sigaction* previous) = &::sigaction;
+  int (*timer_create)(clockid_t clock, struct sigevent* event, timer_t* timer) = &::timer_create;
+  int (*timer_settime)(timer_t timer, int flags, const struct itimerspec* value,
+                       struct itimerspec* previous) = &::timer_settime;
+  int (*timer_delete)(timer_t timer) = &::timer_delete;
+  pid_t (*gettid)() = &::gettid;
 
   // Run-time libraries.
   void* (*dlopen)(const char* path, int flags) = &::dlopen;

@@ -1,12 +1,12 @@
 // Helpers for tests that need a second process.
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace shell_test {
+namespace test_support {
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {
   pid_ = fork();
@@ -57,4 +57,4 @@ bool ProcessSignal::Wait() {
   return n == 1;
 }
 
-}  // namespace shell_test
+}  // namespace test_support

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace shell_test {
+namespace test_support {
 
 // Forks; the child runs `body` and exits with its result (never returning into the test).
 class ChildProcess {
@@ -41,4 +41,4 @@ class ProcessSignal {
   int fds_[2] = {-1, -1};
 };
 
-}  // namespace shell_test
+}  // namespace test_support

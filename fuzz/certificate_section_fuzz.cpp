@@ -1,0 +1,22 @@
+// The "[CVFW]" section of a certificate file, read from a file and looked up in text.
+#include <string>
+
+#include "fuzz_support.h"
+#include "gateway/certificate_gateway.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz_support::WriteScratchFile("broker.crt", bytes);
+  std::string ip = "x";
+  std::string host = "y";
+  if (ReadCertificateSection(fuzz_support::ScratchPath("broker.crt").c_str(), ip, host) != 0) {
+    FUZZ_CHECK(ip.empty() && host.empty());
+  }
+  for (const char* key : {"IPAddress", "HostName", "", "="}) {
+    std::string value = "z";
+    if (FindKeyValue(bytes, key, value) == 0) {
+      FUZZ_CHECK(!value.empty() && value.size() <= size);
+    }
+  }
+  return 0;
+}

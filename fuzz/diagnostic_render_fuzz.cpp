@@ -1,0 +1,26 @@
+// Diagnostic lines rendered through the shipped catalogs, and templates expanded over them.
+#include <string>
+
+#include "diagnostics/diagnostic_render.h"
+#include "diagnostics/message_catalog.h"
+#include "diagnostics/template_expansion.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MessageCatalog* catalog = [] {
+    auto* made = new MessageCatalog();
+    made->SetCatalogFolder(GATEWRIGHT_CATALOGS);
+    made->SetLanguage("enu");
+    made->SetToolsFolder(fuzz_support::ScratchPath("no-tools"));
+    return made;
+  }();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  catalog->ResetParameters();
+  const char* rendered = RenderLine(*catalog, text, 1);
+  if (rendered != nullptr) FUZZ_CHECK(std::char_traits<char>::length(rendered) < 1 << 24);
+  catalog->ResetParameters();
+  catalog->AddParameter("name", "value");
+  std::string out;
+  ExpandTemplate(*catalog, text, out);
+  return 0;
+}

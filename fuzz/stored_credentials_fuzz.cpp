@@ -1,0 +1,16 @@
+// The stored-credentials reader over any file content.
+#include <string>
+
+#include "enrol/stored_credentials.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::WriteScratchFile("Gatewright.lng",
+                                 std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string user = "u";
+  std::string password = "p";
+  ReadStoredCredentials(fuzz_support::ScratchPath("Gatewright.lng").c_str(), user, password);
+  // Both come from the first line's decoded bytes, so neither can be longer than it.
+  FUZZ_CHECK(user.size() <= size && password.size() <= size);
+  return 0;
+}
