@@ -30,6 +30,7 @@ int g_pingRetDataSize;
 
 std::atomic<int> g_pingRunning{0};
 std::atomic<int> g_activePingThreads{0};
+std::atomic<PingObserver*> g_pingObserver{nullptr};
 // After OK the runner pauses while threads are active, at most this often (20 seconds).
 constexpr int kStopPauses = 40;
 constexpr unsigned kStopPauseMs = 500;
@@ -71,8 +72,13 @@ void PingThread() {
     std::uint64_t durationSum = 0;
     while (g_pingRunning.load() != 0) {
       const std::uint64_t start = platform::TickCountMs();
-      if (test.RunTest()) {
-        durationSum += platform::TickCountMs() - start;
+      const bool tookPlace = test.RunTest();
+      const std::uint64_t elapsed = platform::TickCountMs() - start;
+      if (PingObserver* observer = g_pingObserver.load()) {
+        observer->ExchangeDone(test.GetFailure(), elapsed);
+      }
+      if (tookPlace) {
+        durationSum += elapsed;
         if (++successes >= kReportEvery) {
           ReportSuccesses(successes, durationSum);
           successes = 0;
@@ -98,6 +104,8 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
 
   TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
                    threadCount, sizeData, retDataSize, g_pingWebPath);
+  PingObserver* const observer = g_pingObserver.load();
+  if (observer != nullptr) observer->Started();
   for (int i = 0; i < threadCount; ++i) {
     g_activePingThreads.fetch_add(1);
     try {
@@ -114,6 +122,7 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
   for (int pause = 0; pause < kStopPauses && g_activePingThreads.load() >= 1; ++pause) {
     platform::SleepMs(kStopPauseMs);
   }
+  if (observer != nullptr) observer->Stopped();
 }
 
 }  // namespace
@@ -127,6 +136,8 @@ void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
   RunPing(kCertificateServicePath, userName != nullptr ? userName : "",
           password != nullptr ? password : "", maxSizeIn, maxReturnSize, numThreads);
 }
+
+void SetPingObserver(PingObserver* observer) { g_pingObserver = observer; }
 
 int ActivePingThreads() { return g_activePingThreads.load(); }
 

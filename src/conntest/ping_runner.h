@@ -1,6 +1,10 @@
 // The multi-threaded load test started from the command line.
 #pragma once
 
+#include <cstdint>
+
+#include "conntest/test_exchange.h"
+
 // Runs numThreads threads of test exchanges until the user presses OK, then stops them:
 // while threads are active it pauses 500 ms, at most 40 times; threads still inside an
 // exchange after that are left to end with the process.
@@ -13,3 +17,20 @@ int ActivePingThreads();
 
 // Waits until no ping thread is left, at most `timeoutMs`; true when none is left.
 bool WaitForPingThreads(unsigned timeoutMs);
+
+// Watches the ping test without changing it (the terminal's progress line and summary).
+class PingObserver {
+ public:
+  virtual ~PingObserver() = default;
+  // Before the threads start.
+  virtual void Started() = 0;
+  // From every ping thread after each exchange: why it failed (None: a correct answer)
+  // and how many milliseconds it took.
+  virtual void ExchangeDone(TestFailure failure, std::uint64_t milliseconds) = 0;
+  // After the runner has stopped waiting for its threads.
+  virtual void Stopped() = 0;
+};
+// Installs the observer of the next runs (null: none). Set it while no test runs; it must
+// outlive the threads, which may still report after Stopped when the runner gave up on
+// them.
+void SetPingObserver(PingObserver* observer);

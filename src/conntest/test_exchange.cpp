@@ -126,6 +126,7 @@ void ConnectionTest::PrepareRequest() {
 }
 
 bool ConnectionTest::SendTestRequest() {
+  failure_ = TestFailure::Refused;
   if (!data_ || !returnBuffer_) {
     TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
                      retDataSize_);
@@ -157,6 +158,7 @@ bool ConnectionTest::SendTestRequest() {
   }
   unsigned short port = 0;
   if (platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
+  failure_ = TestFailure::None;
   result_ = 1;
   return true;
 }
@@ -169,7 +171,10 @@ void ConnectionTest::ReadTestResponse() {
 
 bool ConnectionTest::CheckTestResponse() {
   std::string answer;
-  if (!ReadExchangeAnswer(session_, kExchange) || !ReadExchangeBody(session_, kExchange, answer)) {
+  bool timedOut = false;
+  if (!ReadExchangeAnswer(session_, kExchange, nullptr, &timedOut) ||
+      !ReadExchangeBody(session_, kExchange, answer, &timedOut)) {
+    failure_ = timedOut ? TestFailure::TimedOut : TestFailure::BadAnswer;
     return false;
   }
 
@@ -178,6 +183,7 @@ bool ConnectionTest::CheckTestResponse() {
   const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
   if (!cut.openFound) {
     TraceLog::Printf(3, "%s", "Could not find result in soap response");
+    failure_ = TestFailure::BadAnswer;
     return false;
   }
   // A missing closing tag reports the size as -1, which no request can ask for.
@@ -185,6 +191,7 @@ bool ConnectionTest::CheckTestResponse() {
   if (returned != retDataSize_) {
     TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
                      static_cast<int>(returned), retDataSize_);
+    failure_ = TestFailure::WrongSize;
     return false;
   }
   std::memcpy(returnBuffer_.get(), body.data() + cut.start, static_cast<std::size_t>(returned));
@@ -210,5 +217,6 @@ void ConnectionTest::ResetTest() {
   localPort_ = 0;
   lastSeenSize_ = 0;
   result_ = 0;
+  failure_ = TestFailure::None;
   session_.Close(0);
 }

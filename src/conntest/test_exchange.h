@@ -20,6 +20,15 @@
 // are refused: they would only make the program allocate without bound.
 inline constexpr int kMaxTestContentSize = 64 * 1024 * 1024;
 
+// Why the last exchange failed.
+enum class TestFailure {
+  None,       // the answer was correct (or no exchange yet)
+  Refused,    // the request did not go out: no connection, or sending failed
+  TimedOut,   // nothing arrived within a wait for the answer
+  BadAnswer,  // an error status, a malformed or cut answer, or no result in it
+  WrongSize,  // a result of another size than asked for
+};
+
 // The "CVTest" envelope for `sizeData` letters of `data` and `retDataSize` characters
 // asked back.
 std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize);
@@ -49,6 +58,8 @@ class ConnectionTest {
   bool RunTest();
   // 1 after the request went out; after ReadTestResponse 1 for a correct answer, else 0.
   int GetResult() const { return result_.load(); }
+  // Why the last send or answer failed; only the thread that runs the exchange reads it.
+  TestFailure GetFailure() const { return failure_; }
 
   // Forgets texts, buffers, port and result, removes the previous test's diagnostic
   // file, and closes the connection. The diagnostic flag and the sizes stay. The core
@@ -99,5 +110,6 @@ class ConnectionTest {
   int retDataSize_ = 0;
   CHTTPSession session_;
   std::atomic<int> result_{0};
+  TestFailure failure_ = TestFailure::None;
   std::optional<PreparedRequest> request_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "enrol/certificate_check.h"
 #include "enrol/key_maker.h"
 #include "enrol/soap_request.h"
 #include "enrol/stored_credentials.h"
@@ -25,23 +26,46 @@ CertificatePause& Pause() {
   return pause;
 }
 
+CertificateWaitObserver& WaitObserver() {
+  static CertificateWaitObserver observer;
+  return observer;
+}
+
+void TellWait(int check, bool ended) {
+  if (!WaitObserver()) return;
+  const unsigned left = static_cast<unsigned>(kCertificateChecks - check) *
+                        (kCertificateCheckPauseMs / 1000);
+  WaitObserver()(CertificateWait{check, kCertificateChecks, left, ended});
+}
+
 // Polls for the certificate file; the result of GetCertificate after a successful
-// submission.
-std::uint32_t AwaitCertificate(const char* certificatePath, const std::string& credentialsPath) {
+// submission. The certificate found is checked against the key and request it answers;
+// the check only reports, the result stays.
+std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
+                               const std::string& requestPath,
+                               const std::string& credentialsPath) {
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
       // The credentials have served their purpose; they are not left lying about.
       platform::DeleteFileAt(credentialsPath.c_str());
+      TellWait(check + 1, true);
       TraceLog::Printf(3, "GetCertificate() Found cert file");
+      TraceCertificateCheck(certificatePath, keyPath, requestPath.c_str());
       return kCertificateReceived;
     }
+    TellWait(check + 1, false);
     Pause()(kCertificateCheckPauseMs);
   }
+  TellWait(kCertificateChecks, true);
   TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
   return RESULT_NOT_RECEIVED;
 }
 
 }  // namespace
+
+void SetCertificateWaitObserver(CertificateWaitObserver observer) {
+  WaitObserver() = std::move(observer);
+}
 
 void SetCertificatePause(CertificatePause pause) {
   Pause() = pause ? std::move(pause) : CertificatePause(platform::SleepMs);
@@ -78,7 +102,7 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
     }
   }
 
-  if (result == kCertificateReceived) result = AwaitCertificate(certificatePath, credentialsPath);
+  if (result == kCertificateReceived) result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath);
   if (result != kCertificateReceived) {
     platform::DeleteFileAt(keyPath);
     platform::DeleteFileAt(requestPath.c_str());

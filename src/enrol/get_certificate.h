@@ -26,3 +26,17 @@ std::uint32_t GetCertificate(const char* user, const char* password);
 // passing. An empty function restores the default.
 using CertificatePause = std::function<void(unsigned milliseconds)>;
 void SetCertificatePause(CertificatePause pause);
+
+// Where the wait for the certificate file stands: after each check that did not find it
+// (`check` counts from 1; `secondsLeft` is what the wait has left after the pause that
+// follows), and once more with `ended` set when the wait is over, found or not.
+struct CertificateWait {
+  int check = 0;
+  int checks = kCertificateChecks;
+  unsigned secondsLeft = 0;
+  bool ended = false;
+};
+// Told of the wait (the terminal's progress line); it changes nothing of it. An empty
+// function removes it.
+using CertificateWaitObserver = std::function<void(const CertificateWait& wait)>;
+void SetCertificateWaitObserver(CertificateWaitObserver observer);

@@ -25,9 +25,14 @@ void Trace(const char* format, Values... values) {
 #pragma GCC diagnostic pop
 }
 
+// Notes a read that ended because nothing arrived within its wait.
+void NoteTimeOut(int code, bool* timedOut) {
+  if (code == HTTP_NO_DATA && timedOut != nullptr) *timedOut = true;
+}
+
 // Reads `length` bytes of the answer's body, all kept in `body` or (null) dropped.
 bool ReadBodyBytes(CHTTPBase& session, const ExchangeOptions& options, long length,
-                   std::string* body) {
+                   std::string* body, bool* timedOut) {
   std::string piece;
   try {
     if (body != nullptr) {
@@ -48,6 +53,7 @@ bool ReadBodyBytes(CHTTPBase& session, const ExchangeOptions& options, long leng
     int count = 0;
     const int code = session.Read(into, static_cast<int>(ask), &count, options.bodyWaitSeconds);
     Trace(options.bodyReadLine, code, count);
+    NoteTimeOut(code, timedOut);
     if (code != HTTP_OK) return false;
     received += count;
   }
@@ -107,7 +113,8 @@ int SendExchangeRequest(CHTTPBase& session, const char* target, const char* cons
   return code;
 }
 
-bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool* unauthorized) {
+bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool* unauthorized,
+                        bool* timedOut) {
   for (int answers = 1;; ++answers) {
     // A peer that sends interim answers one after the other would otherwise keep the
     // exchange (and its trace lines) going for ever.
@@ -118,6 +125,7 @@ bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool
     int status = 0;
     const int code = session.ReadResponse(&status, options.answerWaitSeconds);
     Trace(options.answerLine, code, status);
+    NoteTimeOut(code, timedOut);
     if (code == HTTP_OK && status == 401 && unauthorized != nullptr) *unauthorized = true;
     if (options.interimRule == InterimRule::Continue100) {
       if (code != HTTP_OK) return false;
@@ -128,7 +136,7 @@ bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool
       }
       long length = 0;
       if (!AnswerLength(session, options, length) ||
-          !ReadBodyBytes(session, options, length, nullptr)) {
+          !ReadBodyBytes(session, options, length, nullptr, timedOut)) {
         return false;
       }
       continue;
@@ -145,10 +153,11 @@ bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool
   }
 }
 
-bool ReadExchangeBody(CHTTPBase& session, const ExchangeOptions& options, std::string& body) {
+bool ReadExchangeBody(CHTTPBase& session, const ExchangeOptions& options, std::string& body,
+                      bool* timedOut) {
   long length = 0;
   if (!AnswerLength(session, options, length)) return false;
-  if (!ReadBodyBytes(session, options, length, &body)) {
+  if (!ReadBodyBytes(session, options, length, &body, timedOut)) {
     Trace(options.bodyFailedLine);
     return false;
   }

@@ -63,12 +63,15 @@ int SendExchangeRequest(CHTTPBase& session, const char* target, const char* cons
                         const ExchangeOptions& options);
 
 // The final answer after the interim ones. True when it is a success; `unauthorized` (when
-// given) is set when any answer had status 401.
+// given) is set when any answer had status 401, `timedOut` (when given) when a wait for
+// the answer ran out with nothing arrived.
 bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options,
-                        bool* unauthorized = nullptr);
+                        bool* unauthorized = nullptr, bool* timedOut = nullptr);
 
-// Reads the body of "Content-Length" bytes of the current answer into `body`.
-bool ReadExchangeBody(CHTTPBase& session, const ExchangeOptions& options, std::string& body);
+// Reads the body of "Content-Length" bytes of the current answer into `body`; `timedOut`
+// (when given) is set when a wait for a piece of it ran out with nothing arrived.
+bool ReadExchangeBody(CHTTPBase& session, const ExchangeOptions& options, std::string& body,
+                      bool* timedOut = nullptr);
 
 // Where the text between `openTag` and the first `closeTag` after it lies in `text`,
 // tags compared without regard to letter case.

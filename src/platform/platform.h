@@ -18,3 +18,4 @@
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "platform/socket.h"
+#include "platform/terminal.h"

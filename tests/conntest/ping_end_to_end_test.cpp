@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_program.h"
+#include "support/pseudo_terminal.h"
 #include "http/core_services.h"
 #include "support/fake_machine.h"
 
@@ -55,7 +56,10 @@ class PingEndToEnd : public ::testing::Test {
                                       return line.find(requestLine) != std::string::npos;
                                     }));
     gatewright.CloseInput();
-    return gatewright.Wait(kProgramLimitMs);
+    const int status = gatewright.Wait(kProgramLimitMs);
+    output_ = gatewright.Lines(ChildProgram::Output);
+    errors_ = gatewright.Lines(ChildProgram::Error);
+    return status;
   }
 
   // Stops the relay; the number of requests for `webPath` it logged in all.
@@ -88,6 +92,9 @@ class PingEndToEnd : public ::testing::Test {
   test_support::FakeMachine machine_;
   ChildProgram relay_;
   std::string relayAddress_;
+  // What the last program run wrote.
+  std::vector<std::string> output_;
+  std::vector<std::string> errors_;
 };
 
 // The sum of the counts of the "Ping succeeded" lines; every other ping line is named.
@@ -122,6 +129,35 @@ TEST_F(PingEndToEnd, ShortFormReportsEveryExchangeAndStopsAtEndOfInput) {
   // Every answer was right: nothing but the start line and the ping lines.
   for (const std::string& message : messages) {
     EXPECT_TRUE(message == messages[0] || message.rfind("Ping ", 0) == 0) << message;
+  }
+  // Standard error is no terminal: no progress line and no summary, only the box.
+  EXPECT_EQ(output_, (std::vector<std::string>{"Gatewright", "Test in progress.  Press OK to stop."}));
+  EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+// At a terminal the test shows its progress line, rewritten in place, and the summary
+// after OK; the trace log holds none of it.
+TEST_F(PingEndToEnd, AtATerminalShowsTheProgressLineAndTheSummary) {
+  test_support::PseudoTerminalProgram gatewright;
+  ASSERT_TRUE(gatewright.Start({GATEWRIGHT_PROGRAM, "/t", "100", "200", "2"},
+                               {"GATEWRIGHT_RELAY=" + relayAddress_,
+                                "GATEWRIGHT_SYSROOT=" + machine_.Root(), "TERM=xterm"}));
+  ASSERT_TRUE(gatewright.WaitFor("Test in progress.  Press OK to stop.", kProgramLimitMs));
+  // A refresh after exchanges have been made, with no failure among them.
+  EXPECT_TRUE(gatewright.WaitFor(", failures 0, ", kProgramLimitMs)) << gatewright.Shown();
+  ASSERT_TRUE(gatewright.Type("\n"));
+  EXPECT_EQ(gatewright.Wait(kProgramLimitMs), 0);
+
+  const std::string shown = gatewright.Shown();
+  static const std::regex live(R"(\rexchanges [1-9]\d*, failures 0, \d+\.\d per second\x1b\[K)");
+  EXPECT_TRUE(std::regex_search(shown, live)) << shown;
+  static const std::regex summary(
+      R"(\r\nexchanges: [1-9]\d*\r\n)"
+      R"(failures: 0 \(refused 0, timed out 0, bad answer 0, wrong size 0\)\r\n)"
+      R"(exchange time: min \d+ ms, median \d+ ms, 95th percentile \d+ ms, max \d+ ms\r\n$)");
+  EXPECT_TRUE(std::regex_search(shown, summary)) << shown;
+  for (const std::string& message : LogMessages()) {
+    EXPECT_EQ(message.find("exchange"), std::string::npos) << message;
   }
 }
 

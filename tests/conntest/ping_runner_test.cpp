@@ -168,6 +168,53 @@ TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
   }
 }
 
+// Records what the runner tells its observer.
+class RecordingObserver : public PingObserver {
+ public:
+  void Started() override { Add("started"); }
+  void ExchangeDone(TestFailure failure, std::uint64_t) override {
+    static const char* const kNames[] = {"none", "refused", "timed out", "bad answer",
+                                         "wrong size"};
+    Add(kNames[static_cast<int>(failure)]);
+  }
+  void Stopped() override { Add("stopped"); }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const char* event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(event);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(PingRunner, ObserverHearsEveryExchangeWithItsCauseBetweenStartAndStop) {
+  ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}},
+                         {.answer = {GoodAnswer("ABCDEF")}},
+                         {.answer = {HttpAnswer("HTTP/1.1 500 Internal Server Error", "")}}});
+  UseRelay(server.Address());
+  g_connectionsAllowed = 3;
+  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  PressOkAfter(kConnectFailed, 2);
+  RecordingObserver observer;
+  SetPingObserver(&observer);
+
+  RunPingTest(4, 7, 1);
+  SetPingObserver(nullptr);
+
+  const std::vector<std::string> events = observer.Events();
+  ASSERT_GE(events.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 6),
+            (std::vector<std::string>{"started", "none", "wrong size", "bad answer", "refused",
+                                      "refused"}));
+  for (std::size_t i = 6; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "refused");
+  EXPECT_EQ(events.back(), "stopped");
+}
+
 TEST_F(PingRunner, NoThreadsStillShowsTheBoxAndReturns) {
   RunPingTest(10, 20, 0);
   EXPECT_EQ(boxes_.Shown(),

@@ -158,6 +158,7 @@ struct VerdictCase {
   const char* name;
   std::vector<std::string> answer;
   int result;
+  TestFailure failure;  // why it failed, for the ping test's summary
   std::string logLine;
 };
 
@@ -180,6 +181,7 @@ TEST_P(AnswerVerdict, IsRecorded) {
   EXPECT_EQ(test.GetResult(), 1);
   test.ReadTestResponse();
   EXPECT_EQ(test.GetResult(), c.result);
+  EXPECT_EQ(test.GetFailure(), c.failure);
 
   const std::vector<std::string> lines = LogLines();
   if (c.logLine.empty()) {
@@ -196,59 +198,59 @@ const std::string kSevenLetters = "ABCDEFG";
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerVerdict,
     ::testing::Values(
-        VerdictCase{"SizeRight", {GoodAnswer(kSevenLetters)}, 1, ""},
+        VerdictCase{"SizeRight", {GoodAnswer(kSevenLetters)}, 1, TestFailure::None, ""},
         // The content is not compared with anything: only its length counts.
-        VerdictCase{"AnyCharactersOfTheRightSize", {GoodAnswer("1 <&> 2")}, 1, ""},
+        VerdictCase{"AnyCharactersOfTheRightSize", {GoodAnswer("1 <&> 2")}, 1, TestFailure::None, ""},
         VerdictCase{"AnswerInPieces",
                     {"HTTP/1.1 200 OK\r\nContent-Len", "gth: " +
                          std::to_string(SoapAnswerBody(kSevenLetters).size()) + "\r\n\r\n",
                      SoapAnswerBody(kSevenLetters).substr(0, 50),
                      SoapAnswerBody(kSevenLetters).substr(50)},
-                    1, ""},
+                    1, TestFailure::None, ""},
         VerdictCase{"TagsInSmallLetters",
                     {HttpAnswer("HTTP/1.1 200 OK",
                                 SoapAnswerBody(kSevenLetters, "<cvtestresult>", "</cvTestResult>"))},
-                    1, ""},
+                    1, TestFailure::None, ""},
         VerdictCase{"Status202", {HttpAnswer("HTTP/1.1 202 Accepted", SoapAnswerBody(kSevenLetters))},
-                    1, ""},
-        VerdictCase{"OneMore", {GoodAnswer(kSevenLetters + "H")}, 0,
+                    1, TestFailure::None, ""},
+        VerdictCase{"OneMore", {GoodAnswer(kSevenLetters + "H")}, 0, TestFailure::WrongSize,
                     "Soap response contains error; ret size = 8, expected 7"},
-        VerdictCase{"OneLess", {GoodAnswer("ABCDEF")}, 0,
+        VerdictCase{"OneLess", {GoodAnswer("ABCDEF")}, 0, TestFailure::WrongSize,
                     "Soap response contains error; ret size = 6, expected 7"},
         VerdictCase{"NoClosingTag",
                     {HttpAnswer("HTTP/1.1 200 OK", SoapAnswerBody(kSevenLetters, "<CVTestResult>", ""))},
-                    0, "Soap response contains error; ret size = -1, expected 7"},
-        VerdictCase{"NoResult", {HttpAnswer("HTTP/1.1 200 OK", "<soap:Envelope/>")}, 0,
+                    0, TestFailure::WrongSize, "Soap response contains error; ret size = -1, expected 7"},
+        VerdictCase{"NoResult", {HttpAnswer("HTTP/1.1 200 OK", "<soap:Envelope/>")}, 0, TestFailure::BadAnswer,
                     "Could not find result in soap response"},
         // The answer is searched as text, which ends at its first NUL.
         VerdictCase{"ResultAfterANul",
                     {HttpAnswer("HTTP/1.1 200 OK",
                                 std::string("<x>\0", 4) + SoapAnswerBody(kSevenLetters))},
-                    0, "Could not find result in soap response"},
-        VerdictCase{"Unauthorised", {HttpAnswer("HTTP/1.1 401 Unauthorized", "denied")}, 0,
+                    0, TestFailure::BadAnswer, "Could not find result in soap response"},
+        VerdictCase{"Unauthorised", {HttpAnswer("HTTP/1.1 401 Unauthorized", "denied")}, 0, TestFailure::BadAnswer,
                     "Response problem; ret = 0, status = 401"},
-        VerdictCase{"ServerError", {HttpAnswer("HTTP/1.1 500 Internal Server Error", "")}, 0,
+        VerdictCase{"ServerError", {HttpAnswer("HTTP/1.1 500 Internal Server Error", "")}, 0, TestFailure::BadAnswer,
                     "Response problem; ret = 0, status = 500"},
-        VerdictCase{"ClosedBeforeTheAnswer", {}, 0, "Response problem; ret = 4, status = 0"},
+        VerdictCase{"ClosedBeforeTheAnswer", {}, 0, TestFailure::BadAnswer, "Response problem; ret = 4, status = 0"},
         VerdictCase{"InterimWithoutLength",
-                    {"HTTP/1.1 100 Continue\r\n\r\n", GoodAnswer(kSevenLetters)}, 1, ""},
+                    {"HTTP/1.1 100 Continue\r\n\r\n", GoodAnswer(kSevenLetters)}, 1, TestFailure::None, ""},
         // A 200 without a length is not final: the next status line is awaited.
-        VerdictCase{"NoLengthThenClose", {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"}, 0,
+        VerdictCase{"NoLengthThenClose", {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Response problem; ret = 4, status = 0"},
         VerdictCase{"BodyCutShort",
                     {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + SoapAnswerBody(kSevenLetters)},
-                    0, "Could not read soap return content"},
-        VerdictCase{"LengthNotANumber", {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n"}, 0,
+                    0, TestFailure::BadAnswer, "Could not read soap return content"},
+        VerdictCase{"LengthNotANumber", {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Soap response length not usable; Content-Length = abc"},
-        VerdictCase{"LengthNegative", {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"}, 0,
+        VerdictCase{"LengthNegative", {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Soap response length not usable; Content-Length = -5"},
-        VerdictCase{"LengthWithTrailingText", {"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n"}, 0,
+        VerdictCase{"LengthWithTrailingText", {"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Soap response length not usable; Content-Length = 12x"},
         VerdictCase{"LengthAbsurd",
-                    {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n"}, 0,
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Soap response length not usable; Content-Length = 99999999999999999999999"},
         VerdictCase{"LengthJustAboveTheLimit",
-                    {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"}, 0,
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"}, 0, TestFailure::BadAnswer,
                     "Soap response length not usable; Content-Length = 67108865"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,6 +261,7 @@ TEST_F(ConnectionTestExchange, RelayNotListeningFailsAtOnceWithoutTrace) {
   test.SetWebPath(kTestServicePath);
   EXPECT_FALSE(test.RunTest());
   EXPECT_EQ(test.GetResult(), 0);
+  EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
   EXPECT_EQ(test.GetLocalPort(), 0u);
   EXPECT_TRUE(LogLines().empty());
 }
@@ -280,6 +283,7 @@ TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
     test.SetWebPath(kTestServicePath);
     EXPECT_FALSE(test.RunTest()) << logLine;
     EXPECT_EQ(test.GetResult(), 0);
+    EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
     EXPECT_EQ(LogLines(), std::vector<std::string>{logLine});
   }
 }
@@ -333,6 +337,7 @@ TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
     test.ReadTestResponse();
   }
   EXPECT_EQ(test.GetResult(), 0);
+  EXPECT_EQ(test.GetFailure(), TestFailure::TimedOut);
   // The wait is counted down from its start, so a moment may already have gone.
   EXPECT_LE(g_longestWaitMs.load(), 480000);
   EXPECT_GT(g_longestWaitMs.load(), 479000);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/child_program.h"
+#include "support/pseudo_terminal.h"
 #include "enrol/get_certificate.h"
 #include "enrol/upload_request.h"
 #include "enrolment_fixture.h"
@@ -62,10 +63,14 @@ class EnrolEndToEndTest : public ::testing::Test {
     StartRelay({});
   }
 
-  // (Re)starts the stand-in, answering every request as `misbehaviour` prescribes.
-  void StartRelay(Misbehaviour misbehaviour) {
+  // (Re)starts the stand-in, answering every request as `misbehaviour` prescribes, issuing
+  // certificates of `issueKind` and delivering them after `deliveryDelayMs`.
+  void StartRelay(Misbehaviour misbehaviour, IssueKind issueKind = IssueKind::Valid,
+                  int deliveryDelayMs = 0) {
     relay_.reset();
     RelayConfig config;
+    config.issueKind = issueKind;
+    config.deliveryDelayMs = deliveryDelayMs;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
     config.credentials = Credentials{kUser, kPassword};
@@ -119,6 +124,45 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateBySoapWithDebugOption) {
                                 "POST http://" + relay_->Address() + kCertificateServicePath));
   EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), "postcgi.exe"));
   EXPECT_NE(ProgramTrace().find("GetCertificate() Found cert file"), std::string::npos);
+  EXPECT_NE(ProgramTrace().find("GetCertificate() Certificate SHA-256 "), std::string::npos);
+  EXPECT_NE(ProgramTrace().find(", issuer O=Gatewright Test, CN=Gatewright Stand-in Test CA, expires "),
+            std::string::npos)
+      << ProgramTrace();
+}
+
+// The agent decides what to do with a certificate that does not fit: the program reports
+// it and still succeeds.
+TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
+  StartRelay({}, IssueKind::Expired);
+  enrol_test::LayOutAgent(machine_, Layout());
+  machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
+
+  EXPECT_EQ(RunProgram({"/d", "/r"}), 0);
+
+  ExpectIssuedCertificate();
+  const std::string trace = ProgramTrace();
+  const std::size_t found = trace.find("GetCertificate() Found cert file");
+  ASSERT_NE(found, std::string::npos) << trace;
+  const std::size_t check = trace.find("GetCertificate() Certificate SHA-256 ", found);
+  ASSERT_NE(check, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" does not match: expired on ", check), std::string::npos) << trace;
+}
+
+// At a terminal the wait shows on one line of its own, ended when the certificate came.
+// The delivery comes after the first check, so the program pauses once (10 seconds).
+TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
+  StartRelay({}, IssueKind::Valid, 1000);
+  enrol_test::LayOutAgent(machine_, Layout());
+  test_support::PseudoTerminalProgram program;
+  ASSERT_TRUE(program.Start({GATEWRIGHT_PROGRAM, "/r"},
+                            {"GATEWRIGHT_SYSROOT=" + machine_.Root(),
+                             "GATEWRIGHT_RELAY=" + relay_->Address(), "TERM=xterm"}));
+  EXPECT_EQ(program.Wait(kProgramGuardMs), 0);
+
+  EXPECT_EQ(program.Shown(),
+            "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K\r\n");
+  ExpectIssuedCertificate();
+  EXPECT_EQ(ProgramTrace().find("waiting"), std::string::npos);
 }
 
 TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {

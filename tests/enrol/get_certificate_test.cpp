@@ -200,6 +200,11 @@ TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
   EXPECT_EQ(Run(server, {.coreServer = server.Address()}, "user", "pass"), kCertificateReceived);
 
   EXPECT_EQ(machine_.ReadFile(kCrt), kIssued);
+  // The check of what arrived follows the line that found it; the result stays 0.
+  const std::vector<std::string> lines = trace_.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "GetCertificate() Found cert file");
+  EXPECT_EQ(lines.back(), "GetCertificate() Certificate does not match: certificate file unreadable");
   const std::string request = machine_.ReadFile(kCsr);
   EXPECT_EQ(request.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
   // The request file travels inside the envelope as it is on disk.

@@ -22,6 +22,26 @@ TEST(Clock, TickCountIsTheMonotonicClockInMilliseconds) {
   EXPECT_EQ(askedFor, CLOCK_MONOTONIC);
 }
 
+TEST(Clock, SecondsSince1970IsTheCalendarClock) {
+  static clockid_t askedFor;
+  SystemCallOverride fixed(g_systemCalls.clock_gettime, [](clockid_t clock, struct timespec* time) {
+    askedFor = clock;
+    time->tv_sec = 1700000000;
+    time->tv_nsec = 999999999;
+    return 0;
+  });
+  EXPECT_EQ(SecondsSince1970(), 1700000000);
+  EXPECT_EQ(askedFor, CLOCK_REALTIME);
+}
+
+TEST(Clock, SecondsSince1970OfAFailedClockIsZero) {
+  SystemCallOverride failed(g_systemCalls.clock_gettime, [](clockid_t, struct timespec*) {
+    errno = EINVAL;
+    return -1;
+  });
+  EXPECT_EQ(SecondsSince1970(), 0);
+}
+
 TEST(Clock, SleepGoesOnAfterAnInterruption) {
   static int calls;
   static struct timespec asked[2];

@@ -15,6 +15,21 @@
 
 namespace test_support {
 
+std::vector<char*> NullTerminated(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::vector<std::string> WithSanitizerSettings(std::vector<std::string> environment) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = getenv(name);
+    if (value != nullptr) environment.push_back(std::string(name) + "=" + value);
+  }
+  return environment;
+}
+
 namespace {
 
 // How long a stream may stay open after its program ended (a descendant could hold it).
@@ -51,20 +66,9 @@ bool ChildProgram::Start(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   posix_spawn_file_actions_adddup2(&actions, error[1], 2);
 
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  // The sanitizers' settings of the test go along, so that a child built with the same
-  // sanitizer runs under the same options (suppressions among them).
-  std::vector<std::string> sanitizerSettings;
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-    const char* value = getenv(name);
-    if (value != nullptr) sanitizerSettings.push_back(std::string(name) + "=" + value);
-  }
-  for (std::string& entry : sanitizerSettings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<std::string> childEnvironment = WithSanitizerSettings(environment);
+  std::vector<char*> envp = NullTerminated(childEnvironment);
 
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -12,6 +12,13 @@
 
 namespace test_support {
 
+// The texts as a null-terminated vector of pointers into them, as exec and spawn take an
+// argument vector or an environment. The texts must outlive it.
+std::vector<char*> NullTerminated(const std::vector<std::string>& texts);
+// The environment with the test's own sanitizer settings added, so that a child built
+// with the same sanitizer runs under the same options (suppressions among them).
+std::vector<std::string> WithSanitizerSettings(std::vector<std::string> environment);
+
 class ChildProgram {
  public:
   enum Stream { Output = 0, Error = 1 };

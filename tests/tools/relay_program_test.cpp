@@ -159,6 +159,7 @@ TEST(RelayProgram, RefusesBadCommandLines) {
       {{"--delivery-delay-ms", "-1"}, 2, "usage:"},
       {{"--idle-timeout-ms", "0"}, 2, "usage:"},
       {{"--broker-host", "a\nb"}, 2, "usage:"},
+      {{"--issue", "stale"}, 2, "usage:"},
       {{"--listen", "127.0.0.1"}, 1, "host:port"},
       {{"--listen", "127.0.0.1:99999"}, 1, "host:port"},
       {{"--listen", "127.0.0.1:8o"}, 1, "host:port"},

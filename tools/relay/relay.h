@@ -29,6 +29,7 @@ struct RelayConfig {
   int idleTimeoutMs = 30000;
   std::string tempFolder = DefaultTempFolder();  // for diagnostic records
   int diagDurationMs = 0;  // how long writing one diagnostic record takes (0: no pauses)
+  IssueKind issueKind = IssueKind::Valid;  // how the CA issues certificates
 };
 
 class Relay {

@@ -55,6 +55,7 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
     }
     std::optional<int> ms;
     std::optional<Misbehaviour> mode;
+    std::optional<IssueKind> issue;
     if (name == "--listen") {
       config.listen = value;
     } else if (name == "--user") {
@@ -77,6 +78,8 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       config.idleTimeoutMs = *ms;
     } else if (name == "--misbehave" && (mode = ParseMisbehaviour(value))) {
       config.misbehaviour = *mode;
+    } else if (name == "--issue" && (issue = ParseIssueKind(value))) {
+      config.issueKind = *issue;
     } else if (name == "--broker-ip" && FitsOnOneLine(value)) {
       config.gateway.ipAddress = value;
     } else if (name == "--broker-host" && FitsOnOneLine(value)) {
@@ -96,7 +99,7 @@ std::string RelayUsage() {
              "                        [--delivery-delay-ms N] [--misbehave MODE]\n"
              "                        [--ready-file PATH] [--broker-ip A] [--broker-host H]\n"
              "                        [--idle-timeout-ms N] [--temp-dir DIR]\n"
-             "                        [--diag-duration-ms N]\n"
+             "                        [--diag-duration-ms N] [--issue KIND]\n"
              "\n"
              "A stand-in for the local gateway relay and the core server behind it.\n"
              "\n"
@@ -121,6 +124,9 @@ std::string RelayUsage() {
              "                         ($GATEWRIGHT_SYSROOT/tmp, else /tmp; never created)\n"
              "  --diag-duration-ms N   spread the writing of such a record over N ms, one\n"
              "                         event at a time, so a watcher sees it grow (0)\n"
+             "  --issue KIND           issue certificates that are valid (the default),\n"
+             "                         expired, not-yet-valid, for an other-key or for an\n"
+             "                         other-subject, to see how the client judges them\n"
              "\n"
              "Modes:\n") +
          std::string(MisbehaviourUsage()) +

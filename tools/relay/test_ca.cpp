@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
+#include <utility>
+
 #include "file_output.h"
 
 namespace {
@@ -14,6 +16,8 @@ constexpr long kCaLifetimeSeconds = 10L * 365 * 24 * 3600;
 constexpr long kIssuedLifetimeSeconds = 365L * 24 * 3600;
 // Tolerates clocks of client and stand-in a little apart.
 constexpr long kBackdateSeconds = 3600;
+constexpr long kDaySeconds = 24L * 3600;
+constexpr int kOtherKeyBits = 1024;
 
 bool AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509V3_CTX context;
@@ -30,9 +34,31 @@ bool SetRandomSerial(X509* certificate) {
          BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr;
 }
 
-bool SetValidity(X509* certificate, long lifetimeSeconds) {
-  return X509_gmtime_adj(X509_getm_notBefore(certificate), -kBackdateSeconds) != nullptr &&
-         X509_gmtime_adj(X509_getm_notAfter(certificate), lifetimeSeconds) != nullptr;
+// Valid from `fromSeconds` to `untilSeconds`, both relative to now.
+bool SetValidity(X509* certificate, long fromSeconds, long untilSeconds) {
+  return X509_gmtime_adj(X509_getm_notBefore(certificate), fromSeconds) != nullptr &&
+         X509_gmtime_adj(X509_getm_notAfter(certificate), untilSeconds) != nullptr;
+}
+
+bool SetIssuedValidity(X509* certificate, IssueKind kind) {
+  switch (kind) {
+    case IssueKind::Expired:
+      return SetValidity(certificate, -kIssuedLifetimeSeconds - kDaySeconds, -kDaySeconds);
+    case IssueKind::NotYetValid:
+      return SetValidity(certificate, kDaySeconds, kIssuedLifetimeSeconds);
+    default:
+      return SetValidity(certificate, -kBackdateSeconds, kIssuedLifetimeSeconds);
+  }
+}
+
+bool SetIssuedSubject(X509* certificate, const X509_REQ* request, IssueKind kind) {
+  if (kind != IssueKind::OtherSubject) {
+    return X509_set_subject_name(certificate, X509_REQ_get_subject_name(request)) == 1;
+  }
+  X509_NAME* name = X509_get_subject_name(certificate);
+  return X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                                    reinterpret_cast<const unsigned char*>("Another Device"), -1,
+                                    -1, 0) == 1;
 }
 
 X509Ptr MakeCaCertificate(EVP_PKEY* key) {
@@ -41,7 +67,7 @@ X509Ptr MakeCaCertificate(EVP_PKEY* key) {
   X509_NAME* name = X509_get_subject_name(certificate.get());
   bool ok =
       X509_set_version(certificate.get(), 2) == 1 && SetRandomSerial(certificate.get()) &&
-      SetValidity(certificate.get(), kCaLifetimeSeconds) &&
+      SetValidity(certificate.get(), -kBackdateSeconds, kCaLifetimeSeconds) &&
       X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
                                  reinterpret_cast<const unsigned char*>("Gatewright Test"), -1, -1,
                                  0) == 1 &&
@@ -122,13 +148,21 @@ bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std
     return false;
   }
   std::lock_guard lock(mutex_);
+  PkeyPtr otherKey;
+  if (issueKind_ == IssueKind::OtherKey) {
+    otherKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(kOtherKeyBits)));
+    if (!otherKey) {
+      error = "could not generate the other key";
+      return false;
+    }
+  }
   X509Ptr issued(X509_new());
   BioPtr out(BIO_new(BIO_s_mem()));
   bool ok = issued && out && X509_set_version(issued.get(), 2) == 1 &&
-            SetRandomSerial(issued.get()) && SetValidity(issued.get(), kIssuedLifetimeSeconds) &&
-            X509_set_subject_name(issued.get(), X509_REQ_get_subject_name(request.get())) == 1 &&
+            SetRandomSerial(issued.get()) && SetIssuedValidity(issued.get(), issueKind_) &&
+            SetIssuedSubject(issued.get(), request.get(), issueKind_) &&
             X509_set_issuer_name(issued.get(), X509_get_subject_name(certificate_.get())) == 1 &&
-            X509_set_pubkey(issued.get(), requestKey) == 1 &&
+            X509_set_pubkey(issued.get(), otherKey ? otherKey.get() : requestKey) == 1 &&
             AddExtension(issued.get(), certificate_.get(), NID_basic_constraints, "CA:FALSE") &&
             AddExtension(issued.get(), certificate_.get(), NID_key_usage,
                          "critical,digitalSignature,keyEncipherment") &&
@@ -143,4 +177,22 @@ bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std
   }
   certificatePem = MemoryBioText(out.get());
   return true;
+}
+
+void TestCa::SetIssueKind(IssueKind kind) {
+  std::lock_guard lock(mutex_);
+  issueKind_ = kind;
+}
+
+std::optional<IssueKind> ParseIssueKind(std::string_view text) {
+  static constexpr std::pair<std::string_view, IssueKind> kKinds[] = {
+      {"valid", IssueKind::Valid},
+      {"expired", IssueKind::Expired},
+      {"not-yet-valid", IssueKind::NotYetValid},
+      {"other-key", IssueKind::OtherKey},
+      {"other-subject", IssueKind::OtherSubject}};
+  for (const auto& [name, kind] : kKinds) {
+    if (text == name) return kind;
+  }
+  return std::nullopt;
 }

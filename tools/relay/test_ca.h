@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,18 @@
 
 inline constexpr const char* kCaCertificateFile = "ca.crt";
 inline constexpr const char* kCaKeyFile = "ca.key";
+
+// How the CA issues: as a core does, or spoilt in one way, so that tests see how the
+// client judges a certificate that does not fit its request.
+enum class IssueKind {
+  Valid,         // valid from an hour ago for a year, the request's key and subject
+  Expired,       // valid for a year that ended yesterday
+  NotYetValid,   // valid from tomorrow
+  OtherKey,      // for a freshly made key instead of the request's
+  OtherSubject,  // for the subject "O=Another Device" instead of the request's
+};
+// "valid", "expired", "not-yet-valid", "other-key", "other-subject"; nullopt otherwise.
+std::optional<IssueKind> ParseIssueKind(std::string_view text);
 
 class TestCa {
  public:
@@ -23,10 +36,14 @@ class TestCa {
   // gives the certificate in PEM form. Refuses requests whose own signature is wrong.
   bool Sign(std::string_view requestText, std::string& certificatePem, std::string& error);
 
+  // How every later Sign issues (Valid unless set).
+  void SetIssueKind(IssueKind kind);
+
  private:
   TestCa(PkeyPtr key, X509Ptr certificate);
 
   std::mutex mutex_;
   PkeyPtr key_;
   X509Ptr certificate_;
+  IssueKind issueKind_ = IssueKind::Valid;
 };

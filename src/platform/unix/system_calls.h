@@ -67,6 +67,7 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
+  int (*isatty)(int fd) = &::isatty;
   uid_t (*geteuid)() = &::geteuid;
 
   // Bounded waits for a lock (the lock file): a timer that interrupts a blocking flock.

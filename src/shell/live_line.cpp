@@ -1,0 +1,43 @@
+// The progress line on a terminal.
+#include "shell/live_line.h"
+
+#include <utility>
+
+#include "platform/terminal.h"
+
+namespace {
+
+// Carriage return to the line's start, and "erase to the end of the line" (ECMA-48 EL).
+constexpr std::string_view kLineStart = "\r";
+constexpr std::string_view kEraseRest = "\x1b[K";
+
+}  // namespace
+
+LiveLine::LiveLine() {
+  if (platform::IsTerminal(platform::StandardStream::Error)) {
+    write_ = [](std::string_view bytes) {
+      platform::WriteToStream(platform::StandardStream::Error, bytes);
+    };
+  }
+}
+
+LiveLine::LiveLine(Writer write) : write_(std::move(write)) {}
+
+LiveLine::~LiveLine() { End(); }
+
+void LiveLine::Show(std::string_view text) {
+  if (!write_) return;
+  std::string bytes(kLineStart);
+  bytes += text;
+  bytes += kEraseRest;
+  std::lock_guard<std::mutex> lock(mutex_);
+  write_(bytes);
+  shown_ = true;
+}
+
+void LiveLine::End() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!write_ || !shown_) return;
+  write_("\n");
+  shown_ = false;
+}

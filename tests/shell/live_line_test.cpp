@@ -1,0 +1,50 @@
+// Tests of the progress line: its bytes on the terminal, and silence without one.
+#include "shell/live_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/unix/system_calls.h"
+
+namespace {
+
+TEST(LiveLine, RewritesItselfInPlaceAndEndsOnce) {
+  std::string written;
+  {
+    LiveLine line([&written](std::string_view bytes) { written += bytes; });
+    ASSERT_TRUE(line.Enabled());
+    line.End();  // nothing shown yet: nothing to end
+    line.Show("check 1 of 30");
+    line.Show("check 2");
+    line.End();
+    line.End();
+    line.Show("again");
+  }  // the destructor ends the last line
+  EXPECT_EQ(written, "\rcheck 1 of 30\x1b[K\rcheck 2\x1b[K\n\ragain\x1b[K\n");
+}
+
+std::string g_toStream;
+ssize_t RecordWrite(int fd, const void* data, size_t length) {
+  g_toStream += std::to_string(fd) + ":" + std::string(static_cast<const char*>(data), length);
+  return static_cast<ssize_t>(length);
+}
+
+TEST(LiveLine, GoesToStandardErrorOnlyWhenItIsATerminal) {
+  for (const bool terminal : {false, true}) {
+    static bool isTerminal;
+    isTerminal = terminal;
+    g_toStream.clear();
+    platform::SystemCallOverride tty(platform::g_systemCalls.isatty,
+                                     [](int fd) { return fd == 2 && isTerminal ? 1 : 0; });
+    platform::SystemCallOverride write(platform::g_systemCalls.write, &RecordWrite);
+    {
+      LiveLine line;
+      EXPECT_EQ(line.Enabled(), terminal);
+      line.Show("x");
+    }
+    EXPECT_EQ(g_toStream, terminal ? "2:\rx\x1b[K2:\n" : "");
+  }
+}
+
+}  // namespace
