@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "enrol/device_identity.h"
+#include "enrol/openssl_handles.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/trace_log.h"
@@ -22,17 +23,10 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 constexpr unsigned kInventoryIdSize = 256;
 
-template <auto FreeFunction>
-struct Free {
-  template <typename T>
-  void operator()(T* object) const {
-    FreeFunction(object);
-  }
-};
-using Bio = std::unique_ptr<BIO, Free<BIO_free_all>>;
-using Certificate = std::unique_ptr<X509, Free<X509_free>>;
-using Key = std::unique_ptr<EVP_PKEY, Free<EVP_PKEY_free>>;
-using Request = std::unique_ptr<X509_REQ, Free<X509_REQ_free>>;
+using Bio = BioPtr;
+using Certificate = X509Ptr;
+using Key = PkeyPtr;
+using Request = X509ReqPtr;
 
 // A memory BIO over the whole file, null when the file cannot be read.
 Bio ReadFileBio(const char* path, std::string& content) {

@@ -17,6 +17,7 @@
 
 #include "enrol/device_identity.h"
 #include "enrol/inventory_sections.h"
+#include "enrol/openssl_handles.h"
 #include "gateway/agent_paths.h"
 #include "http/http_session.h"
 #include "platform/platform.h"
@@ -31,23 +32,11 @@ constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
 constexpr const char* kBrokerKeyName = "broker";
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-struct BignumFree {
-  void operator()(BIGNUM* number) const { BN_free(number); }
-};
-struct KeyContextFree {
-  void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-struct NameFree {
-  void operator()(X509_NAME* name) const { X509_NAME_free(name); }
-};
-using Bio = std::unique_ptr<BIO, BioFree>;
+using Bio = BioPtr;
 
 // RSA, 1024 bits, public exponent 65537, made through `context`; null on failure.
 EVP_PKEY* GenerateRsaKey(EVP_PKEY_CTX* context) {
-  std::unique_ptr<BIGNUM, BignumFree> exponent(BN_new());
+  BignumPtr exponent(BN_new());
   EVP_PKEY* key = nullptr;
   const bool made = exponent && BN_set_word(exponent.get(), kPublicExponent) == 1 &&
                     EVP_PKEY_CTX_set_rsa_keygen_bits(context, kKeyBits) > 0 &&
@@ -154,7 +143,7 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
 
   // The library makes the key object together with the key, through a key context: not
   // getting that context is the failure to access the private key.
-  std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
+  KeyContextPtr context(
       EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   if (!context || EVP_PKEY_keygen_init(context.get()) <= 0)
     return Fail(
@@ -170,7 +159,7 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
     return Fail("Failed to set request version");
   X509_REQ_set_pubkey(request.get(), privateKey.get());
 
-  std::unique_ptr<X509_NAME, NameFree> name(X509_NAME_new());
+  X509NamePtr name(X509_NAME_new());
   if (!name) return Fail("Error setting the X509 subject name");
   if (!AddNameEntry(name.get(), NID_countryName, kCountry))
     return Fail("Error setting the country name portion of the X509 subject name");

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "http/core_services.h"
-#include "relay/openssl_handles.h"
+#include "enrol/openssl_handles.h"
 
 namespace {
 

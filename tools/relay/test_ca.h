@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "openssl_handles.h"
+#include "enrol/openssl_handles.h"
 
 inline constexpr const char* kCaCertificateFile = "ca.crt";
 inline constexpr const char* kCaKeyFile = "ca.key";

@@ -1,7 +1,9 @@
-// Owning handles for the libcrypto objects the test CA uses, and reading a memory BIO.
+// Owning handles for libcrypto objects, and the text of a memory BIO: one set for the key
+// maker, the certificate check and the stand-in's test CA.
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -22,6 +24,8 @@ using X509Ptr = std::unique_ptr<X509, OpensslDeleter<X509_free>>;
 using X509ReqPtr = std::unique_ptr<X509_REQ, OpensslDeleter<X509_REQ_free>>;
 using X509ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpensslDeleter<X509_EXTENSION_free>>;
 using BignumPtr = std::unique_ptr<BIGNUM, OpensslDeleter<BN_free>>;
+using KeyContextPtr = std::unique_ptr<EVP_PKEY_CTX, OpensslDeleter<EVP_PKEY_CTX_free>>;
+using X509NamePtr = std::unique_ptr<X509_NAME, OpensslDeleter<X509_NAME_free>>;
 
 // The bytes written into a memory BIO so far.
 inline std::string MemoryBioText(BIO* bio) {
