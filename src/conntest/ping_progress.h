@@ -31,7 +31,6 @@ class PingProgress : public PingObserver {
   // Shows the line now: "exchanges 1234, failures 5, 310.5 per second", the rate over the
   // time since the previous refresh (the tick counter's).
   void Refresh();
-  const PingStatistics& Statistics() const { return statistics_; }
 
  private:
   void StopRefreshing();

@@ -60,10 +60,7 @@ std::string ValidUtf8(std::string_view text) {
 std::string ProgramFolder() {
   char path[platform::kPathSize];
   if (!platform::ExecutablePath(path, sizeof path)) return "";
-  std::string folder(path[0] == '"' ? path + 1 : path);
-  const std::size_t slash = folder.rfind('/');
-  if (slash != std::string::npos) folder.erase(slash + 1);
-  return folder;
+  return platform::FolderOf(path[0] == '"' ? path + 1 : path);
 }
 
 }  // namespace

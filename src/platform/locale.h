@@ -16,12 +16,9 @@ namespace platform {
 // and unknown languages 0x0409). False, with 0x0409, when none of the variables is set.
 bool UserLanguageId(unsigned short& langId);
 
-// The POSIX locale of a canonical three-letter catalog code ("enu" en_US.UTF-8, "deu"
-// de_DE.UTF-8, "fra" fr_FR.UTF-8 ...); null for a code without one.
-const char* PosixLocaleOfCode(const char* code);
-
-// Switches the calling thread to the locale of a canonical code for its lifetime and
-// back afterwards. A code without a locale, or a locale that is not installed, leaves
+// Switches the calling thread to the locale of a canonical three-letter code ("enu"
+// en_US.UTF-8, "deu" de_DE.UTF-8, "fra" fr_FR.UTF-8 ...) for its lifetime and back
+// afterwards. A code without a locale, or a locale that is not installed, leaves
 // the thread's current locale in place (Active() is then false). Locales are loaded on
 // first use and kept until the process ends.
 class ThreadLocale {

@@ -23,4 +23,9 @@ int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const cha
   return 0;
 }
 
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
 }  // namespace platform

@@ -18,6 +18,10 @@ inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // followed by the name.
 std::string JoinPath(std::string_view folder, std::string_view name, char separator = '/');
 
+// The folder part of `path` with its trailing '/': everything up to its last '/'; empty
+// when the path has none.
+std::string FolderOf(std::string_view path);
+
 // The same into `buffer` of `bufferSize` bytes; an absent folder or name counts as empty and
 // separator 0 means '/'. 0 when the path and its NUL fit; 1, and the buffer untouched,
 // when they do not, because a cut path would name some other file.

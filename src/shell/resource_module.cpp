@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/path.h"
 #include "platform/system_info.h"
 #include "shell/language.h"
 
@@ -13,14 +14,6 @@ constexpr unsigned kPathSize = 260;
 // Satellites loaded so far: they stay for the process, as their tables are in use.
 std::mutex g_satellitesLock;
 std::deque<ResourceModule> g_satellites;
-
-// The folder of `path` with its trailing '/'; the whole path when it has no '/' after its
-// first character.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return path;
-  return path.substr(0, slash + 1);
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ const ResourceModule& ProgramResourceModule() {
 
 const ResourceModule* LoadResourceModule(const char* fileName, const ResourceModule* module) {
   const ResourceModule& base = module != nullptr ? *module : ProgramResourceModule();
-  std::string path = FolderOf(base.Path().substr(0, kPathSize - 1));
+  std::string path = platform::FolderOf(base.Path().substr(0, kPathSize - 1));
   path += GetLanguageCode();
   path += fileName != nullptr ? fileName : "";
   std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load(path.c_str());

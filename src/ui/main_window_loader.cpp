@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/dynamic_library.h"
+#include "platform/path.h"
 #include "platform/environment.h"
 #include "shell/resource_module.h"
 #include "ui/main_window.h"
@@ -28,10 +29,7 @@ bool DisplayNotNeeded() {
 }
 
 std::string ModulePath() {
-  const std::string& program = ProgramResourceModule().Path();
-  const std::size_t slash = program.rfind('/');
-  return (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) +
-         kWindowModuleName;
+  return platform::FolderOf(ProgramResourceModule().Path()) + kWindowModuleName;
 }
 
 // The window module's entry; null (with a line on standard error) when it cannot be

@@ -63,5 +63,12 @@ TEST(JoinPathTest, OneSeparatorWhateverTheLength) {
   }
 }
 
+TEST(FolderOfTest, UpToTheLastSeparator) {
+  EXPECT_EQ(FolderOf("/opt/gatewright/gatewright"), "/opt/gatewright/");
+  EXPECT_EQ(FolderOf("/gatewright"), "/");
+  EXPECT_EQ(FolderOf("/opt/gatewright/"), "/opt/gatewright/");
+  EXPECT_EQ(FolderOf("gatewright"), "");
+}
+
 }  // namespace
 }  // namespace platform

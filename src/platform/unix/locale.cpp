@@ -69,14 +69,6 @@ bool UserLanguageId(unsigned short& langId) {
   return false;
 }
 
-const char* PosixLocaleOfCode(const char* code) {
-  if (code == nullptr) return nullptr;
-  for (const LocaleOfCode& entry : kLocales) {
-    if (std::strcmp(entry.code, code) == 0) return entry.locale;
-  }
-  return nullptr;
-}
-
 ThreadLocale::ThreadLocale(const char* code) {
   // Each locale is loaded once and kept for the process: rendering formats thousands of
   // values, and loading a locale costs far more than using it.
