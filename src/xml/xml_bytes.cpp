@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace {
 
 char* AllocateCopy(std::size_t size) {
+  if (size > XmlBytes::kMaxSize) throw std::bad_alloc();
   auto* memory = static_cast<char*>(std::malloc(size));
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
@@ -24,7 +24,7 @@ void XmlBytes::FreeOwned() noexcept {
 void XmlBytes::Replace(char* owned, std::size_t size) noexcept {
   Release();
   data_ = owned;
-  size_ = size;
+  size_ = static_cast<std::uint32_t>(size);
   owned_ = 1;
 }
 
@@ -40,6 +40,7 @@ void XmlBytes::Assign(std::string_view bytes) {
 
 void XmlBytes::Append(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (bytes.size() > XmlBytes::kMaxSize) throw std::bad_alloc();
   char* joined = AllocateCopy(size_ + bytes.size());
   std::memcpy(joined, data_, size_);
   std::memcpy(joined + size_, bytes.data(), bytes.size());
@@ -47,9 +48,11 @@ void XmlBytes::Append(std::string_view bytes) {
 }
 
 void XmlBytes::Swap(XmlBytes& other) noexcept {
-  std::swap(data_, other.data_);
-  const std::size_t size = size_;
-  const std::size_t owned = owned_;
+  const char* data = data_;
+  data_ = other.data_;
+  other.data_ = data;
+  const std::uint32_t size = size_;
+  const std::uint32_t owned = owned_;
   size_ = other.size_;
   owned_ = other.owned_;
   other.size_ = size;

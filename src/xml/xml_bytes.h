@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+// Twelve bytes, aligned to four, so that a node's three texts and two lists pack tightly:
+// a large document has many nodes, and their size decides how much memory a parse touches.
+#pragma pack(push, 4)
 class XmlBytes {
  public:
   XmlBytes() = default;
@@ -13,19 +17,24 @@ class XmlBytes {
   XmlBytes(const XmlBytes&) = delete;
   XmlBytes& operator=(const XmlBytes&) = delete;
 
+  // The longest text a node holds; longer ones are refused as out of memory.
+  static constexpr std::size_t kMaxSize = (std::size_t{1} << 31) - 1;
+
   std::string_view View() const { return {data_, size_}; }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
 
-  // Views `bytes`, which must outlive this object or the next change of it.
+  // Views `bytes` (at most kMaxSize of them), which must outlive this object or the next
+  // change of it.
   void Refer(std::string_view bytes) noexcept {
     Release();
     data_ = bytes.data();
-    size_ = bytes.size();
+    size_ = static_cast<std::uint32_t>(bytes.size());
   }
-  // Copies `bytes` (which may lie in this object); throws std::bad_alloc.
+  // Copies `bytes` (which may lie in this object); throws std::bad_alloc, also when the
+  // result would be longer than kMaxSize.
   void Assign(std::string_view bytes);
-  // Copies the present bytes followed by `bytes`; throws std::bad_alloc.
+  // Copies the present bytes followed by `bytes`; throws std::bad_alloc as Assign does.
   void Append(std::string_view bytes);
   void Clear() noexcept { Refer({}); }
   void Swap(XmlBytes& other) noexcept;
@@ -37,8 +46,8 @@ class XmlBytes {
   void FreeOwned() noexcept;
   void Replace(char* owned, std::size_t size) noexcept;
 
-  // Sixteen bytes: a large document has three of these in each of its many nodes.
   const char* data_ = "";
-  std::size_t size_ : 63 = 0;
-  std::size_t owned_ : 1 = 0;
+  std::uint32_t size_ : 31 = 0;
+  std::uint32_t owned_ : 1 = 0;
 };
+#pragma pack(pop)

@@ -14,6 +14,7 @@ namespace {
 using Origin = XmlNodeArena::Pool*;
 constexpr std::size_t kOriginSize = XmlNodeArena::kAlignment;
 static_assert(sizeof(Origin) <= kOriginSize && alignof(CXmlNode) <= kOriginSize);
+static_assert(sizeof(CXmlNode) <= 72, "nodes grew: a parse writes every byte of each");
 
 // Only for nodes made in an arena: other nodes may not even come from operator new.
 Origin OriginOf(const CXmlNode* node) {
@@ -52,7 +53,8 @@ void CXmlNode::operator delete(void* node) noexcept {
 
 void CXmlNode::operator delete(void* node, XmlNodeArena&) noexcept { operator delete(node); }
 
-CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value) : type_(type) {
+CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value)
+    : type_(static_cast<std::uint8_t>(type)) {
   name_.Assign(name);
   value_.Assign(value);
 }

@@ -47,7 +47,7 @@ class CXmlNode {
   static void operator delete(void* memory) noexcept;
   static void operator delete(void* memory, XmlNodeArena& arena) noexcept;
 
-  XmlNodeType GetType() const { return type_; }
+  XmlNodeType GetType() const { return static_cast<XmlNodeType>(type_); }
   // Views of the node's texts stay valid until the node or that text changes.
   std::string_view GetName() const { return name_.View(); }
   const NodeList& GetChildren() const { return children_; }
@@ -95,7 +95,7 @@ class CXmlNode {
   friend class XmlTreeBuilder;
 
   // A node whose texts the parser sets as views into the memory of the parse.
-  explicit CXmlNode(XmlNodeType type) : type_(type), inArena_(true) {}
+  explicit CXmlNode(XmlNodeType type) : type_(static_cast<std::uint8_t>(type)), inArena_(true) {}
 
   // The node holds memory of its own or nodes from elsewhere: deleting the tree it was
   // parsed in must walk through it.
@@ -106,9 +106,8 @@ class CXmlNode {
   std::size_t EstimateSize() const;
   void Write(std::string& out, int depth, bool withBom) const;
 
-  XmlNodeType type_;
-  std::uint32_t isCData_ = 0;
-  bool inArena_ = false;  // made by a parse in its arena
+  // 72 bytes in all (80 with the arena's word in front): a parse's time on a large
+  // document goes mostly into writing its nodes to memory.
   CXmlNode* parent_ = nullptr;
   XmlBytes name_;
   // The two forms of the text; one of them may be empty while the other holds it, or
@@ -117,6 +116,9 @@ class CXmlNode {
   mutable XmlBytes encodedValue_;
   NodeList children_;
   NodeList attributes_;
+  std::uint8_t type_;  // an XmlNodeType
+  std::uint8_t isCData_ = 0;
+  bool inArena_ = false;  // made by a parse in its arena
 };
 
 // Parses `text` (writable, NUL-terminated; unchanged afterwards) and adds its items below

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class CXmlNode;
 
+// Twelve bytes, aligned to four, packed beside the node's texts (see XmlBytes).
+#pragma pack(push, 4)
 class XmlNodeList {
  public:
   XmlNodeList() = default;
@@ -29,7 +32,7 @@ class XmlNodeList {
   void Place(CXmlNode** items, std::size_t count) noexcept;
   // Forgets the nodes without deleting them.
   void Reset() noexcept {
-    if (capacity_ != 0) FreeItems();
+    if (onHeap_ != 0) FreeItems();
     items_ = nullptr;
     size_ = 0;
   }
@@ -37,7 +40,9 @@ class XmlNodeList {
  private:
   void FreeItems() noexcept;
 
+  // A heap list's capacity is kept in the word in front of its items.
   CXmlNode** items_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;  // 0 unless the items lie in heap memory of the list's own
+  std::uint32_t size_ : 31 = 0;
+  std::uint32_t onHeap_ : 1 = 0;
 };
+#pragma pack(pop)

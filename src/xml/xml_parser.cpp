@@ -207,7 +207,7 @@ class XmlTreeBuilder {
   struct Snapshot {
     XmlBytes value;
     XmlBytes encodedValue;
-    std::uint32_t isCData = 0;
+    std::uint8_t isCData = 0;
   };
   // The caller's node takes new content, and perhaps its snapshot back.
   static void Take(const CXmlNode& node, Snapshot& snapshot) {
@@ -672,6 +672,8 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
   };
 
   const std::size_t length = static_cast<std::size_t>(end - text);
+  // Nodes view their texts in a copy of the whole text, with sizes of 31 bits.
+  if (length > XmlBytes::kMaxSize) return fail("Out of memory", text);
   CXmlNode* parent = *target;
   XmlTreeBuilder::Snapshot saved;
   try {

@@ -72,7 +72,7 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
     return;
   }
   if (withBom) out += kUtf8Bom;
-  switch (type_) {
+  switch (GetType()) {
     case XML_ELEMENT: {
       out += '<';
       out += name_.View();
