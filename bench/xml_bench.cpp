@@ -78,11 +78,12 @@ void RunParse(benchmark::State& state, Parse parse) {
 
 void ParseGatewright(benchmark::State& state) {
   // The parser takes writable text and leaves it unchanged, so one copy made before the
-  // timing serves every iteration, as the buffer XmlLoadFile reads a file into would.
+  // timing serves every iteration, as the buffer XmlLoadFile reads a file into would. The
+  // size goes with it, as it does to the others and from XmlLoadFile.
   std::string copy = Document(static_cast<int>(state.range(0)));
   RunParse(state, [&copy](const std::string&) {
     CXmlNode* document = nullptr;
-    XmlParse(&document, copy.data(), false);
+    XmlParseBytes(&document, copy.data(), copy.size(), false);
     return std::unique_ptr<CXmlNode>(document);
   });
 }

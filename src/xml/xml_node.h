@@ -127,6 +127,10 @@ class CXmlNode {
 // `message` says why and `position` points at the offending place in `text`.
 unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText,
                   const char** message = nullptr, char** position = nullptr);
+// The same for `size` bytes of text, which end early at a NUL among them; no NUL needs to
+// follow them. Spares a caller who knows the size a separate pass over the text.
+unsigned XmlParseBytes(CXmlNode** target, char* text, std::size_t size, bool dropBlankText,
+                       const char** message = nullptr, char** position = nullptr);
 
 // Reads and parses a whole file; a UTF-8 byte-order mark is skipped and remembered, so the
 // document is written back with it. On failure *document is null.

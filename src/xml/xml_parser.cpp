@@ -658,12 +658,33 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
   }
 }
 
-unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char** message,
-                  char** position) {
+namespace {
+
+// Copies `text` up to its first NUL, at most `size` bytes, into `copy` (room for size + 1)
+// and terminates it; returns the length. A piece at a time, so that the copy reads each
+// piece again while the search has just brought it into the cache.
+std::size_t CopyUpToNul(char* copy, const char* text, std::size_t size) {
+  constexpr std::size_t kPiece = 16 * 1024;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t piece = size - done < kPiece ? size - done : kPiece;
+    const auto* nul = static_cast<const char*>(std::memchr(text + done, '\0', piece));
+    const std::size_t take = nul != nullptr ? static_cast<std::size_t>(nul - (text + done)) : piece;
+    std::memcpy(copy + done, text + done, take);
+    done += take;
+    if (nul != nullptr) break;
+  }
+  copy[done] = '\0';
+  return done;
+}
+
+// Both entries: `length` is the text's known length, or with `bounded` the most it can
+// have (it ends at a NUL before that).
+unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bounded,
+                   bool dropBlankText, const char** message, char** position) {
   if (message != nullptr) *message = "";
   if (position != nullptr) *position = g_noPosition;
   if (target == nullptr || text == nullptr) return 1;
-  const char* const end = text + std::strlen(text);
   auto fail = [&](const char* why, char* at) {
     *target = nullptr;
     if (message != nullptr) *message = why;
@@ -671,7 +692,6 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
     return 1u;
   };
 
-  const std::size_t length = static_cast<std::size_t>(end - text);
   // Nodes view their texts in a copy of the whole text, with sizes of 31 bits.
   if (length > XmlBytes::kMaxSize) return fail("Out of memory", text);
   CXmlNode* parent = *target;
@@ -683,7 +703,13 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
       // The nodes view their names and texts in this copy, which lives as long as they do.
       auto* copy = static_cast<char*>(arena.AllocateBytes(length + 1));
       if (copy == nullptr) throw std::bad_alloc();
-      std::memcpy(copy, text, length + 1);
+      if (bounded) {
+        length = CopyUpToNul(copy, text, length);
+        bounded = false;
+      } else {
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+      }
       XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
       std::unique_ptr<CXmlNode> document;
       if (parent == nullptr) {
@@ -708,6 +734,19 @@ unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char*
     if (parent != nullptr) XmlTreeBuilder::RestoreLast(*parent, saved);
   }
   return fail("Out of memory", text);
+}
+
+}  // namespace
+
+unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char** message,
+                  char** position) {
+  return ParseText(target, text, text != nullptr ? std::strlen(text) : 0, false, dropBlankText,
+                   message, position);
+}
+
+unsigned XmlParseBytes(CXmlNode** target, char* text, std::size_t size, bool dropBlankText,
+                       const char** message, char** position) {
+  return ParseText(target, text, size, true, dropBlankText, message, position);
 }
 
 unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, const char** message) {
@@ -736,8 +775,9 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
     }
   }
   const bool hasBom = StartsWith(text.data(), text.data() + text.size(), kUtf8Bom);
-  const unsigned status = XmlParse(document, text.data() + (hasBom ? kUtf8Bom.size() : 0),
-                                   dropBlankText, message, nullptr);
+  const std::size_t skip = hasBom ? kUtf8Bom.size() : 0;
+  const unsigned status = XmlParseBytes(document, text.data() + skip, text.size() - skip,
+                                        dropBlankText, message, nullptr);
   if (status == 0 && hasBom) (*document)->SetValue(kUtf8Bom);
   return status;
 }

@@ -340,6 +340,39 @@ TEST(XmlParseTest, TextEndsAtItsFirstNul) {
   EXPECT_EQ(document->GetChildren().size(), 1u);
 }
 
+// The sized entry reads no byte past its size and, like the plain one, ends at a NUL, also
+// one far into a large text; positions point into the caller's text.
+TEST(XmlParseTest, SizedTextEndsAtItsSizeOrItsFirstNul) {
+  const std::string padding(40000, ' ');
+  struct Case {
+    std::string text;
+    std::size_t size;
+    std::size_t children;  // 0: the parse fails
+  } cases[] = {
+      {"<a>1</a><b", 8, 1},
+      {"<a>1</a>\0<b", 10, 1},
+      {"<a>1</a>" + padding + std::string("\0<b", 2) + padding, 0, 1},
+      {"<a>1</a><b>2</b>", 16, 2},
+      {"<a>1</a><b>2</b>", 12, 0},
+  };
+  for (Case& c : cases) {
+    const std::size_t size = c.size != 0 ? c.size : c.text.size();
+    CXmlNode* document = nullptr;
+    const char* message = nullptr;
+    char* position = nullptr;
+    const unsigned status = XmlParseBytes(&document, c.text.data(), size, false, &message, &position);
+    std::unique_ptr<CXmlNode> owner(document);
+    if (c.children == 0) {
+      EXPECT_EQ(status, 1u) << c.text;
+      EXPECT_STREQ(message, "End tag not found");
+      EXPECT_EQ(position - c.text.data(), 8);
+      continue;
+    }
+    ASSERT_EQ(status, 0u) << c.text.substr(0, 20);
+    EXPECT_EQ(document->GetChildren().size(), c.children);
+  }
+}
+
 TEST(XmlParseTest, FindElementTriesSameNamedSiblingsInTurn) {
   auto document = ParseText(
       "<broker><host>h</host></broker><broker><proxy>p1</proxy></broker>"
