@@ -10,44 +10,27 @@
 
 namespace {
 
-// Every node starts with the arena block it came from, null for a heap block of its own.
-using Origin = XmlNodeArena::Pool*;
-constexpr std::size_t kOriginSize = XmlNodeArena::kAlignment;
-static_assert(sizeof(Origin) <= kOriginSize && alignof(CXmlNode) <= kOriginSize);
+// Heap nodes get the same word in front as arena nodes, null there.
+using Pool = XmlNodeArena::Pool;
+constexpr std::size_t kPrefix = XmlNodeArena::kNodePrefix;
+static_assert(sizeof(Pool*) <= kPrefix && alignof(CXmlNode) <= kPrefix);
 static_assert(sizeof(CXmlNode) <= 72, "nodes grew: a parse writes every byte of each");
-
-// Only for nodes made in an arena: other nodes may not even come from operator new.
-Origin OriginOf(const CXmlNode* node) {
-  return *reinterpret_cast<const Origin*>(reinterpret_cast<const char*>(node) - kOriginSize);
-}
-
-void* PlaceNode(void* memory, Origin origin) {
-  if (memory == nullptr) return nullptr;
-  *static_cast<Origin*>(memory) = origin;
-  return static_cast<char*>(memory) + kOriginSize;
-}
 
 }  // namespace
 
 void* CXmlNode::operator new(std::size_t size) {
-  void* node = PlaceNode(std::malloc(kOriginSize + size), nullptr);
-  if (node == nullptr) throw std::bad_alloc();
-  return node;
-}
-
-void* CXmlNode::operator new(std::size_t size, XmlNodeArena& arena) noexcept {
-  Origin block = nullptr;
-  void* memory = arena.AllocateNode(kOriginSize + size, &block);
-  return PlaceNode(memory, block);
+  auto* memory = static_cast<char*>(std::malloc(kPrefix + size));
+  if (memory == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<Pool**>(memory) = nullptr;
+  return memory + kPrefix;
 }
 
 void CXmlNode::operator delete(void* node) noexcept {
   if (node == nullptr) return;
-  void* memory = static_cast<char*>(node) - kOriginSize;
-  if (Origin origin = *static_cast<Origin*>(memory); origin != nullptr) {
-    XmlNodeArena::FreeNode(origin);
+  if (Pool* pool = XmlNodeArena::PoolOf(node); pool != nullptr) {
+    XmlNodeArena::FreeNode(pool);
   } else {
-    std::free(memory);
+    std::free(static_cast<char*>(node) - kPrefix);
   }
 }
 
@@ -60,11 +43,11 @@ CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view val
 }
 
 void CXmlNode::NeedWalk() const {
-  if (inArena_) XmlNodeArena::NeedWalk(OriginOf(this));
+  if (inArena_) XmlNodeArena::NeedWalk(XmlNodeArena::PoolOf(this));
 }
 
 CXmlNode::~CXmlNode() {
-  if (inArena_ && XmlNodeArena::TakesAllWith(OriginOf(this), this)) {
+  if (inArena_ && XmlNodeArena::TakesAllWith(XmlNodeArena::PoolOf(this), this)) {
     return;  // every node below is plain and goes with the parse's memory
   }
   // The descendants are deleted in document order, the order the parser made them in,

@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "xml/xml_bytes.h"
+#include "xml/xml_node_arena.h"
 #include "xml/xml_node_list.h"
 #include "xml/xml_text.h"
-
-class XmlNodeArena;
 
 enum XmlNodeType : std::uint32_t {
   XML_COMMENT = 0,                 // value: the text between "<!--" and "-->"
@@ -43,7 +42,9 @@ class CXmlNode {
   // A node made with new lives in a heap block of its own; the parser makes its nodes in
   // an arena of the parse (null when out of memory). Either kind is deleted with delete.
   static void* operator new(std::size_t size);
-  static void* operator new(std::size_t size, XmlNodeArena& arena) noexcept;
+  static void* operator new(std::size_t size, XmlNodeArena& arena) noexcept {
+    return arena.AllocateNode(size);
+  }
   static void operator delete(void* memory) noexcept;
   static void operator delete(void* memory, XmlNodeArena& arena) noexcept;
 

@@ -18,7 +18,8 @@ constexpr std::size_t kHeaderSize = RoundUp(sizeof(BlockHeader));
 }  // namespace
 
 struct XmlNodeArena::Pool {
-  std::size_t live;  // nodes not deleted yet
+  // Nodes not deleted yet, once the arena has closed; until then it counts deletions down.
+  std::ptrdiff_t live;
   bool open;         // the arena may still make nodes
   BlockHeader* last;
   const void* root;  // after a parse that succeeded: the node that reaches all others
@@ -50,6 +51,7 @@ char* AddBlock(XmlNodeArena::Pool* pool, std::size_t size) noexcept {
 XmlNodeArena::~XmlNodeArena() {
   if (pool_ == nullptr) return;
   pool_->open = false;
+  pool_->live += static_cast<std::ptrdiff_t>(made_);
   if (pool_->live == 0) Destroy(pool_);
 }
 
@@ -87,14 +89,6 @@ void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
   cursor_ = fresh + size;
   limit_ = fresh + (blockSize - kHeaderSize);
   return fresh;
-}
-
-void* XmlNodeArena::AllocateNode(std::size_t size, Pool** pool) noexcept {
-  void* memory = AllocateBytes(size);
-  if (memory == nullptr) return nullptr;  // the pool exists once anything was allocated
-  ++pool_->live;
-  *pool = pool_;
-  return memory;
 }
 
 void XmlNodeArena::FreeNode(Pool* pool) noexcept {

@@ -23,8 +23,21 @@ class XmlNodeArena {
   XmlNodeArena(const XmlNodeArena&) = delete;
   XmlNodeArena& operator=(const XmlNodeArena&) = delete;
 
-  // Memory for one node, which `pool` receives to give it back; null when out of memory.
-  void* AllocateNode(std::size_t size, Pool** pool) noexcept;
+  // Node memory is preceded by a word naming its pool; a node in a heap block of its own
+  // holds null there.
+  static constexpr std::size_t kNodePrefix = kAlignment;
+  // Memory for a node of `size` bytes, its pool recorded in front; null when out of memory.
+  void* AllocateNode(std::size_t size) noexcept {
+    auto* memory = static_cast<char*>(AllocateBytes(kNodePrefix + size));
+    if (memory == nullptr) return nullptr;  // else the pool exists
+    ++made_;
+    *reinterpret_cast<Pool**>(memory) = pool_;
+    return memory + kNodePrefix;
+  }
+  // The pool recorded in front of a node, null for a heap node.
+  static Pool* PoolOf(const void* node) noexcept {
+    return *reinterpret_cast<Pool* const*>(static_cast<const char*>(node) - kNodePrefix);
+  }
   // Memory that lives as long as the arena's nodes; null when out of memory.
   void* AllocateBytes(std::size_t size) noexcept {
     size = (size + kAlignment - 1) & ~(kAlignment - 1);
@@ -57,4 +70,5 @@ class XmlNodeArena {
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t nextBlockSize_ = kFirstBlockSize;
+  std::size_t made_ = 0;  // nodes made; the pool learns the count when the arena closes
 };

@@ -85,13 +85,26 @@ inline const char* SkipToSpace(const char* p, const char* end) {
   return p;
 }
 
+// The parse's copy of the text is followed by this many zero bytes, so that short names
+// and runs can be read a word at a time without looking where the text ends.
+constexpr std::size_t kTextPadding = 16;
+
 // Names usually match in their letter case as written; only a mismatch needs folding.
+// Both lie in the parse's padded copy of the text.
 inline bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return platform::EqualsNoCase(a, b);
+  if (a.size() <= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t mask = a.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * a.size())) - 1;
+      if (((x ^ y) & mask) == 0) return true;
+      return platform::EqualsNoCase(a, b);
+    }
   }
-  return true;
+  return std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b);
 }
 
 // The first "<name" (or "</name" for a close pattern) starting in [from, limit) that
@@ -168,6 +181,45 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
   }
   text.resize(out);
 }
+
+// Text joined from several runs. It keeps kTextPadding bytes to spare, so that a short run
+// from the parse's padded copy of the text goes in with one fixed-size copy.
+class JoinBuffer {
+ public:
+  std::string_view View() const { return {data_.get(), size_}; }
+  void Clear() { size_ = 0; }
+  // Any bytes.
+  void Append(std::string_view bytes) {
+    Reserve(bytes.size());
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  // A run of the parse's copy of the text, which may be read past its end.
+  void AppendRun(std::string_view run) {
+    Reserve(run.size());
+    if (run.size() <= kTextPadding) {
+      std::memcpy(data_.get() + size_, run.data(), kTextPadding);
+    } else {
+      std::memcpy(data_.get() + size_, run.data(), run.size());
+    }
+    size_ += run.size();
+  }
+
+ private:
+  void Reserve(std::size_t more) {
+    if (capacity_ - size_ >= more + kTextPadding) return;
+    std::size_t capacity = capacity_ < 256 ? 256 : 2 * capacity_;
+    while (capacity - size_ < more + kTextPadding) capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace
 
@@ -271,7 +323,7 @@ class XmlTreeBuilder {
   // Clears a whitespace-only text; false when the text holds anything else.
   bool ClearIfBlank(CXmlNode& node);
   void FinishText(TextState& state);
-  std::string& Scratch(int depth) {
+  JoinBuffer& Scratch(int depth) {
     if (scratch_.size() <= static_cast<std::size_t>(depth)) scratch_.resize(depth + 1);
     return scratch_[depth];
   }
@@ -329,8 +381,11 @@ class XmlTreeBuilder {
   const char* textEnd_;
   const char* endTagFound_ = nullptr;
   std::vector<std::string_view> openNames_;  // the elements whose content is being parsed
+  // A bit for the length (modulo 64) of each open name: most names meet no open name of
+  // their length, so the names themselves need no comparison.
+  std::uint64_t openNameLengths_ = 0;
   std::vector<std::unique_ptr<CXmlNode>> collected_;
-  std::vector<std::string> scratch_;  // one per nesting level, reused by its elements
+  std::vector<JoinBuffer> scratch_;  // one per nesting level, reused by its elements
 };
 
 bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
@@ -363,7 +418,7 @@ void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char*
     return;
   }
   if (state.joining) {
-    Scratch(state.depth).append(run);
+    Scratch(state.depth).AppendRun(run);
     return;
   }
   CXmlNode& parent = *state.parent;
@@ -375,9 +430,10 @@ void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char*
     parent.value_.Clear();
     return;
   }
-  std::string& joined = Scratch(state.depth);
-  joined.assign(parent.encodedValue_.View());
-  joined.append(run);
+  JoinBuffer& joined = Scratch(state.depth);
+  joined.Clear();
+  joined.Append(parent.encodedValue_.View());
+  joined.AppendRun(run);
   parent.encodedValue_.Clear();
   parent.value_.Clear();
   state.joining = true;
@@ -386,7 +442,7 @@ void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char*
 void XmlTreeBuilder::StoreJoinedText(TextState& state) {
   if (!state.joining) return;
   state.joining = false;
-  const std::string& joined = Scratch(state.depth);
+  const std::string_view joined = Scratch(state.depth).View();
   if (state.ownParent) {
     state.parent->encodedValue_.Refer(Keep(joined));
   } else {
@@ -467,7 +523,10 @@ inline bool IsEndTagOf(const char* lt, const char* end, std::string_view name) {
          SameName(std::string_view(lt + 2, name.size()), name);
 }
 
+inline std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length & 63); }
+
 bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
+  if ((openNameLengths_ & LengthBit(name.size())) == 0) return false;
   for (std::string_view open : openNames_) {
     if (SameName(open, name)) return true;
   }
@@ -602,9 +661,12 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
       if (dropBlankText_) ClearIfBlank(*element);
       endTag = lt;
     } else {
+      const std::uint64_t lengthsBefore = openNameLengths_;
       openNames_.push_back(name);
+      openNameLengths_ |= LengthBit(name.size());
       const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
       openNames_.pop_back();
+      openNameLengths_ = lengthsBefore;
       if (!parsed) return nullptr;
     }
   } else {
@@ -660,8 +722,8 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
 
 namespace {
 
-// Copies `text` up to its first NUL, at most `size` bytes, into `copy` (room for size + 1)
-// and terminates it; returns the length. A piece at a time, so that the copy reads each
+// Copies `text` up to its first NUL, at most `size` bytes, into `copy` (room for size);
+// returns the length. A piece at a time, so that the copy reads each
 // piece again while the search has just brought it into the cache.
 std::size_t CopyUpToNul(char* copy, const char* text, std::size_t size) {
   constexpr std::size_t kPiece = 16 * 1024;
@@ -674,7 +736,6 @@ std::size_t CopyUpToNul(char* copy, const char* text, std::size_t size) {
     done += take;
     if (nul != nullptr) break;
   }
-  copy[done] = '\0';
   return done;
 }
 
@@ -701,15 +762,15 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
     for (const bool optimistic : {true, false}) {
       XmlNodeArena arena;
       // The nodes view their names and texts in this copy, which lives as long as they do.
-      auto* copy = static_cast<char*>(arena.AllocateBytes(length + 1));
+      auto* copy = static_cast<char*>(arena.AllocateBytes(length + kTextPadding));
       if (copy == nullptr) throw std::bad_alloc();
       if (bounded) {
         length = CopyUpToNul(copy, text, length);
         bounded = false;
       } else {
         std::memcpy(copy, text, length);
-        copy[length] = '\0';
       }
+      std::memset(copy + length, 0, kTextPadding);
       XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
       std::unique_ptr<CXmlNode> document;
       if (parent == nullptr) {
