@@ -2,6 +2,7 @@
 #include "xml/xml_node_arena.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -28,11 +29,24 @@ struct XmlNodeArena::Pool {
 
 namespace {
 
+// The first block of the last pool freed on this thread, kept for the next one: for a
+// small document, getting a block of that size from the heap and giving it back would
+// cost as much as the parse itself.
+struct SpareBlock {
+  void* block = nullptr;
+  ~SpareBlock() { std::free(block); }
+};
+thread_local SpareBlock t_spareFirstBlock;
+
 // The pool lies in the first block, which goes last.
 void Destroy(XmlNodeArena::Pool* pool) noexcept {
   for (BlockHeader* block = pool->last; block != nullptr;) {
     BlockHeader* previous = block->previous;
-    std::free(block);
+    if (previous == nullptr && t_spareFirstBlock.block == nullptr) {
+      t_spareFirstBlock.block = block;
+    } else {
+      std::free(block);
+    }
     block = previous;
   }
 }
@@ -56,7 +70,8 @@ XmlNodeArena::~XmlNodeArena() {
 }
 
 bool XmlNodeArena::MakePool() noexcept {
-  auto* first = static_cast<BlockHeader*>(std::malloc(kFirstBlockSize));
+  auto* first = static_cast<BlockHeader*>(std::exchange(t_spareFirstBlock.block, nullptr));
+  if (first == nullptr) first = static_cast<BlockHeader*>(std::malloc(kFirstBlockSize));
   if (first == nullptr) return false;
   first->previous = nullptr;
   char* start = reinterpret_cast<char*>(first) + kHeaderSize;

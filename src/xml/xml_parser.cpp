@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <string>
 #include <utility>
@@ -380,12 +382,16 @@ class XmlTreeBuilder {
   bool optimistic_;
   const char* textEnd_;
   const char* endTagFound_ = nullptr;
-  std::vector<std::string_view> openNames_;  // the elements whose content is being parsed
+  // The work lists of a small document fit in here, sparing it heap blocks; larger ones
+  // continue on the heap.
+  alignas(std::max_align_t) std::byte listSpace_[1024];
+  std::pmr::monotonic_buffer_resource listMemory_{listSpace_, sizeof listSpace_};
+  std::pmr::vector<std::string_view> openNames_{&listMemory_};  // the elements whose content is being parsed
   // A bit for the length (modulo 64) of each open name: most names meet no open name of
   // their length, so the names themselves need no comparison.
   std::uint64_t openNameLengths_ = 0;
-  std::vector<std::unique_ptr<CXmlNode>> collected_;
-  std::vector<JoinBuffer> scratch_;  // one per nesting level, reused by its elements
+  std::pmr::vector<std::unique_ptr<CXmlNode>> collected_{&listMemory_};
+  std::pmr::vector<JoinBuffer> scratch_{&listMemory_};  // one per nesting level, reused by its elements
 };
 
 bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
