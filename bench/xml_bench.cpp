@@ -111,8 +111,9 @@ void SerializeGatewright(benchmark::State& state) {
   CXmlNode* parsed = nullptr;
   XmlParse(&parsed, text.data(), false);
   const std::unique_ptr<CXmlNode> document(parsed);
-  std::string out;
   for (auto _ : state) {
+    // A new string each time, as the others write into new memory each time.
+    std::string out;
     document->Serialize(out, -1, false);
     benchmark::DoNotOptimize(out.data());
   }

@@ -15,6 +15,8 @@
 #include "xml/xml_node_list.h"
 #include "xml/xml_text.h"
 
+class XmlOutput;
+
 enum XmlNodeType : std::uint32_t {
   XML_COMMENT = 0,                 // value: the text between "<!--" and "-->"
   XML_ELEMENT = 1,                 // name, attributes, children and the element's text
@@ -104,8 +106,7 @@ class CXmlNode {
   bool KeepsTextVerbatim() const { return type_ == XML_COMMENT || type_ == XML_DECLARATION; }
   void Decode() const;
   void Encode() const;
-  std::size_t EstimateSize() const;
-  void Write(std::string& out, int depth, bool withBom) const;
+  void Write(XmlOutput& out, int depth, bool withBom) const;
 
   // 72 bytes in all (80 with the arena's word in front): a parse's time on a large
   // document goes mostly into writing its nodes to memory.

@@ -1,5 +1,6 @@
 // Serialize and SaveFile: a node tree back to XML text, compact or indented with TABs.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,66 +10,122 @@
 #include "platform/text.h"
 #include "xml/xml_node.h"
 
+// Writing goes through a buffer on the stack into the string in large appends: most
+// pieces are a few bytes, and appending each to the string would cost more than its bytes.
+class XmlOutput {
+ public:
+  explicit XmlOutput(std::string& out) : out_(out) {}
+
+  // Appends what the buffer holds; throws std::bad_alloc.
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+  XmlOutput& operator+=(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+    return *this;
+  }
+  XmlOutput& operator+=(std::string_view piece) {
+    const std::size_t size = piece.size();
+    if (size > 16 || sizeof buffer_ - used_ < 16) return AppendLong(piece);
+    // Names and markup are short: two overlapping words (or halves) copy them without a
+    // call, reading nothing outside the piece.
+    const char* from = piece.data();
+    char* to = buffer_ + used_;
+    if (size >= 8) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + size - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + size - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + size - 4, &tail, 4);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+    used_ += size;
+    return *this;
+  }
+
+  void Tabs(int count) {
+    for (int i = 0; i < count; ++i) *this += '\t';
+  }
+
+  // A value that holds "]]>" cannot sit in one CDATA section: the section is closed after
+  // "]]" and a new one starts with ">".
+  void CData(std::string_view value) {
+    *this += "<![CDATA[";
+    for (std::size_t split; (split = value.find("]]>")) != std::string_view::npos;) {
+      *this += value.substr(0, split + 2);
+      *this += "]]><![CDATA[";
+      value.remove_prefix(split + 2);
+    }
+    *this += value;
+    *this += "]]>";
+  }
+
+  // An attribute read from single quotes may hold a double quote in its escaped form; it is
+  // written between double quotes, so that quote must become a reference.
+  void AttributeText(std::string_view encoded) {
+    for (std::size_t quote; (quote = encoded.find('"')) != std::string_view::npos;) {
+      *this += encoded.substr(0, quote);
+      *this += "&quot;";
+      encoded.remove_prefix(quote + 1);
+    }
+    *this += encoded;
+  }
+
+ private:
+  XmlOutput& AppendLong(std::string_view piece) {
+    if (sizeof buffer_ - used_ < piece.size()) {
+      Flush();
+      if (piece.size() > sizeof buffer_) {
+        out_.append(piece);
+        return *this;
+      }
+    }
+    std::memcpy(buffer_ + used_, piece.data(), piece.size());
+    used_ += piece.size();
+    return *this;
+  }
+
+  std::string& out_;
+  std::size_t used_ = 0;
+  char buffer_[16384];
+};
+
 namespace {
-
-void AppendTabs(std::string& out, int count) {
-  if (count > 0) out.append(static_cast<std::size_t>(count), '\t');
-}
-
-// A value that holds "]]>" cannot sit in one CDATA section: the section is closed after
-// "]]" and a new one starts with ">".
-void AppendCData(std::string& out, std::string_view value) {
-  out += "<![CDATA[";
-  for (std::size_t split; (split = value.find("]]>")) != std::string_view::npos;) {
-    out.append(value.substr(0, split + 2));
-    out += "]]><![CDATA[";
-    value.remove_prefix(split + 2);
-  }
-  out.append(value);
-  out += "]]>";
-}
-
-// An attribute read from single quotes may hold a double quote in its escaped form; it is
-// written between double quotes, so that quote must become a reference.
-void AppendAttributeText(std::string& out, std::string_view encoded) {
-  for (std::size_t quote; (quote = encoded.find('"')) != std::string_view::npos;) {
-    out.append(encoded.substr(0, quote));
-    out += "&quot;";
-    encoded.remove_prefix(quote + 1);
-  }
-  out.append(encoded);
-}
 
 char g_saveErrorText[128] = "";
 
 }  // namespace
 
-std::size_t CXmlNode::EstimateSize() const {
-  Encode();
-  std::size_t size = 2 * name_.size() + encodedValue_.size() + 16;
-  if (isCData_ || KeepsTextVerbatim()) size += value_.size();
-  for (const CXmlNode* attribute : attributes_) size += attribute->EstimateSize();
-  for (const CXmlNode* child : children_) size += child->EstimateSize() + 1;
-  return size;
-}
-
 void CXmlNode::Serialize(std::string& out, int depth, bool withBom) const {
   out.clear();
-  out.reserve(EstimateSize() + 4);
-  Write(out, depth, withBom);
+  XmlOutput output(out);
+  Write(output, depth, withBom);
+  output.Flush();
 }
 
-void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
-  Encode();
+void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
+  if (encodedValue_.empty() && !value_.empty()) Encode();
   const int childDepth = depth >= 0 ? depth + 1 : depth;
   if (type_ == XML_DOCUMENT) {
     if (withBom || GetValue() == kUtf8Bom) out += kUtf8Bom;
     for (const CXmlNode* child : children_) {
-      AppendTabs(out, depth);
+      out.Tabs(depth);
       child->Write(out, childDepth, false);
       if (depth >= 0) out += '\n';
     }
-    AppendTabs(out, depth - 1);
+    out.Tabs(depth - 1);
     return;
   }
   if (withBom) out += kUtf8Bom;
@@ -86,13 +143,13 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
       const bool onLines = textLess && depth >= 0;
       if (onLines) out += '\n';
       for (const CXmlNode* child : children_) {
-        if (onLines) AppendTabs(out, depth);
+        if (onLines) out.Tabs(depth);
         child->Write(out, childDepth, false);
         if (onLines) out += '\n';
       }
-      if (onLines) AppendTabs(out, depth - 1);
+      if (onLines) out.Tabs(depth - 1);
       if (isCData_ && !GetValue().empty()) {
-        AppendCData(out, value_.View());
+        out.CData(value_.View());
       } else {
         out += encodedValue_.View();
       }
@@ -105,7 +162,7 @@ void CXmlNode::Write(std::string& out, int depth, bool withBom) const {
       out += ' ';
       out += name_.View();
       out += "=\"";
-      AppendAttributeText(out, encodedValue_.View());
+      out.AttributeText(encodedValue_.View());
       out += '"';
       return;
     case XML_COMMENT:

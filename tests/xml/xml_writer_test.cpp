@@ -38,6 +38,23 @@ TEST(XmlSerializeTest, IndentedAndCompactForms) {
             "<broker><order>1</order></broker>");
 }
 
+// Names and texts of every short length, and a text longer than the writer's buffer, come
+// out whole and in order wherever they fall against the buffer's bounds.
+TEST(XmlSerializeTest, PiecesOfEveryLengthComeOutWhole) {
+  std::string input = "<r k='v'>";
+  for (int n = 0; n < 3000; ++n) {
+    const std::string name(1 + n % 20, static_cast<char>('a' + n % 26));
+    input += "<" + name + ">" + std::string(1 + n % 37, 'v') + "</" + name + ">";
+    if (n == 1500) input += "<big>" + std::string(40000, 'x') + "</big>";
+  }
+  input += "</r>";
+  auto document = ParseText(input);
+  ASSERT_NE(document, nullptr);
+  std::string out;
+  document->Serialize(out, -1, false);
+  EXPECT_EQ(out, "<r k=\"v\">" + input.substr(9));
+}
+
 struct WriteCase {
   const char* input;
   int depth;
