@@ -65,11 +65,15 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
 // Classes of bytes as tables: the scans below test every byte.
 struct ByteClasses {
   bool isSpace[256] = {};   // the white space of the default locale
-  bool endsName[256] = {};  // white space, or a byte that ends or disturbs a plain tag name
+  // White space, or a byte that ends or disturbs a plain tag name; also the NUL that
+  // follows the text, so that a scan stops at the text's end without counting.
+  bool endsName[256] = {};
+  bool endsAttributeName[256] = {};  // white space or "="
   constexpr ByteClasses() {
     for (int c = 0; c < 256; ++c) {
       isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
-      endsName[c] = isSpace[c] || c == '>' || c == '/' || c == '<';
+      endsName[c] = isSpace[c] || c == '>' || c == '/' || c == '<' || c == '\0';
+      endsAttributeName[c] = isSpace[c] || c == '=';
     }
   }
 };
@@ -183,6 +187,8 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
   }
   text.resize(out);
 }
+
+inline std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length & 63); }
 
 // Text joined from several runs. It keeps kTextPadding bytes to spare, so that a short run
 // from the parse's padded copy of the text goes in with one fixed-size copy.
@@ -374,7 +380,10 @@ class XmlTreeBuilder {
   // `s` is the start tag's "<" (errors report it), `gt` its ">".
   const char* ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
                                   const char* gt, const char* end, int depth);
-  bool MatchesOpenName(std::string_view name) const;
+  bool MatchesOpenName(std::string_view name) const {
+    return (openNameLengths_ & LengthBit(name.size())) != 0 && MatchesOpenNameOfItsLength(name);
+  }
+  bool MatchesOpenNameOfItsLength(std::string_view name) const;
   bool StrayOpenBracketsHarmless(const char* from, const char* to) const;
 
   XmlNodeArena& arena_;
@@ -529,10 +538,7 @@ inline bool IsEndTagOf(const char* lt, const char* end, std::string_view name) {
          SameName(std::string_view(lt + 2, name.size()), name);
 }
 
-inline std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length & 63); }
-
-bool XmlTreeBuilder::MatchesOpenName(std::string_view name) const {
-  if ((openNameLengths_ & LengthBit(name.size())) == 0) return false;
+bool XmlTreeBuilder::MatchesOpenNameOfItsLength(std::string_view name) const {
   for (std::string_view open : openNames_) {
     if (SameName(open, name)) return true;
   }
@@ -617,16 +623,15 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
     // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
     // else (errors included) is left to the exact mode.
     const char* q = s + 1;
-    while (q < end && !kBytes.endsName[static_cast<unsigned char>(*q)]) ++q;
+    while (!kBytes.endsName[static_cast<unsigned char>(*q)]) ++q;  // the text holds no NUL
     if (q > s + 1 && q < end) {
       if (*q == '>' || (*q == '/' && q + 1 < end && q[1] == '>')) {
         nameEnd = q;
         gt = *q == '>' ? q : q + 1;
       } else if (IsSpace(*q)) {
         nameEnd = q;
-        for (gt = q; gt < end && *gt != '>' && *gt != '<'; ++gt) {
-        }
-        if (gt >= end || *gt == '<') gt = nullptr;
+        gt = FindByte(q, end, '>');
+        if (gt != nullptr && FindByte(q, gt, '<') != nullptr) gt = nullptr;
       }
     }
     if (gt == nullptr) return GiveUp(s);
@@ -701,7 +706,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
       return true;
     }
     const char* nameBegin = p;
-    while (p < end && *p != '=' && !IsSpace(*p)) ++p;
+    while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {
