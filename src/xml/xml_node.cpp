@@ -14,7 +14,7 @@ namespace {
 using Pool = XmlNodeArena::Pool;
 constexpr std::size_t kPrefix = XmlNodeArena::kNodePrefix;
 static_assert(sizeof(Pool*) <= kPrefix && alignof(CXmlNode) <= kPrefix);
-static_assert(sizeof(CXmlNode) <= 72, "nodes grew: a parse writes every byte of each");
+static_assert(sizeof(CXmlNode) <= 64, "nodes grew: a parse writes every byte of each");
 
 }  // namespace
 
@@ -54,21 +54,20 @@ CXmlNode::~CXmlNode() {
   // which keeps a large tree's memory traffic low. The work list is threaded through
   // their parent links: neither recursion nor an allocation, so depth does not matter.
   CXmlNode* pending = nullptr;
-  auto take = [&pending](NodeList& list) {
-    for (std::size_t i = list.size(); i > 0; --i) {
-      CXmlNode* node = list[i - 1];
+  auto take = [&pending](XmlNodeItems& items) {
+    const NodeList all = items.All();
+    for (std::size_t i = all.size(); i > 0; --i) {
+      CXmlNode* node = all[i - 1];
       node->parent_ = pending;
       pending = node;
     }
-    list.Reset();
+    items.Reset();
   };
-  take(children_);
-  take(attributes_);
+  take(items_);
   while (pending != nullptr) {
     CXmlNode* node = pending;
     pending = node->parent_;
-    take(node->children_);
-    take(node->attributes_);
+    take(node->items_);
     delete node;  // its lists are empty now
   }
 }
@@ -130,7 +129,7 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
   if (count == 0 || names[0] == nullptr) return 1;
   const std::string_view name(names[0]);
   const bool last = count == 1 || names[1] == nullptr;
-  for (CXmlNode* child : children_) {
+  for (CXmlNode* child : items_.Children()) {
     if (child->type_ != XML_ELEMENT || !platform::EqualsNoCase(child->GetName(), name)) continue;
     if (last) {
       *found = child;
@@ -142,7 +141,7 @@ unsigned CXmlNode::FindElementPath(CXmlNode** found, const char* const* names, s
 }
 
 unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const {
-  for (CXmlNode* attribute : attributes_) {
+  for (CXmlNode* attribute : items_.Attributes()) {
     if (platform::EqualsNoCase(attribute->GetName(), name)) {
       *found = attribute;
       return 0;
@@ -153,17 +152,23 @@ unsigned CXmlNode::FindAttribute(CXmlNode** found, std::string_view name) const 
 }
 
 CXmlNode* CXmlNode::AppendChild(std::unique_ptr<CXmlNode> node) {
-  NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
   NeedWalk();
-  list.Insert(list.size(), node.get());
+  if (node->type_ == XML_ATTRIBUTE) {
+    items_.InsertAttribute(items_.Attributes().size(), node.get());
+  } else {
+    items_.InsertChild(items_.Children().size(), node.get());
+  }
   node->parent_ = this;
   return node.release();
 }
 
 CXmlNode* CXmlNode::PrependChild(std::unique_ptr<CXmlNode> node) {
-  NodeList& list = node->type_ == XML_ATTRIBUTE ? attributes_ : children_;
   NeedWalk();
-  list.Insert(0, node.get());
+  if (node->type_ == XML_ATTRIBUTE) {
+    items_.InsertAttribute(0, node.get());
+  } else {
+    items_.InsertChild(0, node.get());
+  }
   node->parent_ = this;
   return node.release();
 }

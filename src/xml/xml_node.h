@@ -53,8 +53,9 @@ class CXmlNode {
   XmlNodeType GetType() const { return static_cast<XmlNodeType>(type_); }
   // Views of the node's texts stay valid until the node or that text changes.
   std::string_view GetName() const { return name_.View(); }
-  const NodeList& GetChildren() const { return children_; }
-  const NodeList& GetAttributes() const { return attributes_; }
+  // Views of the lists, valid until a node is attached.
+  NodeList GetChildren() const { return items_.Children(); }
+  NodeList GetAttributes() const { return items_.Attributes(); }
   CXmlNode* GetParent() const { return parent_; }
   // True when the element's text came from a CDATA section and is written back as one.
   bool IsCData() const { return isCData_ != 0; }
@@ -108,7 +109,7 @@ class CXmlNode {
   void Encode() const;
   void Write(XmlOutput& out, int depth, bool withBom) const;
 
-  // 72 bytes in all (80 with the arena's word in front): a parse's time on a large
+  // 64 bytes in all (72 with the arena's word in front): a parse's time on a large
   // document goes mostly into writing its nodes to memory.
   CXmlNode* parent_ = nullptr;
   XmlBytes name_;
@@ -116,8 +117,7 @@ class CXmlNode {
   // view it where encoding changes nothing.
   mutable XmlBytes value_;
   mutable XmlBytes encodedValue_;
-  NodeList children_;
-  NodeList attributes_;
+  XmlNodeItems items_;  // the attributes, then the children
   std::uint8_t type_;  // an XmlNodeType
   std::uint8_t isCData_ = 0;
   bool inArena_ = false;  // made by a parse in its arena

@@ -1,4 +1,4 @@
-// XmlNodeList: placed node lists and their move to the heap when they grow.
+// XmlNodeItems: placed node arrays and their move to the heap when they grow.
 #include "xml/xml_node_list.h"
 
 #include <cstdlib>
@@ -7,40 +7,42 @@
 
 namespace {
 
-// A heap list's block: its capacity, then the items.
+// Either count keeps to 31 bits, so the two together fit this.
 constexpr std::size_t kMaxItems = (std::size_t{1} << 31) - 1;
 
+// A heap array's block: its capacity, then the items.
 std::size_t* BlockOf(CXmlNode** items) { return reinterpret_cast<std::size_t*>(items) - 1; }
 
 }  // namespace
 
-void XmlNodeList::Insert(std::size_t index, CXmlNode* node) {
+void XmlNodeItems::Insert(std::size_t index, CXmlNode* node) {
+  const std::size_t size = std::size_t{attributeCount_} + childCount_;
   const std::size_t capacity = onHeap_ != 0 ? *BlockOf(items_) : 0;
-  if (size_ >= capacity) {  // full, or placed by a parse
-    if (size_ >= kMaxItems) throw std::bad_alloc();
-    const std::size_t grownCapacity = size_ < 4 ? 4 : 2 * std::size_t{size_};
+  if (size >= capacity) {  // full, or placed by a parse
+    if (attributeCount_ >= kMaxItems || childCount_ >= kMaxItems) throw std::bad_alloc();
+    const std::size_t grownCapacity = size < 4 ? 4 : 2 * size;
     auto* block = static_cast<std::size_t*>(
         std::malloc(sizeof(std::size_t) + grownCapacity * sizeof(CXmlNode*)));
     if (block == nullptr) throw std::bad_alloc();
     *block = grownCapacity;
     auto* grown = reinterpret_cast<CXmlNode**>(block + 1);
-    if (size_ > 0) std::memcpy(grown, items_, size_ * sizeof(CXmlNode*));
+    if (size > 0) std::memcpy(grown, items_, size * sizeof(CXmlNode*));
     if (onHeap_ != 0) std::free(BlockOf(items_));
     items_ = grown;
     onHeap_ = 1;
   }
-  std::memmove(items_ + index + 1, items_ + index, (size_ - index) * sizeof(CXmlNode*));
+  std::memmove(items_ + index + 1, items_ + index, (size - index) * sizeof(CXmlNode*));
   items_[index] = node;
-  ++size_;
 }
 
-void XmlNodeList::Place(CXmlNode** items, std::size_t count) noexcept {
+void XmlNodeItems::Place(CXmlNode** items, std::size_t attributes, std::size_t children) noexcept {
   Reset();
   items_ = items;
-  size_ = static_cast<std::uint32_t>(count);
+  attributeCount_ = static_cast<std::uint32_t>(attributes);
+  childCount_ = static_cast<std::uint32_t>(children);
 }
 
-void XmlNodeList::FreeItems() noexcept {
+void XmlNodeItems::FreeItems() noexcept {
   std::free(BlockOf(items_));
   onHeap_ = 0;
 }

@@ -1,6 +1,7 @@
-// XmlNodeList: the attributes or children of a node, in document order, owned by that
-// node. A parse places each list once, at its final size, in the memory of the parse;
-// a list that callers grow afterwards moves to the heap.
+// XmlNodeList, a node's attributes or children in document order, and XmlNodeItems, the
+// one array of a node that holds both (its attributes first). A parse places each array
+// once, at its final size, in the memory of the parse; an array that callers grow
+// afterwards moves to the heap.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,10 @@
 
 class CXmlNode;
 
-// Twelve bytes, aligned to four, packed beside the node's texts (see XmlBytes).
-#pragma pack(push, 4)
+// A view of nodes, valid until the list it was taken from changes.
 class XmlNodeList {
  public:
-  XmlNodeList() = default;
-  // Frees the list's heap memory; the node that owns the list deletes the nodes.
-  ~XmlNodeList() { Reset(); }
-  XmlNodeList(const XmlNodeList&) = delete;
-  XmlNodeList& operator=(const XmlNodeList&) = delete;
+  XmlNodeList(CXmlNode* const* items, std::size_t size) : items_(items), size_(size) {}
 
   CXmlNode* const* begin() const { return items_; }
   CXmlNode* const* end() const { return items_ + size_; }
@@ -26,23 +22,56 @@ class XmlNodeList {
   CXmlNode* front() const { return items_[0]; }
   CXmlNode* back() const { return items_[size_ - 1]; }
 
-  // Puts `node` at `index`; throws std::bad_alloc (the list is then unchanged).
-  void Insert(std::size_t index, CXmlNode* node);
-  // Uses `items` (`count` nodes in memory that outlives the list) as an empty list's items.
-  void Place(CXmlNode** items, std::size_t count) noexcept;
+ private:
+  CXmlNode* const* items_;
+  std::size_t size_;
+};
+
+// Sixteen bytes, aligned to four, packed beside the node's texts (see XmlBytes): one array
+// serves both lists, which halves what the lists of a large document take.
+#pragma pack(push, 4)
+class XmlNodeItems {
+ public:
+  XmlNodeItems() = default;
+  // Frees the array's heap memory; the node that owns it deletes the nodes.
+  ~XmlNodeItems() { Reset(); }
+  XmlNodeItems(const XmlNodeItems&) = delete;
+  XmlNodeItems& operator=(const XmlNodeItems&) = delete;
+
+  XmlNodeList Attributes() const { return {items_, attributeCount_}; }
+  XmlNodeList Children() const { return {items_ + attributeCount_, childCount_}; }
+  // Attributes and children together.
+  XmlNodeList All() const { return {items_, std::size_t{attributeCount_} + childCount_}; }
+
+  // Puts `node` at `index` of the attributes or of the children; throws std::bad_alloc
+  // (the lists are then unchanged).
+  void InsertAttribute(std::size_t index, CXmlNode* node) {
+    Insert(index, node);
+    ++attributeCount_;
+  }
+  void InsertChild(std::size_t index, CXmlNode* node) {
+    Insert(attributeCount_ + index, node);
+    ++childCount_;
+  }
+  // Uses `items` (in memory that outlives the lists) as the lists of a node that has none:
+  // `attributes` attributes, then `children` children.
+  void Place(CXmlNode** items, std::size_t attributes, std::size_t children) noexcept;
   // Forgets the nodes without deleting them.
   void Reset() noexcept {
     if (onHeap_ != 0) FreeItems();
     items_ = nullptr;
-    size_ = 0;
+    attributeCount_ = 0;
+    childCount_ = 0;
   }
 
  private:
+  void Insert(std::size_t index, CXmlNode* node);
   void FreeItems() noexcept;
 
-  // A heap list's capacity is kept in the word in front of its items.
+  // A heap array's capacity is kept in the word in front of its items.
   CXmlNode** items_ = nullptr;
-  std::uint32_t size_ : 31 = 0;
+  std::uint32_t attributeCount_ = 0;
+  std::uint32_t childCount_ : 31 = 0;
   std::uint32_t onHeap_ : 1 = 0;
 };
 #pragma pack(pop)

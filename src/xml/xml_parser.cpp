@@ -295,6 +295,13 @@ class XmlTreeBuilder {
   // the parse's memory; a caller's node gets copies.
   bool ParseContent(CXmlNode* parent, bool ownParent, const char* begin, const char* end,
                     int depth, const char** endTag = nullptr);
+  // The whole text into `target`.
+  bool ParseAll(CXmlNode* target, bool ownParent, const char* begin, const char* end) {
+    const std::size_t mark = collected_.size();
+    if (!ParseContent(target, ownParent, begin, end, 0)) return false;
+    MoveCollected(*target, mark, 0);
+    return true;
+  }
 
   const char* message = "";
   const char* position = nullptr;
@@ -346,19 +353,20 @@ class XmlTreeBuilder {
     node->parent_ = parent;
     collected_.push_back(std::move(node));
   }
-  // Moves the nodes collected since `mark` to the end of `list`.
-  void MoveCollected(CXmlNode::NodeList& list, std::size_t mark) {
+  // Moves the nodes collected since `mark` to `owner`: the first `attributes` of them are
+  // its attributes, the others its children.
+  void MoveCollected(CXmlNode& owner, std::size_t mark, std::size_t attributes) {
     const std::size_t count = collected_.size() - mark;
     if (count == 0) return;
-    if (list.empty()) {
+    if (owner.items_.All().empty()) {
       void* memory = arena_.AllocateBytes(count * sizeof(CXmlNode*));
       if (memory == nullptr) throw std::bad_alloc();
       auto* items = static_cast<CXmlNode**>(memory);
       for (std::size_t i = 0; i < count; ++i) items[i] = collected_[mark + i].release();
-      list.Place(items, count);
-    } else {  // a caller's node that has children already
+      owner.items_.Place(items, attributes, count - attributes);
+    } else {  // a caller's node that has attributes or children already gets children
       for (std::size_t i = mark; i < collected_.size(); ++i) {
-        list.Insert(list.size(), collected_[i].get());
+        owner.items_.InsertChild(owner.items_.Children().size(), collected_[i].get());
         collected_[i].release();
       }
     }
@@ -409,7 +417,6 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
   state.parent = parent;
   state.ownParent = ownParent;
   state.depth = depth;
-  const std::size_t mark = collected_.size();
   for (const char* p = begin; p < end;) {
     p = ParseItem(state, p, end, depth);
     if (p == nullptr) return false;
@@ -422,7 +429,6 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
     endTagFound_ = nullptr;
   }
   FinishText(state);
-  MoveCollected(parent->children_, mark);
   return true;
 }
 
@@ -590,7 +596,9 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
     if (nameEnd == s + 2) return Fail("Empty Name", s);
     node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
     if (node == nullptr) return Fail("Out of memory", s);
+    const std::size_t mark = collected_.size();
     if (!ParseAttributes(node.get(), nameEnd, close)) return nullptr;
+    MoveCollected(*node, mark, collected_.size() - mark);
     next = close + 2;
   } else if (StartsWith(s, end, "<![CDATA[")) {
     const char* close = FindText(s + 9, end, "]]>");
@@ -648,13 +656,18 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   if (optimistic_ && MatchesOpenName(name)) return GiveUp(s);
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
+  // The attributes wait among the collected nodes for the children, so that both go into
+  // one array.
+  const std::size_t mark = collected_.size();
   if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
+  const std::size_t attributes = collected_.size() - mark;
   const char* next = gt + 1;
   if (!emptyElement) {
     if (depth >= kXmlMaxNestingDepth) return Fail("Elements nested too deeply", s);
     next = ParseElementContent(node.get(), name, s, gt, end, depth);
     if (next == nullptr) return nullptr;
   }
+  MoveCollected(*node, mark, attributes);
   Collect(state.parent, std::move(node));
   return next;
 }
@@ -698,13 +711,9 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
   const char* p = SkipSpace(begin, end);
   if (p >= end) return true;  // most tags have none
-  const std::size_t mark = collected_.size();
   for (;;) {
     p = SkipSpace(p, end);
-    if (p >= end) {
-      MoveCollected(owner->attributes_, mark);
-      return true;
-    }
+    if (p >= end) return true;
     const char* nameBegin = p;
     while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
     if (p == nameBegin) return Fail("Empty attribute name", begin);
@@ -788,8 +797,8 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
         document = builder.NewNode(XML_DOCUMENT, {}, {});
         if (document == nullptr) return fail("Out of memory", text);
       }
-      if (builder.ParseContent(document != nullptr ? document.get() : parent, document != nullptr,
-                               copy, copy + length, 0)) {
+      if (builder.ParseAll(document != nullptr ? document.get() : parent, document != nullptr,
+                           copy, copy + length)) {
         if (document != nullptr) {
           arena.SetRoot(document.get());
           *target = document.release();

@@ -120,7 +120,7 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
   const int childDepth = depth >= 0 ? depth + 1 : depth;
   if (type_ == XML_DOCUMENT) {
     if (withBom || GetValue() == kUtf8Bom) out += kUtf8Bom;
-    for (const CXmlNode* child : children_) {
+    for (const CXmlNode* child : items_.Children()) {
       out.Tabs(depth);
       child->Write(out, childDepth, false);
       if (depth >= 0) out += '\n';
@@ -133,8 +133,8 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
     case XML_ELEMENT: {
       out += '<';
       out += name_.View();
-      for (const CXmlNode* attribute : attributes_) attribute->Write(out, childDepth, false);
-      if (encodedValue_.empty() && children_.empty()) {
+      for (const CXmlNode* attribute : items_.Attributes()) attribute->Write(out, childDepth, false);
+      if (encodedValue_.empty() && items_.Children().empty()) {
         out += "/>";
         return;
       }
@@ -142,7 +142,7 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
       const bool textLess = isCData_ ? GetValue().empty() : encodedValue_.empty();
       const bool onLines = textLess && depth >= 0;
       if (onLines) out += '\n';
-      for (const CXmlNode* child : children_) {
+      for (const CXmlNode* child : items_.Children()) {
         if (onLines) out.Tabs(depth);
         child->Write(out, childDepth, false);
         if (onLines) out += '\n';
@@ -173,7 +173,7 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
     case XML_PROCESSING_INSTRUCTION:
       out += "<?";
       out += name_.View();
-      for (const CXmlNode* attribute : attributes_) attribute->Write(out, childDepth, false);
+      for (const CXmlNode* attribute : items_.Attributes()) attribute->Write(out, childDepth, false);
       out += "?>";
       return;
     case XML_DECLARATION:

@@ -224,8 +224,8 @@ TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
 // Every node's parent is the node whose list holds it (deleting a tree relies on that).
 int CountNodesWithTheirParent(const CXmlNode& node) {
   int count = 1;
-  for (const auto* list : {&node.GetAttributes(), &node.GetChildren()}) {
-    for (const auto& entry : *list) {
+  for (const CXmlNode::NodeList list : {node.GetAttributes(), node.GetChildren()}) {
+    for (const auto& entry : list) {
       EXPECT_EQ(entry->GetParent(), &node) << entry->GetName() << " under " << node.GetName();
       count += CountNodesWithTheirParent(*entry);
     }
