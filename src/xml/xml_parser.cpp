@@ -1,6 +1,5 @@
 // XmlParse, XmlLoadFile and XmlCreateDocument: the lenient parser that builds CXmlNode
 // trees. It works on views of the caller's text and never writes into it.
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,15 @@
 #include "platform/text.h"
 #include "xml/xml_node.h"
 #include "xml/xml_node_arena.h"
+#include "xml/xml_scan.h"
+
+using xml_scan::FindByte;
+using xml_scan::IsSpace;
+using xml_scan::kBytes;
+using xml_scan::kTextPadding;
+using xml_scan::SameName;
+using xml_scan::SkipSpace;
+using xml_scan::SkipToSpace;
 
 namespace {
 
@@ -32,85 +40,9 @@ const char* FindText(const char* from, const char* end, std::string_view what) {
   return found == std::string_view::npos ? nullptr : from + found;
 }
 
-// Most runs searched are short (the indentation between tags, a value): eight bytes at
-// a time in a word find the byte there sooner than a call; longer runs go to memchr.
-inline const char* FindByte(const char* from, const char* end, char what) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(what);
-    for (int words = 0; words < 8 && end - from >= 8; ++words, from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, sizeof word);
-      word ^= pattern;  // the byte sought becomes zero
-      // The lowest high bit set marks the first zero byte (borrows only run upwards).
-      const std::uint64_t zeros = (word - kOnes) & ~word & kHighBits;
-      if (zeros != 0) return from + (std::countr_zero(zeros) >> 3);
-    }
-  }
-  if (end - from < 8) {
-    for (; from < end; ++from) {
-      if (*from == what) return from;
-    }
-    return nullptr;
-  }
-  return static_cast<const char*>(std::memchr(from, what, static_cast<std::size_t>(end - from)));
-}
-
 bool StartsWith(const char* p, const char* end, std::string_view prefix) {
   return static_cast<std::size_t>(end - p) >= prefix.size() &&
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
-}
-
-// Classes of bytes as tables: the scans below test every byte.
-struct ByteClasses {
-  bool isSpace[256] = {};   // the white space of the default locale
-  // White space, or a byte that ends or disturbs a plain tag name; also the NUL that
-  // follows the text, so that a scan stops at the text's end without counting.
-  bool endsName[256] = {};
-  bool endsAttributeName[256] = {};  // white space or "="
-  constexpr ByteClasses() {
-    for (int c = 0; c < 256; ++c) {
-      isSpace[c] = platform::IsWhiteSpace(static_cast<char>(c));
-      endsName[c] = isSpace[c] || c == '>' || c == '/' || c == '<' || c == '\0';
-      endsAttributeName[c] = isSpace[c] || c == '=';
-    }
-  }
-};
-constexpr ByteClasses kBytes;
-
-inline bool IsSpace(char c) { return kBytes.isSpace[static_cast<unsigned char>(c)]; }
-
-inline const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && IsSpace(*p)) ++p;
-  return p;
-}
-
-inline const char* SkipToSpace(const char* p, const char* end) {
-  while (p < end && !IsSpace(*p)) ++p;
-  return p;
-}
-
-// The parse's copy of the text is followed by this many zero bytes, so that short names
-// and runs can be read a word at a time without looking where the text ends.
-constexpr std::size_t kTextPadding = 16;
-
-// Names usually match in their letter case as written; only a mismatch needs folding.
-// Both lie in the parse's padded copy of the text.
-inline bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() <= 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data(), sizeof x);
-    std::memcpy(&y, b.data(), sizeof y);
-    if constexpr (std::endian::native == std::endian::little) {
-      const std::uint64_t mask = a.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * a.size())) - 1;
-      if (((x ^ y) & mask) == 0) return true;
-      return platform::EqualsNoCase(a, b);
-    }
-  }
-  return std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b);
 }
 
 // The first "<name" (or "</name" for a close pattern) starting in [from, limit) that
@@ -630,8 +562,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
     // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
     // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
     // else (errors included) is left to the exact mode.
-    const char* q = s + 1;
-    while (!kBytes.endsName[static_cast<unsigned char>(*q)]) ++q;  // the text holds no NUL
+    const char* q = xml_scan::FindNameEnd(s + 1);
     if (q > s + 1 && q < end) {
       if (*q == '>' || (*q == '/' && q + 1 < end && q[1] == '>')) {
         nameEnd = q;
