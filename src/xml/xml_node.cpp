@@ -10,31 +10,26 @@
 
 namespace {
 
-// Heap nodes get the same word in front as arena nodes, null there.
-using Pool = XmlNodeArena::Pool;
-constexpr std::size_t kPrefix = XmlNodeArena::kNodePrefix;
-static_assert(sizeof(Pool*) <= kPrefix && alignof(CXmlNode) <= kPrefix);
 static_assert(sizeof(CXmlNode) <= 64, "nodes grew: a parse writes every byte of each");
 
 }  // namespace
 
 void* CXmlNode::operator new(std::size_t size) {
-  auto* memory = static_cast<char*>(std::malloc(kPrefix + size));
+  void* memory = std::malloc(size);
   if (memory == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<Pool**>(memory) = nullptr;
-  return memory + kPrefix;
+  return memory;
 }
 
-void CXmlNode::operator delete(void* node) noexcept {
-  if (node == nullptr) return;
-  if (Pool* pool = XmlNodeArena::PoolOf(node); pool != nullptr) {
+void CXmlNode::operator delete(CXmlNode* node, std::destroying_delete_t) noexcept {
+  const std::uint8_t blockShift = node->blockShift_;
+  XmlNodeArena::Pool* pool = blockShift != 0 ? XmlNodeArena::PoolOf(node, blockShift) : nullptr;
+  node->~CXmlNode();
+  if (pool != nullptr) {
     XmlNodeArena::FreeNode(pool);
   } else {
-    std::free(static_cast<char*>(node) - kPrefix);
+    std::free(node);
   }
 }
-
-void CXmlNode::operator delete(void* node, XmlNodeArena&) noexcept { operator delete(node); }
 
 CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view value)
     : type_(static_cast<std::uint8_t>(type)) {
@@ -43,11 +38,11 @@ CXmlNode::CXmlNode(XmlNodeType type, std::string_view name, std::string_view val
 }
 
 void CXmlNode::NeedWalk() const {
-  if (inArena_) XmlNodeArena::NeedWalk(XmlNodeArena::PoolOf(this));
+  if (blockShift_ != 0) XmlNodeArena::NeedWalk(XmlNodeArena::PoolOf(this, blockShift_));
 }
 
 CXmlNode::~CXmlNode() {
-  if (inArena_ && XmlNodeArena::TakesAllWith(XmlNodeArena::PoolOf(this), this)) {
+  if (blockShift_ != 0 && XmlNodeArena::TakesAllWith(XmlNodeArena::PoolOf(this, blockShift_), this)) {
     return;  // every node below is plain and goes with the parse's memory
   }
   // The descendants are deleted in document order, the order the parser made them in,

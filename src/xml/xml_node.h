@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -42,13 +43,10 @@ class CXmlNode {
   CXmlNode& operator=(const CXmlNode&) = delete;
 
   // A node made with new lives in a heap block of its own; the parser makes its nodes in
-  // an arena of the parse (null when out of memory). Either kind is deleted with delete.
+  // an arena of the parse. Either kind is deleted with delete, which asks the node where
+  // its memory came from before destroying it.
   static void* operator new(std::size_t size);
-  static void* operator new(std::size_t size, XmlNodeArena& arena) noexcept {
-    return arena.AllocateNode(size);
-  }
-  static void operator delete(void* memory) noexcept;
-  static void operator delete(void* memory, XmlNodeArena& arena) noexcept;
+  static void operator delete(CXmlNode* node, std::destroying_delete_t) noexcept;
 
   XmlNodeType GetType() const { return static_cast<XmlNodeType>(type_); }
   // Views of the node's texts stay valid until the node or that text changes.
@@ -98,8 +96,10 @@ class CXmlNode {
  private:
   friend class XmlTreeBuilder;
 
-  // A node whose texts the parser sets as views into the memory of the parse.
-  explicit CXmlNode(XmlNodeType type) : type_(static_cast<std::uint8_t>(type)), inArena_(true) {}
+  // A node in arena memory (see XmlNodeArena::AllocateNode), whose texts the parser sets
+  // as views into the memory of the parse.
+  CXmlNode(XmlNodeType type, std::uint8_t blockShift) noexcept
+      : type_(static_cast<std::uint8_t>(type)), blockShift_(blockShift) {}
 
   // The node holds memory of its own or nodes from elsewhere: deleting the tree it was
   // parsed in must walk through it.
@@ -109,8 +109,8 @@ class CXmlNode {
   void Encode() const;
   void Write(XmlOutput& out, int depth, bool withBom) const;
 
-  // 64 bytes in all (72 with the arena's word in front): a parse's time on a large
-  // document goes mostly into writing its nodes to memory.
+  // 64 bytes: a parse's time on a large document goes mostly into writing its nodes to
+  // memory.
   CXmlNode* parent_ = nullptr;
   XmlBytes name_;
   // The two forms of the text; one of them may be empty while the other holds it, or
@@ -120,7 +120,7 @@ class CXmlNode {
   XmlNodeItems items_;  // the attributes, then the children
   std::uint8_t type_;  // an XmlNodeType
   std::uint8_t isCData_ = 0;
-  bool inArena_ = false;  // made by a parse in its arena
+  std::uint8_t blockShift_ = 0;  // made by a parse in its arena: see XmlNodeArena::PoolOf
 };
 
 // Parses `text` (writable, NUL-terminated; unchanged afterwards) and adds its items below

@@ -1,6 +1,7 @@
 // XmlNodeArena: blocks handed out front to back, freed together with the last node.
 #include "xml/xml_node_arena.h"
 
+#include <bit>
 #include <cstdlib>
 #include <utility>
 
@@ -9,12 +10,6 @@ namespace {
 constexpr std::size_t RoundUp(std::size_t size) {
   return (size + XmlNodeArena::kAlignment - 1) & ~(XmlNodeArena::kAlignment - 1);
 }
-
-// Every block starts with the link to the block made before it.
-struct BlockHeader {
-  BlockHeader* previous;
-};
-constexpr std::size_t kHeaderSize = RoundUp(sizeof(BlockHeader));
 
 }  // namespace
 
@@ -29,6 +24,8 @@ struct XmlNodeArena::Pool {
 
 namespace {
 
+constexpr std::size_t kHeaderSize = 2 * sizeof(void*);
+
 // The first block of the last pool freed on this thread, kept for the next one: for a
 // small document, getting a block of that size from the heap and giving it back would
 // cost as much as the parse itself.
@@ -38,8 +35,10 @@ struct SpareBlock {
 };
 thread_local SpareBlock t_spareFirstBlock;
 
+}  // namespace
+
 // The pool lies in the first block, which goes last.
-void Destroy(XmlNodeArena::Pool* pool) noexcept {
+void XmlNodeArena::Destroy(Pool* pool) noexcept {
   for (BlockHeader* block = pool->last; block != nullptr;) {
     BlockHeader* previous = block->previous;
     if (previous == nullptr && t_spareFirstBlock.block == nullptr) {
@@ -51,16 +50,16 @@ void Destroy(XmlNodeArena::Pool* pool) noexcept {
   }
 }
 
-// A new block of `size` bytes (header included) linked into the pool; null when out of memory.
-char* AddBlock(XmlNodeArena::Pool* pool, std::size_t size) noexcept {
-  auto* block = static_cast<BlockHeader*>(std::malloc(size));
-  if (block == nullptr) return nullptr;
-  block->previous = pool->last;
-  pool->last = block;
-  return reinterpret_cast<char*>(block) + kHeaderSize;
+char* XmlNodeArena::AddBlock(std::size_t size, bool forNodes) noexcept {
+  // Blocks for nodes are aligned to their size (a power of two), see PoolOf.
+  void* memory = forNodes ? std::aligned_alloc(size, size) : std::malloc(size);
+  if (memory == nullptr) return nullptr;
+  auto* block = static_cast<BlockHeader*>(memory);
+  block->previous = pool_->last;
+  block->pool = pool_;
+  pool_->last = block;
+  return static_cast<char*>(memory) + kHeaderSize;
 }
-
-}  // namespace
 
 XmlNodeArena::~XmlNodeArena() {
   if (pool_ == nullptr) return;
@@ -70,15 +69,18 @@ XmlNodeArena::~XmlNodeArena() {
 }
 
 bool XmlNodeArena::MakePool() noexcept {
-  auto* first = static_cast<BlockHeader*>(std::exchange(t_spareFirstBlock.block, nullptr));
-  if (first == nullptr) first = static_cast<BlockHeader*>(std::malloc(kFirstBlockSize));
-  if (first == nullptr) return false;
-  first->previous = nullptr;
-  char* start = reinterpret_cast<char*>(first) + kHeaderSize;
+  static_assert(sizeof(BlockHeader) <= kHeaderSize && std::has_single_bit(kFirstBlockSize));
+  void* memory = std::exchange(t_spareFirstBlock.block, nullptr);
+  if (memory == nullptr) memory = std::aligned_alloc(kFirstBlockSize, kFirstBlockSize);
+  if (memory == nullptr) return false;
+  auto* first = static_cast<BlockHeader*>(memory);
+  char* start = static_cast<char*>(memory) + kHeaderSize;
   pool_ = reinterpret_cast<Pool*>(start);
   *pool_ = {0, true, first, nullptr, false};
+  *first = {nullptr, pool_};
   cursor_ = start + RoundUp(sizeof(Pool));
-  limit_ = reinterpret_cast<char*>(first) + kFirstBlockSize;
+  limit_ = static_cast<char*>(memory) + kFirstBlockSize;
+  blockShift_ = static_cast<std::uint8_t>(std::countr_zero(kFirstBlockSize));
   nextBlockSize_ = 2 * kFirstBlockSize;
   return true;
 }
@@ -92,14 +94,14 @@ void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
       return memory;
     }
   }
-  // A large piece (the copy of a large text) gets a block of its own, so that the
-  // block being filled stays in use.
+  // A large piece gets a block of its own, so that the block being filled stays in use.
   if (size > kLargestBlockSize / 4 || kHeaderSize + size > nextBlockSize_) {
-    return AddBlock(pool_, kHeaderSize + size);
+    return AddBlock(kHeaderSize + size, false);
   }
   const std::size_t blockSize = nextBlockSize_;
-  char* fresh = AddBlock(pool_, blockSize);
+  char* fresh = AddBlock(blockSize, true);
   if (fresh == nullptr) return nullptr;
+  blockShift_ = static_cast<std::uint8_t>(std::countr_zero(blockSize));
   if (nextBlockSize_ < kLargestBlockSize) nextBlockSize_ *= 2;
   cursor_ = fresh + size;
   limit_ = fresh + (blockSize - kHeaderSize);

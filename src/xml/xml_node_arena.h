@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class XmlNodeArena {
  public:
@@ -23,20 +24,22 @@ class XmlNodeArena {
   XmlNodeArena(const XmlNodeArena&) = delete;
   XmlNodeArena& operator=(const XmlNodeArena&) = delete;
 
-  // Node memory is preceded by a word naming its pool; a node in a heap block of its own
-  // holds null there.
-  static constexpr std::size_t kNodePrefix = kAlignment;
-  // Memory for a node of `size` bytes, its pool recorded in front; null when out of memory.
-  void* AllocateNode(std::size_t size) noexcept {
-    auto* memory = static_cast<char*>(AllocateBytes(kNodePrefix + size));
-    if (memory == nullptr) return nullptr;  // else the pool exists
+  // Memory for a node of `size` bytes; null when out of memory. Nodes lie in blocks
+  // aligned to their size, so that a node finds its pool from its own address and
+  // `blockShift` (the block size's power of two), which the node keeps: a word per node
+  // less than recording the pool with each.
+  void* AllocateNode(std::size_t size, std::uint8_t* blockShift) noexcept {
+    void* memory = AllocateBytes(size);
+    if (memory == nullptr) return nullptr;
     ++made_;
-    *reinterpret_cast<Pool**>(memory) = pool_;
-    return memory + kNodePrefix;
+    *blockShift = blockShift_;
+    return memory;
   }
-  // The pool recorded in front of a node, null for a heap node.
-  static Pool* PoolOf(const void* node) noexcept {
-    return *reinterpret_cast<Pool* const*>(static_cast<const char*>(node) - kNodePrefix);
+  // The pool of a node made with AllocateNode.
+  static Pool* PoolOf(const void* node, std::uint8_t blockShift) noexcept {
+    const std::uintptr_t block =
+        reinterpret_cast<std::uintptr_t>(node) & ~((std::uintptr_t{1} << blockShift) - 1);
+    return reinterpret_cast<const BlockHeader*>(block)->pool;
   }
   // Memory that lives as long as the arena's nodes; null when out of memory.
   void* AllocateBytes(std::size_t size) noexcept {
@@ -59,16 +62,28 @@ class XmlNodeArena {
   static bool TakesAllWith(Pool* pool, const void* node) noexcept;
 
  private:
+  // Every block starts with this.
+  struct BlockHeader {
+    BlockHeader* previous;  // the block made before it
+    Pool* pool;
+  };
+
+  static void Destroy(Pool* pool) noexcept;
   bool MakePool() noexcept;
+  // A block of `size` bytes (header included) linked into the pool; null when out of
+  // memory.
+  char* AddBlock(std::size_t size, bool forNodes) noexcept;
   void* AllocateInNewBlock(std::size_t size) noexcept;
 
-  // Blocks grow from a few kilobytes (a settings file) to a megabyte (a large catalog).
+  // Blocks grow from a few kilobytes (a settings file) to 64 KiB (a large catalog); a
+  // larger piece (the copy of a large text) gets a block of its own, which holds no node.
   static constexpr std::size_t kFirstBlockSize = 4096;
-  static constexpr std::size_t kLargestBlockSize = 1 << 20;
+  static constexpr std::size_t kLargestBlockSize = 1 << 16;
 
   Pool* pool_ = nullptr;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t nextBlockSize_ = kFirstBlockSize;
+  std::uint8_t blockShift_ = 0;  // of the block being filled
   std::size_t made_ = 0;  // nodes made; the pool learns the count when the arena closes
 };

@@ -186,11 +186,12 @@ class XmlTreeBuilder {
 
   // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
-    std::unique_ptr<CXmlNode> node(new (arena_) CXmlNode(type));
-    if (node != nullptr) {
-      node->name_.Refer(name);
-      node->value_.Refer(value);
-    }
+    std::uint8_t blockShift = 0;
+    void* memory = arena_.AllocateNode(sizeof(CXmlNode), &blockShift);
+    if (memory == nullptr) return nullptr;
+    std::unique_ptr<CXmlNode> node(::new (memory) CXmlNode(type, blockShift));
+    node->name_.Refer(name);
+    node->value_.Refer(value);
     return node;
   }
 
