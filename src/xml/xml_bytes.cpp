@@ -42,7 +42,7 @@ void XmlBytes::Append(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > XmlBytes::kMaxSize) throw std::bad_alloc();
   char* joined = AllocateCopy(size_ + bytes.size());
-  std::memcpy(joined, data_, size_);
+  if (size_ != 0) std::memcpy(joined, data_, size_);  // an empty text may have no bytes at all
   std::memcpy(joined + size_, bytes.data(), bytes.size());
   Replace(joined, size_ + bytes.size());
 }

@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         CarriageReturnCase{"<a>x\ry<![CDATA[c\r]]></a>", "x\ryc\r"},
         CarriageReturnCase{"<a><![CDATA[a\rb]]>x\ry<![CDATA[c]]></a>", "a\nbx\ryc"},
         CarriageReturnCase{"<a><![CDATA[1\r]]>x\r<![CDATA[2\r]]><![CDATA[3]]></a>", "1\nx\r2\r3"},
-        CarriageReturnCase{"<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>", "1\n\n2\n3\r"}));
+        CarriageReturnCase{"<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>", "1\n\n2\n3\r"},
+        // Text after an empty section joins a text that has no bytes at all.
+        CarriageReturnCase{"<a><![CDATA[]]>x\r</a>", "x\r"}));
 
 TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
   CXmlNode parent(XML_ELEMENT, "p", "before");
