@@ -46,11 +46,17 @@ std::string MakeCatalog(std::size_t size) {
 const std::string& Document(int which) {
   static const std::string oneMegabyte = MakeCatalog(1 << 20);
   static const std::string tenMegabytes = MakeCatalog(10 << 20);
-  return which == 0 ? SettingsDocument() : which == 1 ? oneMegabyte : tenMegabytes;
+  static const std::string fourMegabytes = MakeCatalog(4 << 20);
+  switch (which) {
+    case 0: return SettingsDocument();
+    case 1: return oneMegabyte;
+    case 2: return tenMegabytes;
+    default: return fourMegabytes;
+  }
 }
 
 void SetLabel(benchmark::State& state) {
-  static const char* const kNames[] = {"settings", "catalog 1 MB", "catalog 10 MB"};
+  static const char* const kNames[] = {"settings", "catalog 1 MB", "catalog 10 MB", "catalog 4 MB"};
   state.SetLabel(kNames[state.range(0)]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(Document(static_cast<int>(state.range(0))).size()));
@@ -153,9 +159,10 @@ void SerializeTinyxml2(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: document (0 settings, 1 catalog 1 MB, 2 catalog 10 MB), teardown untimed.
+// Arguments: document (0 settings, 1 catalog 1 MB, 2 catalog 10 MB, 3 catalog 4 MB), teardown
+// untimed.
 void ParseArguments(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
+  benchmark->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Args({3, 0});
   benchmark->Unit(benchmark::kMicrosecond);
 }
 
@@ -198,10 +205,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 void PrintRatios(const RatioReporter& report) {
   static const std::pair<const char*, const char*> kCases[] = {
-      {"Parse", "0/0"}, {"Parse", "1/0"}, {"Parse", "2/0"}, {"Parse", "1/1"}, {"Parse", "2/1"},
+      {"Parse", "0/0"}, {"Parse", "1/0"}, {"Parse", "3/0"}, {"Parse", "2/0"}, {"Parse", "1/1"}, {"Parse", "2/1"},
       {"Serialize", "0"}, {"Serialize", "1"}, {"Serialize", "2"}};
   static const std::map<std::string, const char*> kDocuments = {
-      {"0/0", "settings"}, {"1/0", "catalog 1 MB"}, {"2/0", "catalog 10 MB"},
+      {"0/0", "settings"}, {"1/0", "catalog 1 MB"}, {"2/0", "catalog 10 MB"}, {"3/0", "catalog 4 MB"},
       {"1/1", "catalog 1 MB, teardown untimed"}, {"2/1", "catalog 10 MB, teardown untimed"},
       {"0", "settings"}, {"1", "catalog 1 MB"}, {"2", "catalog 10 MB"}};
   std::printf("\nSpeed of Gatewright relative to the others (CPU time; 1.00 = as fast, above = faster):\n");
@@ -217,6 +224,9 @@ void PrintRatios(const RatioReporter& report) {
   for (const char* parser : {"Gatewright", "Pugixml"}) {
     const double growth = report.Ratio(std::string("Parse") + parser + "/2/0", std::string("Parse") + parser + "/1/0");
     if (growth != 0) std::printf("Parse time 10 MB / 1 MB, %-16s %10.2f\n", parser, growth);
+    // Where the growth bends: a document whose tree still fits the caches grows linearly.
+    const double fourMegabytes = report.Ratio(std::string("Parse") + parser + "/3/0", std::string("Parse") + parser + "/1/0");
+    if (fourMegabytes != 0) std::printf("Parse time 4 MB / 1 MB, %-16s %11.2f\n", parser, fourMegabytes);
   }
 }
 
