@@ -251,6 +251,36 @@ TEST(XmlParseTest, ParsedNodesBelongToTheirParentAndOutliveTheParseAndItsText) {
             "<root><a k=\"1\" j=\"2\"><b/><!--c-->x</a><?pi v=\"3\"?><d><e><f/></e></d><g>y</g></root>");
 }
 
+// A parse of this size fills several blocks of its memory; whether the tree goes at once,
+// through a walk (a node took heap memory) or node by node under a caller's node, every
+// node finds the memory it came from (the sanitizer builds see any slip).
+TEST(XmlParseTest, LargeParsedTreesAreFreedWholeOrNodeByNode) {
+  std::string text = "<r>";
+  for (int i = 0; i < 5000; ++i) text += "<e i='" + std::to_string(i) + "'>v</e>";
+  text += "</r>";
+  for (int way = 0; way < 3; ++way) {
+    std::string copy = text;
+    std::unique_ptr<CXmlNode> owner;
+    if (way == 2) {
+      owner = std::make_unique<CXmlNode>(XML_ELEMENT, "caller", "");
+      CXmlNode* target = owner.get();
+      ASSERT_EQ(XmlParse(&target, copy.data(), false), 0u);
+    } else {
+      CXmlNode* document = nullptr;
+      ASSERT_EQ(XmlParse(&document, copy.data(), false), 0u);
+      owner.reset(document);
+    }
+    EXPECT_EQ(CountNodesWithTheirParent(*owner), 1 + 1 + 2 * 5000);
+    if (way == 1) {
+      const CXmlNode* r = owner->GetChildren().front();
+      r->GetChildren().back()->SetValue("last");
+      r->GetChildren().front()->AppendChild(std::make_unique<CXmlNode>(XML_ATTRIBUTE, "k", "1"));
+      EXPECT_EQ(Compact(*r->GetChildren().front()), "<e i=\"0\" k=\"1\">v</e>");
+      EXPECT_EQ(Compact(*r->GetChildren().back()), "<e i=\"4999\">last</e>");
+    }
+  }
+}
+
 TEST(XmlParseTest, NoMessageBeforeAnError) {
   std::string text = "<a/>";
   CXmlNode* document = nullptr;
