@@ -60,6 +60,19 @@ bool CallerSuppliesHost(const char* const* names, const char* const* values,
   return false;
 }
 
+// The caller's list announces a body (a "Content-Length" above 0), which it writes next.
+bool AnnouncesBody(const char* const* names, const char* const* values) {
+  for (int i = 0; names != nullptr && values != nullptr && names[i] != nullptr &&
+                  values[i] != nullptr;
+       ++i) {
+    if (!platform::EqualsNoCase(names[i], "Content-Length")) continue;
+    for (const char* digit = values[i]; *digit >= '0' && *digit <= '9'; ++digit) {
+      if (*digit != '0') return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int CHTTPSession::SendRequest(const char* verb, const char* path,
@@ -117,5 +130,9 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
                kEndOfParameters);
     return HTTP_BAD_ARGUMENT;
   }
-  return Write(head.Data(), head.Length(), nullptr);
+  // A head with a body to follow waits for the body's first send, so that the peer gets
+  // the request in one piece and is woken once for it; still two sends, the same bytes.
+  return WriteAll(head.Data(), head.Length(), nullptr,
+                  AnnouncesBody(headerNames, headerValues) ? platform::SendFlush::WithNextSend
+                                                           : platform::SendFlush::Now);
 }

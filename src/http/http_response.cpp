@@ -67,6 +67,8 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   char line[kLineBufferSize];
   long headBytes = 0;
   int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
+  // The status line is taken on its own: when that fails, no status was read.
+  if (rc == HTTP_OK) rc = TakeSeen();
   if (rc != HTTP_OK) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responsefailed", 0, "sessionrc",
                DecimalText(rc).c_str(), kEndOfParameters);
@@ -141,7 +143,15 @@ int CHTTPSession::ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferS
 int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBufferSize,
                                   long headBytes) {
   for (;;) {
-    const int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds, headBytes);
+    int rc = ReadLine(*this, lineBuffer, lineBufferSize, waitSeconds, headBytes);
+    char* text = rc == HTTP_OK ? TrimInPlace(lineBuffer) : lineBuffer;
+    char* colon = rc == HTTP_OK ? std::strchr(text, ':') : nullptr;
+    // The lines used so far leave the connection together, once the head ends here
+    // (a blank line, or one that makes it malformed).
+    if (rc == HTTP_OK &&
+        (*text == '\0' || colon == nullptr || colon == text || headBytes > kMaxHeadBytes)) {
+      rc = TakeSeen();
+    }
     if (rc != HTTP_OK) {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responseheader", 0,
                  "sessionrc", DecimalText(rc).c_str(), kEndOfParameters);
@@ -152,9 +162,7 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
                        kMaxHeadBytes);
       return HTTP_MALFORMED;
     }
-    char* text = TrimInPlace(lineBuffer);
     if (*text == '\0') return HTTP_OK;
-    char* colon = std::strchr(text, ':');
     if (colon == nullptr) {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.nocolon", 0, "header", text,
                  kEndOfParameters);

@@ -174,12 +174,17 @@ platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
 void CHTTPSession::SetSocket(platform::SocketHandle handle) { socket_ = handle; }
 
 int CHTTPSession::Write(const void* buffer, int length, int* sent) {
+  return WriteAll(buffer, length, sent, platform::SendFlush::Now);
+}
+
+int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
+                           platform::SendFlush flush) {
   if (length < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
   const auto* data = static_cast<const char*>(buffer);
   int done = 0;
   while (done < length) {
     const long count = platform::SendSome(socket_, data + done,
-                                          static_cast<std::size_t>(length - done));
+                                          static_cast<std::size_t>(length - done), flush);
     if (count <= 0) {
       RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.writeerror", 0, "error",
                  DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
@@ -237,6 +242,14 @@ int CHTTPSession::Take(char* buffer, int count) {
   return HTTP_OK;
 }
 
+int CHTTPSession::TakeSeen() {
+  if (lookAhead_ == nullptr || lookAhead_->taken_ == lookAhead_->start_) return HTTP_OK;
+  const int rc = Take(lookAhead_->bytes_ + lookAhead_->taken_,
+                      lookAhead_->start_ - lookAhead_->taken_);
+  if (rc == HTTP_OK) lookAhead_->taken_ = lookAhead_->start_;
+  return rc;
+}
+
 CHTTPSession::LookAheadScope::LookAheadScope(CHTTPSession& session) : session_(session) {
   if (session_.lookAhead_ != nullptr) return;  // an enclosing read of the head keeps one
   session_.lookAhead_ = this;
@@ -270,9 +283,14 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
       available = lookAhead_->end_ - lookAhead_->start_;
       if (available > room) available = room;
     } else {
-      if (lookAhead_ != nullptr) seen = lookAhead_->bytes_;
+      if (lookAhead_ != nullptr) {
+        // The next look starts where the lines used so far end.
+        if ((rc = TakeSeen()) != HTTP_OK) break;
+        seen = lookAhead_->bytes_;
+      }
       if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
       if (lookAhead_ != nullptr) {
+        lookAhead_->taken_ = 0;
         lookAhead_->start_ = 0;
         lookAhead_->end_ = available;
       }
@@ -290,8 +308,11 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
       }
     }
     taken += used;
-    if ((rc = Take(seen, used)) != HTTP_OK) break;  // the same bytes again
-    if (lookAhead_ != nullptr) lookAhead_->start_ += used;
+    if (lookAhead_ != nullptr) {
+      lookAhead_->start_ += used;  // taken with the rest of the head's lines
+    } else if ((rc = Take(seen, used)) != HTTP_OK) {  // the same bytes again
+      break;
+    }
   }
   if (count != nullptr) *count = taken;
   if (lastChar != nullptr) *lastChar = byte;

@@ -144,11 +144,12 @@ class CHTTPSession : public CHTTPBase {
   int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) override;
   void CloseSocket(int linger) override;
 
-  // While one lives, the session remembers what its last look at the connection saw and
-  // has not taken yet, so that the lines of one head, which mostly arrive together, need
-  // one look instead of a wait and a look each. Nothing is read ahead: the bytes stay on
-  // the connection until a line takes them. Only for reads of a head, which nothing
-  // else interleaves with; the memory goes when the read ends.
+  // While one lives, the session remembers what its last look at the connection saw, so
+  // that the lines of one head, which mostly arrive together, need one look instead of a
+  // wait and a look each, and are taken from the connection together (TakeSeen) instead
+  // of one receive a line. Nothing is read ahead: bytes after the lines used stay on the
+  // connection. Only for reads of a head, which nothing else interleaves with; whoever
+  // installs one takes what the lines used before the read of the head ends.
   class LookAheadScope {
    public:
     explicit LookAheadScope(CHTTPSession& session);
@@ -161,16 +162,23 @@ class CHTTPSession : public CHTTPBase {
     CHTTPSession& session_;
     bool installed_ = false;
     char bytes_[kLineBufferSize];
-    int start_ = 0;  // the seen bytes not taken yet are [start_, end_)
+    // Of the bytes seen, [0, taken_) are taken, [taken_, start_) used by lines but still
+    // on the connection, [start_, end_) not used yet.
+    int taken_ = 0;
+    int start_ = 0;
     int end_ = 0;
   };
 
  private:
   int FailStart(int result);
+  // Write, the bytes held back until the next send when `flush` says so.
+  int WriteAll(const void* buffer, int length, int* sent, platform::SendFlush flush);
   // Read without its argument checks; with `peek` the bytes are looked at, not taken.
   int Receive(void* buffer, int size, int* received, int waitSeconds, bool peek);
   // Takes `count` bytes that Peek has seen.
   int Take(char* buffer, int count);
+  // Takes the bytes the lines read under the look-ahead used and left on the connection.
+  int TakeSeen();
   bool StoreHeader(const char* name, const char* value);
 
   // The header lines of an answer whose status line and earlier lines took `headBytes`.

@@ -51,8 +51,13 @@ void ShutdownSending(SocketHandle socket);
 // Releases the descriptor; the result is ignored.
 void CloseSocketHandle(SocketHandle socket);
 
-// One send of up to `length` bytes: the count sent, or -1 on failure.
-long SendSome(SocketHandle socket, const void* data, std::size_t length);
+// Whether the bytes of a send may leave at once or wait for the next send.
+enum class SendFlush { Now, WithNextSend };
+
+// One send of up to `length` bytes: the count sent, or -1 on failure. WithNextSend holds
+// the bytes back until a send with Now follows (MSG_MORE), so that both leave together.
+long SendSome(SocketHandle socket, const void* data, std::size_t length,
+              SendFlush flush = SendFlush::Now);
 
 // One receive of up to `size` bytes: the count, 0 when the peer closed, -1 on failure.
 long ReceiveSome(SocketHandle socket, void* buffer, std::size_t size);

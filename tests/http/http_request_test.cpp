@@ -1,14 +1,17 @@
 // The exact bytes of request heads: direct, through a proxy with credentials, through the
 // relay with an absolute URL, and the limits of the head buffer.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "event_recorder.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
+#include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -256,5 +259,70 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LineFeedInVersion", "/v", nullptr, nullptr,
                     "1 internal.httpbase.http.bufoverflow where=/v", "HTTP/1.1\nX: 1"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// The flags of this thread's sends; the scripted server's own sends pass unrecorded.
+std::thread::id g_recordedThread;
+std::vector<int> g_sendFlags;
+
+ssize_t RecordSendFlags(int fd, const void* data, size_t length, int flags) {
+  if (std::this_thread::get_id() == g_recordedThread) g_sendFlags.push_back(flags);
+  return ::send(fd, data, length, flags);
+}
+
+struct HeldHeadCase {
+  const char* name;
+  const char* contentLength;  // null: no such header
+  std::string body;
+  bool headHeld;  // the head waits for the body's first send
+};
+
+void PrintTo(const HeldHeadCase& c, std::ostream* out) { *out << c.name; }
+
+class HttpRequestHeldHead : public testing::TestWithParam<HeldHeadCase> {};
+
+// A head that announces a body leaves with it; any other goes at once, for nothing would
+// follow to push it out.
+TEST_P(HttpRequestHeldHead, WaitsForTheBodyOnlyWhenOneIsAnnounced) {
+  const HeldHeadCase& c = GetParam();
+  ScriptedServer server({kOk});
+  CHTTPSession session;
+  ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  const char* names[] = {"Content-Type", c.contentLength != nullptr ? "content-length" : nullptr,
+                         nullptr};
+  const char* values[] = {"text/xml", c.contentLength, nullptr};
+  g_recordedThread = std::this_thread::get_id();
+  g_sendFlags.clear();
+  {
+    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
+    ASSERT_EQ(session.SendRequest("POST", "/p", names, values, nullptr), HTTP_OK);
+    if (!c.body.empty()) {
+      ASSERT_EQ(session.Write(c.body.data(), static_cast<int>(c.body.size()), nullptr), HTTP_OK);
+    }
+    int status = 0;
+    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
+    EXPECT_EQ(status, 200);
+  }
+  ASSERT_EQ(g_sendFlags.size(), c.body.empty() ? 1u : 2u);
+  EXPECT_EQ((g_sendFlags[0] & MSG_MORE) != 0, c.headHeld);
+  if (!c.body.empty()) {
+    EXPECT_EQ(g_sendFlags[1] & MSG_MORE, 0);
+  }
+  session.Close(0);
+  const std::string length =
+      c.contentLength != nullptr ? std::string("content-length:") + c.contentLength + "\r\n" : "";
+  EXPECT_EQ(server.Received(0),
+            "POST /p HTTP/1.1\r\nHost:" + server.Address() + "\r\nContent-Type:text/xml\r\n" +
+                length + "\r\n" + c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpRequestHeldHead,
+    testing::Values(HeldHeadCase{"BodyAnnounced", "5", "hello", true},
+                    HeldHeadCase{"LengthWithLeadingZero", "05", "hello", true},
+                    HeldHeadCase{"LengthZero", "0", "", false},
+                    HeldHeadCase{"LengthZeros", "00", "", false},
+                    HeldHeadCase{"NoLength", nullptr, "", false},
+                    HeldHeadCase{"LengthNotANumber", "x1", "", false}),
+    [](const testing::TestParamInfo<HeldHeadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <vector>
 
 #include "http/core_services.h"
 #include "relay/basic_authorisation.h"
+#include "relay/http_server.h"
 #include "relay/misbehaviour.h"
 #include "relay_fixture.h"
 
@@ -293,6 +296,27 @@ TEST_F(RelayServices, IdleAndUnfinishedConnectionsAreClosed) {
     EXPECT_EQ(client.ReadUntilClosed(), "");
     EXPECT_TRUE(client.PeerClosed());
   }
+}
+
+// Each connection is served on a thread of its own, so that held ones keep no other
+// waiting; past the limit a connection gets a 503 and the close.
+TEST_F(RelayServices, ConnectionsUpToTheLimitAreServedAtOnceAndOneMoreRefused) {
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (std::size_t i = 0; i < HttpServer::kMaxConnections; ++i) {
+    held.push_back(std::make_unique<RawClient>(Address()));
+    ASSERT_TRUE(held.back()->Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"),
+                                              "X-Standin-Misbehave: silent\r\n")));
+  }
+  // Every held request has been read, each by its own thread.
+  ASSERT_TRUE(log_.WaitForLine("POST", HttpServer::kMaxConnections));
+  RawClient refused(Address());
+  ASSERT_TRUE(refused.Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"))));
+  std::optional<WireAnswer> answer = refused.ReadAnswer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 503);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_TRUE(log_.WaitForLine("connection refused: too many connections"));
+  for (const std::unique_ptr<RawClient>& client : held) EXPECT_FALSE(client->ReadableNow());
 }
 
 TEST_F(RelayServices, ClientWaitingForLeaveToSendItsBodyGetsIt) {

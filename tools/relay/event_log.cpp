@@ -5,8 +5,11 @@
 
 EventLog::EventLog()
     : sink_([](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
+        // One write a line: stderr is unbuffered, so the line end would be a second one.
+        std::string text;
+        text.reserve(line.size() + 1);
+        text.append(line).push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
       }) {}
 

@@ -1,13 +1,13 @@
-// The relay's HTTP/1.1 server: accepting, connection threads and keep-alive.
+// The relay's HTTP/1.1 server: threads that accept and serve connections, keep-alive.
 #include "http_server.h"
 
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -54,7 +54,16 @@ HttpServer::HttpServer(Handler handler, const StopSignal& stop, EventLog& log, i
     : handler_(std::move(handler)), stop_(stop), log_(log), idleTimeoutMs_(idleTimeoutMs) {}
 
 HttpServer::~HttpServer() {
-  if (acceptThread_.joinable()) acceptThread_.join();
+  // Threads waiting in accept wake with an error once the listening socket is shut;
+  // threads serving a connection watch the stop signal.
+  if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(threadsMutex_);
+    threads.swap(threads_);
+    ending_ = true;  // no thread starts another from now on
+  }
+  for (std::thread& thread : threads) thread.join();
   if (listenFd_ >= 0) close(listenFd_);
 }
 
@@ -97,30 +106,49 @@ bool HttpServer::Start(const std::string& address, std::string& boundAddress, st
     return false;
   }
   boundAddress = NumericAddress(listenFd_);
-  acceptThread_ = std::thread(&HttpServer::AcceptLoop, this);
+  AddThread();
   return true;
 }
 
-void HttpServer::AcceptLoop() {
-  pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stop_.Descriptor(), POLLIN, 0}};
+void HttpServer::AddThread() {
+  std::lock_guard lock(threadsMutex_);
+  if (ending_ || threads_.size() >= kMaxThreads) return;
+  try {
+    threads_.emplace_back(&HttpServer::AcceptAndServe, this);
+  } catch (const std::system_error&) {
+    log_.Line("cannot start a connection thread");
+  }
+}
+
+void HttpServer::AcceptAndServe() {
   for (;;) {
-    int n = poll(fds, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents != 0) return;
+    accepting_.fetch_add(1);
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const std::size_t othersAccepting = accepting_.fetch_sub(1) - 1;
+    if (stop_.Raised()) {
+      if (fd >= 0) close(fd);
+      return;
+    }
     if (fd < 0) {
+      if (errno == EINVAL) return;  // the listening socket was shut: the server ends
       // Out of descriptors the pending connection stays pending; give the others a moment
       // to close instead of spinning. Any other failure is the peer having given up.
       if ((errno == EMFILE || errno == ENFILE) && stop_.WaitFor(kRetryAfterShortageMs)) return;
       continue;
     }
-    if (connections_.Reap() >= kMaxConnections) {
+    // Someone must go on accepting while this thread serves.
+    if (othersAccepting == 0) AddThread();
+    if (serving_.fetch_add(1) >= kMaxConnections) {
+      serving_.fetch_sub(1);
       HttpConnection refused(fd, stop_, idleTimeoutMs_);
       log_.Line("connection refused: too many connections");
       WriteAnswer(refused, ClosingAnswer(503, "too many connections"), Misbehaviour{});
+      // The request may already be here: a plain close would reset the answer away.
+      refused.CloseGracefully();
       continue;
     }
-    connections_.Start([this, fd] { ServeConnection(fd); });
+    ServeConnection(fd);
+    serving_.fetch_sub(1);
   }
 }
 

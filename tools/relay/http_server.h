@@ -1,17 +1,22 @@
 // A small HTTP/1.1 server: one thread per connection (at most kMaxConnections at once),
-// requests read with limits, keep-alive between requests, idle connections closed.
+// requests read with limits, keep-alive between requests, idle connections closed. Each
+// thread accepts the connection it serves and then goes back to accepting, so that a new
+// connection wakes one thread and is served there, with no hand-over between threads.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "event_log.h"
 #include "http_connection.h"
 #include "http_message.h"
 #include "misbehaviour.h"
 #include "stop_signal.h"
-#include "thread_group.h"
 
 class HttpServer {
  public:
@@ -19,7 +24,7 @@ class HttpServer {
   static constexpr std::size_t kMaxConnections = 64;
 
   HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs);
-  // Waits for the accept loop and every connection; they end once stop is raised.
+  // Waits for every thread; they end once stop is raised.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -29,8 +34,14 @@ class HttpServer {
   bool Start(const std::string& address, std::string& boundAddress, std::string& error);
 
  private:
-  void AcceptLoop();
+  // Accepts and serves connections until the server ends.
+  void AcceptAndServe();
+  // Starts one more accepting thread (while there are fewer than kMaxThreads).
+  void AddThread();
   void ServeConnection(int socketFd);
+
+  // kMaxConnections serving and one more that accepts, to refuse what is too many.
+  static constexpr std::size_t kMaxThreads = kMaxConnections + 1;
 
   Handler handler_;
   const StopSignal& stop_;
@@ -38,6 +49,9 @@ class HttpServer {
   int idleTimeoutMs_;
   const HttpLimits limits_;
   int listenFd_ = -1;
-  std::thread acceptThread_;
-  ThreadGroup connections_;  // last: its threads use everything above
+  std::atomic<std::size_t> accepting_{0};  // threads waiting for a connection
+  std::atomic<std::size_t> serving_{0};    // connections being served
+  std::mutex threadsMutex_;
+  bool ending_ = false;  // under threadsMutex_
+  std::vector<std::thread> threads_;  // last: they use everything above
 };

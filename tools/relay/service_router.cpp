@@ -82,8 +82,10 @@ AfterAnswer ServiceRouter::Serve(HttpConnection& connection, const HttpRequest& 
   // anyone can see that the request arrived.
   const Clock::time_point start = Clock::now();
   const std::string* diagnostic = request.Header(kDiagnosticHeader);
-  DiagnosticRecord record(diagnostic && *diagnostic == "1" ? settings_.diagnosticFolder : "",
-                          connection.PeerPort());
+  const bool recorded = diagnostic != nullptr && *diagnostic == "1";
+  // The client's port names the record only; without one it is not asked of the OS.
+  DiagnosticRecord record(recorded ? settings_.diagnosticFolder : "",
+                          recorded ? connection.PeerPort() : 0);
   if (record.Active()) {
     record.Pace(settings_.diagDurationMs / kRecordEvents,
                 [&connection](int ms) { return connection.Pause(ms); });

@@ -16,6 +16,8 @@ class StopSignal {
   void Raise();
   // Readable once the event has fired; for poll() together with other descriptors.
   int Descriptor() const { return readFd_; }
+  // True once the event has fired; a look without a system call.
+  bool Raised() const { return writeFd_.load() < 0; }
   // Waits up to timeoutMs (negative: without limit); true when the event fired.
   bool WaitFor(int timeoutMs) const;
 

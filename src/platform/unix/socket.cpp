@@ -132,9 +132,10 @@ void ShutdownSending(SocketHandle socket) { g_systemCalls.shutdown(socket, SHUT_
 
 void CloseSocketHandle(SocketHandle socket) { g_systemCalls.close(socket); }
 
-long SendSome(SocketHandle socket, const void* data, std::size_t length) {
+long SendSome(SocketHandle socket, const void* data, std::size_t length, SendFlush flush) {
+  const int flags = MSG_NOSIGNAL | (flush == SendFlush::WithNextSend ? MSG_MORE : 0);
   for (;;) {
-    const ssize_t sent = g_systemCalls.send(socket, data, length, MSG_NOSIGNAL);
+    const ssize_t sent = g_systemCalls.send(socket, data, length, flags);
     if (sent >= 0) return static_cast<long>(sent);
     if (errno != EINTR) return Failed(-1L);
   }
