@@ -35,19 +35,9 @@ class XmlOutput {
     const char* from = piece.data();
     char* to = buffer_ + used_;
     if (size >= 8) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + size - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + size - 8, &tail, 8);
+      CopyAsTwoWords<std::uint64_t>(to, from, size);
     } else if (size >= 4) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + size - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + size - 4, &tail, 4);
+      CopyAsTwoWords<std::uint32_t>(to, from, size);
     } else {
       for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
     }
@@ -84,6 +74,17 @@ class XmlOutput {
   }
 
  private:
+  // Copies `size` bytes, one to two words' worth, as a word at each end (they overlap).
+  template <typename Word>
+  static void CopyAsTwoWords(char* to, const char* from, std::size_t size) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+  }
+
   XmlOutput& AppendLong(std::string_view piece) {
     if (sizeof buffer_ - used_ < piece.size()) {
       Flush();
