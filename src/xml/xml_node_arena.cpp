@@ -29,9 +29,15 @@ constexpr std::size_t kHeaderSize = 2 * sizeof(void*);
 // The first block of the last pool freed on this thread, kept for the next one: for a
 // small document, getting a block of that size from the heap and giving it back would
 // cost as much as the parse itself.
+// A tree freed while the thread ends, after this is gone, frees its block itself.
 struct SpareBlock {
   void* block = nullptr;
-  ~SpareBlock() { std::free(block); }
+  bool gone = false;
+  ~SpareBlock() {
+    std::free(block);
+    block = nullptr;
+    gone = true;
+  }
 };
 thread_local SpareBlock t_spareFirstBlock;
 
@@ -41,7 +47,7 @@ thread_local SpareBlock t_spareFirstBlock;
 void XmlNodeArena::Destroy(Pool* pool) noexcept {
   for (BlockHeader* block = pool->last; block != nullptr;) {
     BlockHeader* previous = block->previous;
-    if (previous == nullptr && t_spareFirstBlock.block == nullptr) {
+    if (previous == nullptr && t_spareFirstBlock.block == nullptr && !t_spareFirstBlock.gone) {
       t_spareFirstBlock.block = block;
     } else {
       std::free(block);
