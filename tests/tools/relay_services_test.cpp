@@ -288,14 +288,75 @@ TEST_F(RelayServices, IdleAndUnfinishedConnectionsAreClosed) {
   RelayConfig config = DefaultConfig();
   config.idleTimeoutMs = 100;
   StartRelay(config);
-  for (std::string_view sent :
-       {std::string_view(), std::string_view("POST / HTTP/1.1\r\nHost: x")}) {
-    SCOPED_TRACE(sent);
+  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("2"));
+  struct Case {
+    std::string_view sent;
+    bool answered;  // a whole request: answered, then idle until the next
+  };
+  const Case cases[] = {
+      {"", false}, {"POST / HTTP/1.1\r\nHost: x", false}, {request, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
     RawClient client(Address());
-    ASSERT_TRUE(client.Send(sent));
+    ASSERT_TRUE(client.Send(c.sent));
+    if (c.answered) {
+      std::optional<WireAnswer> answer = client.ReadAnswer();
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, 200);
+    }
     EXPECT_EQ(client.ReadUntilClosed(), "");
     EXPECT_TRUE(client.PeerClosed());
   }
+}
+
+// Between requests a connection waits for the next one however it comes: sent with the
+// one before, sent later, or not at all when the client ends the connection.
+TEST_F(RelayServices, KeptAliveConnectionTakesItsNextRequestsOrItsEnd) {
+  auto request = [](const char* size) {
+    return SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope(size));
+  };
+  RawClient client(Address());
+  ASSERT_TRUE(client.Send(request("3") + request("5")));
+  for (const char* expected : {"ABC", "ABCDE"}) {
+    std::optional<WireAnswer> answer = client.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(ResultText(answer->body, "CVTestResult"), expected);
+  }
+  // The relay has nothing left to read: this request finds the connection idle.
+  ASSERT_TRUE(client.Send(request("1")));
+  std::optional<WireAnswer> later = client.ReadAnswer();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(ResultText(later->body, "CVTestResult"), "A");
+  client.ShutdownSending();
+  EXPECT_EQ(client.ReadUntilClosed(), "");
+  EXPECT_TRUE(client.PeerClosed());
+}
+
+// Kept-alive connections waiting for a next request count towards the limit until they end.
+TEST_F(RelayServices, IdleConnectionsCountTowardsTheLimitUntilTheyEnd) {
+  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (std::size_t i = 0; i < HttpServer::kMaxConnections; ++i) {
+    idle.push_back(std::make_unique<RawClient>(Address()));
+    ASSERT_TRUE(idle.back()->Send(request));
+    std::optional<WireAnswer> answer = idle.back()->ReadAnswer();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+  }
+  std::optional<WireAnswer> refused = Exchange(request);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  // One client leaves: its connection closes and a new one is served.
+  idle.front()->ShutdownSending();
+  EXPECT_EQ(idle.front()->ReadUntilClosed(), "");
+  std::optional<WireAnswer> served = Exchange(request);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  // The others are still served on their connections.
+  ASSERT_TRUE(idle.back()->Send(request));
+  std::optional<WireAnswer> again = idle.back()->ReadAnswer();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
 }
 
 // Each connection is served on a thread of its own, so that held ones keep no other
