@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -19,6 +19,7 @@
 #include "xml/xml_scan.h"
 
 using xml_scan::FindByte;
+using xml_scan::FindNameEnd;
 using xml_scan::IsSpace;
 using xml_scan::kBytes;
 using xml_scan::kTextPadding;
@@ -563,7 +564,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
     // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
     // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
     // else (errors included) is left to the exact mode.
-    const char* q = xml_scan::FindNameEnd(s + 1);
+    const char* q = FindNameEnd(s + 1);
     if (q > s + 1 && q < end) {
       if (*q == '>' || (*q == '/' && q + 1 < end && q[1] == '>')) {
         nameEnd = q;

@@ -12,15 +12,9 @@ ThreadGroup::~ThreadGroup() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::size_t ThreadGroup::Reap() {
-  std::lock_guard lock(mutex_);
-  return busy_;
-}
-
 void ThreadGroup::Start(std::function<void()> work) {
   std::unique_lock lock(mutex_);
   queue_.push_back(std::move(work));
-  ++busy_;
   // Every queued item needs a waiting thread of its own; else a new one takes it.
   if (waiting_ >= queue_.size()) {
     lock.unlock();
@@ -43,8 +37,7 @@ void ThreadGroup::Serve() {
     queue_.pop_front();
     lock.unlock();
     work();
-    work = nullptr;  // whatever the item holds goes before it counts as finished
+    work = nullptr;  // whatever the item holds goes before the thread waits again
     lock.lock();
-    --busy_;
   }
 }

@@ -20,8 +20,6 @@ class ThreadGroup {
   ThreadGroup(const ThreadGroup&) = delete;
   ThreadGroup& operator=(const ThreadGroup&) = delete;
 
-  // The number of items started and not finished.
-  std::size_t Reap();
   // Runs `work` at once: on a waiting thread, or on a new one when none waits.
   void Start(std::function<void()> work);
 
@@ -33,6 +31,5 @@ class ThreadGroup {
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
   std::size_t waiting_ = 0;  // threads inside the wait for an item
-  std::size_t busy_ = 0;     // items started and not finished
   bool ending_ = false;
 };
