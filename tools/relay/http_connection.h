@@ -3,6 +3,7 @@
 // thread past shutdown or (except on purpose, see HoldUntilPeerLeaves) forever.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,9 +12,16 @@
 
 enum class IoResult { Ok, Closed, Timeout, Stopped, TooLong, Failed };
 
+// When a connection may wait awake for a short while before it sleeps: while no more
+// connections are being served than the machine has processors.
+struct BriefWait {
+  const std::atomic<std::size_t>* serving = nullptr;  // none: always sleep at once
+  std::size_t processors = 0;
+};
+
 class HttpConnection {
  public:
-  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs);
+  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs, BriefWait brief = {});
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -40,10 +48,12 @@ class HttpConnection {
  private:
   IoResult Fill(int timeoutMs);
   IoResult Receive(int flags);
+  IoResult ReceiveAwake();
 
   int fd_;
   const StopSignal& stop_;
   int idleTimeoutMs_;
+  BriefWait brief_;
   std::string buffer_;
   std::size_t position_ = 0;
 };

@@ -153,7 +153,7 @@ void HttpServer::AcceptAndServe() {
 }
 
 void HttpServer::ServeConnection(int socketFd) {
-  HttpConnection connection(socketFd, stop_, idleTimeoutMs_);
+  HttpConnection connection(socketFd, stop_, idleTimeoutMs_, {&serving_, processors_});
   for (;;) {
     HttpRequest request;
     ReadResult read = ReadRequest(connection, limits_, request);

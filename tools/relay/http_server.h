@@ -4,6 +4,7 @@
 // connection wakes one thread and is served there, with no hand-over between threads.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -51,6 +52,7 @@ class HttpServer {
   int listenFd_ = -1;
   std::atomic<std::size_t> accepting_{0};  // threads waiting for a connection
   std::atomic<std::size_t> serving_{0};    // connections being served
+  const std::size_t processors_ = std::max(1u, std::thread::hardware_concurrency());
   std::mutex threadsMutex_;
   bool ending_ = false;  // under threadsMutex_
   std::vector<std::thread> threads_;  // last: they use everything above
