@@ -49,10 +49,10 @@ class XmlNodeArena {
     cursor_ += size;
     // A large tree is written to memory the caches no longer hold: asking for the lines a
     // few dozen nodes ahead, for writing, keeps each node's stores from waiting on memory.
-    // Near a block's end the hint may name other memory; a prefetch never faults.
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(cursor_) +
-                                                     kWriteAhead),
-                       1);
+    // Only inside the block: hints past its end made a small document 5 % slower.
+    if (static_cast<std::size_t>(limit_ - cursor_) > kWriteAhead) {
+      __builtin_prefetch(cursor_ + kWriteAhead, 1);
+    }
     return memory;
   }
   // One node of `pool` deleted; the memory goes with its last one.
@@ -85,7 +85,7 @@ class XmlNodeArena {
   // larger piece (the copy of a large text) gets a block of its own, which holds no node.
   static constexpr std::size_t kFirstBlockSize = 4096;
   static constexpr std::size_t kLargestBlockSize = 1 << 16;
-  static constexpr std::uintptr_t kWriteAhead = 2048;
+  static constexpr std::size_t kWriteAhead = 2048;
 
   Pool* pool_ = nullptr;
   char* cursor_ = nullptr;
