@@ -15,14 +15,15 @@ int main(int argc, char** argv) {
   // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
   // on standard error, and the ping test's summary on standard output; without a terminal
   // nothing. The window's Send shows nothing there. Never destroyed: ping threads the
-  // runner gave up on may still report while the process ends.
-  auto* const progressLine = new LiveLine;
+  // runner gave up on may still report while the process ends. Held by a static, so that
+  // the leak checker sees it kept rather than lost.
+  static LiveLine* const progressLine = new LiveLine;
   if (progressLine->Enabled()) {
     SetPingObserver(new PingProgress(*progressLine, [](std::string_view text) {
       platform::WriteToStream(platform::StandardStream::Output, text);
     }));
   }
-  const auto requestCertificate = [progressLine](const char* user, const char* password) {
+  const auto requestCertificate = [](const char* user, const char* password) {
     ShowCertificateWait(progressLine);
     return GetCertificate(user, password);
   };
