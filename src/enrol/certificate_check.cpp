@@ -23,43 +23,39 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 constexpr unsigned kInventoryIdSize = 256;
 
-using Bio = BioPtr;
-using Certificate = X509Ptr;
-using Key = PkeyPtr;
-using Request = X509ReqPtr;
-
 // A memory BIO over the whole file, null when the file cannot be read.
-Bio ReadFileBio(const char* path, std::string& content) {
+BioPtr ReadFileBio(const char* path, std::string& content) {
   if (!platform::ReadWholeFile(path, kMaxFileBytes, content) || content.empty()) return nullptr;
-  return Bio(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+  return BioPtr(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
 }
 
 // The first PEM certificate of the file (text after it, such as the "[CVFW]" section, is
 // ignored), else the whole file in DER form.
-Certificate ReadCertificate(const char* path) {
+X509Ptr ReadCertificate(const char* path) {
   std::string content;
-  Bio bio = ReadFileBio(path, content);
+  BioPtr bio = ReadFileBio(path, content);
   if (!bio) return nullptr;
-  Certificate certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
   if (certificate) return certificate;
   const unsigned char* der = reinterpret_cast<const unsigned char*>(content.data());
-  return Certificate(d2i_X509(nullptr, &der, static_cast<long>(content.size())));
+  return X509Ptr(d2i_X509(nullptr, &der, static_cast<long>(content.size())));
 }
 
 // The encrypted key; with a null callback the library takes `passphrase` as the
 // passphrase itself.
-Key ReadKey(const char* path, const char* passphrase) {
+PkeyPtr ReadKey(const char* path, const char* passphrase) {
   std::string content;
-  Bio bio = ReadFileBio(path, content);
+  BioPtr bio = ReadFileBio(path, content);
   if (!bio) return nullptr;
-  return Key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(passphrase)));
+  return PkeyPtr(
+      PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(passphrase)));
 }
 
-Request ReadRequest(const char* path) {
+X509ReqPtr ReadRequest(const char* path) {
   std::string content;
-  Bio bio = ReadFileBio(path, content);
+  BioPtr bio = ReadFileBio(path, content);
   if (!bio) return nullptr;
-  return Request(PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
+  return X509ReqPtr(PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
 }
 
 std::string Fingerprint(const X509* certificate) {
@@ -77,14 +73,12 @@ std::string Fingerprint(const X509* certificate) {
 
 // "C=NA, ST=1A2B, L=CVFW Client, ...": the entries in their order, UTF-8 left as it is.
 std::string OneLineName(const X509_NAME* name) {
-  Bio bio(BIO_new(BIO_s_mem()));
+  BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio) return "?";
   const unsigned long flags =
       XN_FLAG_SEP_CPLUS_SPC | (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
   if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0) return "?";
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(bio.get(), &data);
-  return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+  return MemoryBioText(bio.get());
 }
 
 std::string UtcText(const ASN1_TIME* time) {
@@ -102,7 +96,7 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
                                   const char* requestPath, const char* passphrase,
                                   std::int64_t now) {
   CertificateCheck check;
-  const Certificate certificate = ReadCertificate(certificatePath);
+  const X509Ptr certificate = ReadCertificate(certificatePath);
   if (!certificate) return check;
   check.fingerprint = Fingerprint(certificate.get());
   check.subject = OneLineName(X509_get_subject_name(certificate.get()));
@@ -110,7 +104,7 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
   check.notBefore = UtcText(X509_get0_notBefore(certificate.get()));
   check.notAfter = UtcText(X509_get0_notAfter(certificate.get()));
 
-  const Key key = ReadKey(keyPath, passphrase);
+  const PkeyPtr key = ReadKey(keyPath, passphrase);
   if (!key) {
     check.verdict = CertificateVerdict::KeyUnreadable;
     return check;
@@ -120,7 +114,7 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
     check.verdict = CertificateVerdict::WrongKey;
     return check;
   }
-  const Request request = ReadRequest(requestPath);
+  const X509ReqPtr request = ReadRequest(requestPath);
   if (!request) {
     check.verdict = CertificateVerdict::RequestUnreadable;
     return check;

@@ -102,7 +102,9 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
     }
   }
 
-  if (result == kCertificateReceived) result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath);
+  if (result == kCertificateReceived) {
+    result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath);
+  }
   if (result != kCertificateReceived) {
     platform::DeleteFileAt(keyPath);
     platform::DeleteFileAt(requestPath.c_str());

@@ -32,7 +32,6 @@ constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
 constexpr const char* kBrokerKeyName = "broker";
 
-using Bio = BioPtr;
 
 // RSA, 1024 bits, public exponent 65537, made through `context`; null on failure.
 EVP_PKEY* GenerateRsaKey(EVP_PKEY_CTX* context) {
@@ -67,7 +66,7 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
 // Writes the PEM text into the memory BIO, then the text into a new file at `path`
 // through the platform layer. A file this call made but could not fill is removed: half a
 // key or request is no file.
-bool WritePemFile(Bio bio, const char* path, bool ownerOnly,
+bool WritePemFile(BioPtr bio, const char* path, bool ownerOnly,
                   const std::function<int(BIO*)>& writePem) {
   if (writePem(bio.get()) <= 0) return false;
   char* data = nullptr;
@@ -143,8 +142,7 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
 
   // The library makes the key object together with the key, through a key context: not
   // getting that context is the failure to access the private key.
-  KeyContextPtr context(
-      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  KeyContextPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   if (!context || EVP_PKEY_keygen_init(context.get()) <= 0)
     return Fail(
         "An error occured accessing the private key, certificate request generation failed");
@@ -213,7 +211,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   const std::string requestPath = CombinedPath(folder, keyName + ".csr");
   if (!request || !privateKey)
     return Fail("failed writing the certificate request file " + requestPath);
-  Bio requestBio(BIO_new(BIO_s_mem()));
+  BioPtr requestBio(BIO_new(BIO_s_mem()));
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
   platform::BackUpExistingFile(requestPath.c_str());
@@ -230,7 +228,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   const std::string certificatePath = CombinedPath(folder, keyName + ".crt");
   const std::string keyPath = CombinedPath(folder, keyName + ".key");
   // Secure memory: the encrypted key's text is wiped when the BIO goes.
-  Bio keyBio(BIO_new(BIO_s_secmem()));
+  BioPtr keyBio(BIO_new(BIO_s_secmem()));
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
   platform::BackUpExistingFile(keyPath.c_str());
   platform::BackUpExistingFile(certificatePath.c_str());
