@@ -1,3 +1,4 @@
+// Finding and loading the resource modules: the program itself and its language satellites.
 #include "shell/resource_module.h"
 
 #include <deque>
@@ -8,8 +9,6 @@
 #include "shell/language.h"
 
 namespace {
-
-constexpr unsigned kPathSize = 260;
 
 // Satellites loaded so far: they stay for the process, as their tables are in use.
 std::mutex g_satellitesLock;
@@ -28,7 +27,7 @@ void* ResourceModule::Symbol(const char* name) const {
 
 const ResourceModule& ProgramResourceModule() {
   static const ResourceModule program = [] {
-    char path[kPathSize] = {};
+    char path[platform::kPathSize] = {};
     if (!platform::ExecutablePath(path, sizeof path)) path[0] = '\0';
     return ResourceModule(path);
   }();
@@ -37,7 +36,7 @@ const ResourceModule& ProgramResourceModule() {
 
 const ResourceModule* LoadResourceModule(const char* fileName, const ResourceModule* module) {
   const ResourceModule& base = module != nullptr ? *module : ProgramResourceModule();
-  std::string path = platform::FolderOf(base.Path().substr(0, kPathSize - 1));
+  std::string path = platform::FolderOf(base.Path().substr(0, platform::kPathSize - 1));
   path += GetLanguageCode();
   path += fileName != nullptr ? fileName : "";
   std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load(path.c_str());
