@@ -1,3 +1,4 @@
+// Working out the display language: the agent's setting, else the user's locale.
 #include "shell/language.h"
 
 #include <cstring>

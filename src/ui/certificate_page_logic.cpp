@@ -1,3 +1,4 @@
+// The certificate request page's logic: its texts, Send and Test.
 #include "ui/certificate_page_logic.h"
 
 #include "conntest/test_exchange.h"

@@ -1,3 +1,4 @@
+// The gateway information page's logic: showing, tracking and saving the settings.
 #include "ui/gateway_page_logic.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The main window's decisions: closing with unsaved settings, and the Tab order.
 #include "ui/main_window_logic.h"
 
 #include "platform/message_box.h"

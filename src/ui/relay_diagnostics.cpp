@@ -1,3 +1,4 @@
+// The relay's diagnostic file for a test, as the Working dialog reads it.
 #include "ui/relay_diagnostics.h"
 
 #include "conntest/diagnostic_file.h"

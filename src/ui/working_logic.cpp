@@ -1,3 +1,4 @@
+// The Working dialog's logic: the rendering and the test-result worker threads.
 #include "ui/working_logic.h"
 
 #include <chrono>

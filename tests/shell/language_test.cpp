@@ -1,3 +1,4 @@
+// Tests of the display language: the system locale, its fallback, and keeping the choice.
 #include "shell/language.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of loading the program resources and language satellites.
 #include "shell/resource_module.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the gateway information page's logic.
 #include "ui/gateway_page_logic.h"
 
 #include <gtest/gtest.h>

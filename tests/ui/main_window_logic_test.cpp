@@ -1,3 +1,4 @@
+// Tests of the main window's closing question and Tab order.
 #include "ui/main_window_logic.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The widget-less dialog the page logic tests use.
 #include "recorded_dialog.h"
 
 #include "ui/resource_ids.h"

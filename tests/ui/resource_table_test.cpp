@@ -1,3 +1,4 @@
+// Tests of the resource table: the program's strings and dialogs, and the German satellite.
 #include "ui/resource_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the Working dialog's logic and its worker threads.
 #include "ui/working_logic.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Whether a desktop display can be reached, on Linux.
 #include "platform/display.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Long work on a worker thread while the window stays painted and refuses input.
 #include "ui/qt/blocking_run.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The main window built from widgets: its tab control, pages, closing and Tab filters.
 #include "ui/qt/main_window_widgets.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Message boxes shown as Qt dialogs.
 #include "ui/qt/qt_message_box.h"
 
 #include <QApplication>

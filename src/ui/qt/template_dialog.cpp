@@ -1,3 +1,4 @@
+// Building a dialog's widgets from its template in the resource table.
 #include "ui/qt/template_dialog.h"
 
 #include <QFontMetrics>

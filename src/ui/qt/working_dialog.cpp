@@ -1,3 +1,4 @@
+// The Working dialog's widgets, fed by its logic's workers.
 #include "ui/qt/working_dialog.h"
 
 #include <QCloseEvent>
