@@ -23,7 +23,9 @@ function(gatewright_tests sub)
     add_executable(${name} ${test})
     target_link_libraries(${name} PRIVATE ${fixture_lib} gw_${sub} gw_test_support ${ARGN}
                           GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    # Every table names its rows (a name generator); the printed parameter stays out of
+    # the test's name, where a row without a printer would show its bytes.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()

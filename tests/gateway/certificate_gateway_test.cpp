@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gateway/certificate_gateway.h"
+#include "support/case_name.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"[CVFW]\nBrokerIP\nx=5\n", "BrokerIP", 0, "5"},  // the next "=" anywhere
         KeyCase{"[CVFW]\nBrokerIP=\t1.2.3.4", "BrokerIP", 0, "1.2.3.4"},
         KeyCase{std::string("[CVFW]\n\nBrokerIP=1\0rest", 23), "BrokerIP", 0, "1"},
-        KeyCase{"[CVFW]\nName=x\n[OTHER]\nBrokerIP=7\n", "BrokerIP", 0, "7"}));
+        KeyCase{"[CVFW]\nName=x\n[OTHER]\nBrokerIP=7\n", "BrokerIP", 0, "7"}),
+    test_support::CaseNameOf<&KeyCase::text>());
 
 class CertificateGatewayTest : public testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../xml/xml_test_util.h"
@@ -14,6 +15,7 @@
 #include "shell/trace_log.h"
 #include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
+#include "support/case_name.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 #include "support/system_call_faults.h"
@@ -89,6 +91,12 @@ std::string Broker(const std::string& content) {
 
 std::string Order(const char* text) { return Broker("<order>" + std::string(text) + "</order>"); }
 
+// A settings file's case named by what follows the declaration that most of them share.
+std::string SettingsCaseName(std::size_t index, std::string_view file) {
+  if (file.starts_with(kDeclaration)) file.remove_prefix(std::string_view(kDeclaration).size());
+  return test_support::CaseName(index, file);
+}
+
 class GatewaySettingsReadTest : public GatewaySettingsTest,
                                 public testing::WithParamInterface<ReadCase> {};
 
@@ -133,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "", "p", "", "", ROUTE_DYNAMIC},  // 513 bytes decoded: too long
         ReadCase{std::string(kDeclaration) + "<other><host>h</host></other>", "", "", "", "", "",
                  ROUTE_DYNAMIC},
-        ReadCase{Broker("<host>h</host>").substr(0, 70), "", "", "", "", "", ROUTE_DYNAMIC}));
+        ReadCase{Broker("<host>h</host>").substr(0, 70), "", "", "", "", "", ROUTE_DYNAMIC}),
+    [](const auto& info) { return SettingsCaseName(info.index, info.param.file); });
 
 TEST_F(GatewaySettingsTest, MissingFileLeavesEverythingEmpty) {
   SetSettings("old", "old", "old", "old", "old", ROUTE_GATEWAY);
@@ -333,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          "<ipaddress/><proxy/><order>2</order>")},
         SaveCase{Broker("<host>unterminated"),
                  Broker("<proxyCredentials>Og==</proxyCredentials><host>h2</host>"
-                        "<ipaddress/><proxy/><order>2</order>")}));
+                        "<ipaddress/><proxy/><order>2</order>")}),
+    [](const auto& info) { return SettingsCaseName(info.index, info.param.before); });
 
 TEST_F(GatewaySettingsTest, SavedTextsReadBackAsTheyWere) {
   SetSettings("10.0.0.2", "a<b>&\"c'\r", "p:1", "u:x", "p&<>\"x", ROUTE_DYNAMIC);

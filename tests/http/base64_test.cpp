@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace {
 
 struct EncodeCase {
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"foobar", 9, 0, "Zm9vYmFy"},
                     EncodeCase{"\xfb\xff", 64, 0, "+/8="},
                     EncodeCase{"\xff\xfe\xfd", 64, 0, "//79"},
-                    EncodeCase{std::string("\0\0\0\0", 4), 64, 0, "AAAAAA=="}));
+                    EncodeCase{std::string("\0\0\0\0", 4), 64, 0, "AAAAAA=="}),
+    test_support::CaseNameOf<&EncodeCase::input>());
 
 struct DecodeCase {
   const char* input;
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"Zm9vYmFy", 0, 6, 0, 6, "foobar"},
                     DecodeCase{"Zm9vYmFy", 0, 4, 6, 6, "foob"},
                     DecodeCase{"+/8=", 0, 16, 0, 2, "\xfb\xff"},
-                    DecodeCase{"", 0, 16, 0, 0, ""}));
+                    DecodeCase{"", 0, 16, 0, 0, ""}),
+    test_support::CaseNameOf<&DecodeCase::input>());
 
 struct CredentialsCase {
   std::string user;
@@ -108,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CredentialsCase{"user", "pass", 12, 1, ""},
                     CredentialsCase{std::string(22, 'u'), std::string(22, 'p'), 64, 0,
                                     "dXV1dXV1dXV1dXV1dXV1dXV1dXV1dTpwcHBwcHBwcHBwcHBwcHBwcHBwcHBw"},
-                    CredentialsCase{std::string(23, 'u'), std::string(22, 'p'), 64, 1, ""}));
+                    CredentialsCase{std::string(23, 'u'), std::string(22, 'p'), 64, 1, ""}),
+    test_support::CaseNameOf<&CredentialsCase::user>());
 
 TEST(BasicCredentials, NullArgumentsFail) {
   char out[64] = {};

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace platform {
 namespace {
 
@@ -37,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"<CVTestResul", "<CVTestResult>", -1}, FindCase{"realm=", "REALM", 0},
                     FindCase{"abc", "", 0}, FindCase{"", "a", -1}, FindCase{"", "", 0},
                     // Only ASCII letters fold: bytes of other characters match as they are.
-                    FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1}));
+                    FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1}),
+    test_support::CaseNameOf<&FindCase::needle>());
 
 struct CompareCase {
   const char* a;
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CompareCase{"Hos", "Host", false, false}, CompareCase{"", "", true, true},
                     CompareCase{"x", "", false, true},
                     // '@' and '`' sit next to the letters but are not letters.
-                    CompareCase{"@", "`", false, false}, CompareCase{"[", "{", false, false}));
+                    CompareCase{"@", "`", false, false}, CompareCase{"[", "{", false, false}),
+    test_support::CaseNameOf<&CompareCase::a>());
 
 struct TrimCase {
   const char* text;
@@ -78,7 +82,8 @@ TEST_P(TextTrim, DropsWhiteSpaceAtBothEnds) {
 INSTANTIATE_TEST_SUITE_P(Table, TextTrim,
                          testing::Values(TrimCase{"  host:80 \t", "host:80"},
                                          TrimCase{"\r\n\v\fa b\r\n", "a b"}, TrimCase{" \t ", ""},
-                                         TrimCase{"", ""}, TrimCase{"\xa0x\xa0", "\xa0x\xa0"}));
+                                         TrimCase{"", ""}, TrimCase{"\xa0x\xa0", "\xa0x\xa0"}),
+    test_support::CaseNameOf<&TrimCase::text>());
 
 TEST(TextFindNoCase, StartsAtTheGivenPlace) {
   EXPECT_EQ(FindNoCase("key=1\nKEY=2", "key", 1), 6u);

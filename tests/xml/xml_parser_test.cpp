@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/fake_machine.h"
 #include "xml/xml_node.h"
 #include "xml_test_util.h"
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<a b/>", "Attibute missing value (no '=')", 2},
         ErrorCase{"<?pi b c='1'?>", "Attibute missing value (no '=')", 4},
         ErrorCase{"<a b=\"1>x</a>", "Attribute value not terminated", 2},
-        ErrorCase{"<r><x><a  k='1' j/></x></r>", "Attibute missing value (no '=')", 8}));
+        ErrorCase{"<r><x><a  k='1' j/></x></r>", "Attibute missing value (no '=')", 8}),
+    test_support::CaseNameOf<&ErrorCase::message>());
 
 TEST(XmlParseTest, ItemsOfTheText) {
   auto document = ParseText(
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlankCase{"<a> <b/>x<c/> </a>", true, "x "},
                     BlankCase{"<a> &#32;<b/></a>", true, ""},
                     BlankCase{"<a> &#65;<b/> </a>", true, " A "},
-                    BlankCase{"<a> <![CDATA[ ]]> <b/> </a>", true, "    "}));
+                    BlankCase{"<a> <![CDATA[ ]]> <b/> </a>", true, "    "}),
+    test_support::CaseNameOf<&BlankCase::input>());
 
 TEST(XmlParseTest, AttributeFormsGiveTheSameValue) {
   for (const char* text : {"<a k=v/>", "<a k = 'v'/>", "<a k=\"v\"/>", "<a\tk=v >x</a>"}) {
@@ -204,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         CarriageReturnCase{"<a><![CDATA[1\r]]>x\r<![CDATA[2\r]]><![CDATA[3]]></a>", "1\nx\r2\r3"},
         CarriageReturnCase{"<a><![CDATA[1\r\n]]>&#13;<![CDATA[2\r]]>3&#13;</a>", "1\n\n2\n3\r"},
         // Text after an empty section joins a text that has no bytes at all.
-        CarriageReturnCase{"<a><![CDATA[]]>x\r</a>", "x\r"}));
+        CarriageReturnCase{"<a><![CDATA[]]>x\r</a>", "x\r"}),
+    test_support::CaseNameOf<&CarriageReturnCase::input>());
 
 TEST(XmlParseTest, FailedParseIntoACallersNodeLeavesItAsItWas) {
   CXmlNode parent(XML_ELEMENT, "p", "before");
@@ -364,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"<a>1<!-- <b> </b> -->2</a>", "<a><!-- <b> </b> -->12</a>"},
                     ShapeCase{"<a><![CDATA[<ab>]]></a>", "<a><![CDATA[<ab>]]></a>"},
                     ShapeCase{"<a><b/c>1</b/c></a>", "<a><b/c>1</b/c></a>"},
-                    ShapeCase{"<a><b>1</b ></a >", "<a><b>1</b></a>"}));
+                    ShapeCase{"<a><b>1</b ></a >", "<a><b>1</b></a>"}),
+    test_support::CaseNameOf<&ShapeCase::input>());
 
 TEST(XmlParseTest, TextEndsAtItsFirstNul) {
   std::string text("<a>1</a>\0<b", 11);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/case_name.h"
 #include "xml/xml_text.h"
 
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"caf\xC3\xA9", 1, "caf\xC3\xA9"},
         EncodeCase{"caf\xC3\xA9", 2, "caf&#xC3;&#xA9;"},
         EncodeCase{"caf\xC3\xA9\n", 3, "caf&#xC3;&#xA9;\n"},
-        EncodeCase{"\x7f~", 0, "\x7f~"}));
+        EncodeCase{"\x7f~", 0, "\x7f~"}),
+    test_support::CaseNameOf<&EncodeCase::input>());
 
 struct DecodeCase {
   const char* input;
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ab&#-1;c", 1, "ab"},
         DecodeCase{"ab&#65", 1, "ab"},    // no ';' after the digits
         DecodeCase{"ab&", 1, "ab"},
-        DecodeCase{"&#99999999999999999999;", 1, ""}));
+        DecodeCase{"&#99999999999999999999;", 1, ""}),
+    test_support::CaseNameOf<&DecodeCase::input>());
 
 // The table above cannot hold an expected NUL through const char*; check it apart.
 TEST(XmlDecodeTest, ReferenceToZeroGivesANulByte) {
@@ -115,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"\xF0\x9F\x98", u"\u00F0\u009F\u0098"},  // cut short: byte by byte
         WideCase{"\x80z", u"\u0080z"},                  // a stray continuation byte
         WideCase{"\xC0\x80", std::u16string(1, u'\0')},  // overlong forms are not rejected
-        WideCase{"\xF7\xBF\xBF\xBF", u"\uFFFD"}));      // beyond Unicode
+        WideCase{"\xF7\xBF\xBF\xBF", u"\uFFFD"}),
+    test_support::CaseNameOf<&WideCase::input>());      // beyond Unicode
 
 }  // namespace
 
@@ -153,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterDataCase{"\xED\xA0\x80", false},          // a surrogate
         CharacterDataCase{"\xEF\xBF\xBE", false},          // U+FFFE
         CharacterDataCase{"\xEF\xBF\xBF", false},          // U+FFFF
-        CharacterDataCase{"\xF4\x90\x80\x80", false}));    // beyond U+10FFFF
+        CharacterDataCase{"\xF4\x90\x80\x80", false}),
+    test_support::CaseNameOf<&CharacterDataCase::input>());    // beyond U+10FFFF
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/fake_machine.h"
 #include "xml/xml_node.h"
 #include "xml_test_util.h"
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"<r><a><b/><c>t</c></a></r>", 0,
                   "<r>\n\t<a>\n\t\t<b/>\n\t\t<c>t</c>\n\t</a>\n</r>\n"},
         WriteCase{"<r>t<a><b/></a></r>", 0, "<r><a>\n\t\t<b/>\n\t</a>t</r>\n"},
-        WriteCase{"<r><a><b/></a></r>", 2, "\t\t<r>\n\t\t\t<a>\n\t\t\t\t<b/>\n\t\t\t</a>\n\t\t</r>\n\t"}));
+        WriteCase{"<r><a><b/></a></r>", 2, "\t\t<r>\n\t\t\t<a>\n\t\t\t\t<b/>\n\t\t\t</a>\n\t\t</r>\n\t"}),
+    test_support::CaseNameOf<&WriteCase::input>());
 
 TEST(XmlSerializeTest, SetValueIsEscapedAndParsedTextIsKeptAsRead) {
   auto document = ParseText("<r><a>&#65;&amp;</a><b/></r>");
@@ -173,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         "<catalog>\n  <book id=\"b1\">\n    <title>A &lt;b&gt; &#x41;</title>\n"
         "    <note><![CDATA[if (a < b && c > d) {}]]></note>\n  </book>\n"
         "  <book id='b2'><title>x</title><!-- two --></book>\n</catalog>\n",
-        "<r><a><a><a>deep</a></a></a><a/><A>case</a></r>"));
+        "<r><a><a><a>deep</a></a></a><a/><A>case</a></r>"),
+    [](const auto& info) { return test_support::CaseName(info.index, info.param); });
 
 TEST(XmlSaveFileTest, FailureToOpenGivesTheSystemText) {
   test_support::FakeMachine machine;
