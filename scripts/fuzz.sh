@@ -18,7 +18,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DGATEWRIGHT_TESTS=OFF -DGATEWRIGHT_FUZZ=ON
+    -DGATEWRIGHT_TESTS=OFF -DGATEWRIGHT_FUZZ=ON -DGATEWRIGHT_HARDENING=OFF
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

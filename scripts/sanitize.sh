@@ -25,7 +25,8 @@ for kind in "${kinds[@]}"; do
   flags="$flags -fno-omit-frame-pointer"
   GATEWRIGHT_BUILD_DIR="build-$kind" bash scripts/build-clang.sh \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+    -DGATEWRIGHT_HARDENING=OFF
   # Leaks of system libraries (fontconfig, dbus under Qt) and races inside Qt, which is not
   # built with TSan, are suppressed; the test fixture that starts programs hands these
   # settings on.
