@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/lock_file.h"
+#include "platform/machine_root.h"
 #include "platform/path.h"
 #include "platform/registry_text.h"
 #include "platform/system_info.h"
@@ -25,6 +27,17 @@ constexpr int kDefaultMaxSize = 102400;
 constexpr unsigned kLockWaitMs = 2500;
 constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
 constexpr const char* kHookLibrary = "libspindle.so";
+
+// The log's folder when the registry names none. An installed program (in the install's
+// GATEWRIGHT_INSTALL_DIR) writes into the machine's log folder fixed at build time, where
+// every user's lines meet and purging the package finds them; one run from its build or
+// unpacked folder keeps its log beside itself.
+std::string DefaultLogFolder(const std::string& programFolder) {
+  constexpr std::string_view kLogDir = GATEWRIGHT_LOG_DIR;
+  constexpr std::string_view kInstalled = "/" GATEWRIGHT_INSTALL_DIR;
+  if (kLogDir.empty() || !programFolder.ends_with(kInstalled)) return programFolder;
+  return platform::MachinePath(kLogDir);
+}
 
 // Releases the log's lock on every way out of a write.
 class LockHold {
@@ -133,7 +146,7 @@ void TraceLog::Construct(const char* executablePath) {
     std::string baseName = slash == std::string::npos ? executable : executable.substr(slash + 1);
     const size_t dot = baseName.rfind('.');
     if (dot != std::string::npos) baseName.resize(dot);
-    const std::string folder = logPathSet ? std::string(logFolder) : exeFolder;
+    const std::string folder = logPathSet ? std::string(logFolder) : DefaultLogFolder(exeFolder);
 
     state.maxSize = kDefaultMaxSize;
 

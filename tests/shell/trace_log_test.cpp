@@ -86,6 +86,9 @@ TEST_P(TraceLogPathTest, FileFollowsProgramNameAndLogPath) {
     WriteLogPath(machine, machine.Path(c.logPathFolder));
   }
   machine.MakeFolder("bin.d");
+  machine.MakeFolder("usr/" GATEWRIGHT_INSTALL_DIR);
+  machine.MakeFolder("opt/gatewright");
+  machine.MakeFolder(GATEWRIGHT_LOG_DIR);
 
   TraceLog log(machine.Path(withId(c.program)).c_str());
   EXPECT_EQ(log.GetPath(), machine.Path(withId(c.expectedLog)));
@@ -104,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"NoExtension", nullptr, "bin.d/gwpath@", "bin.d/gwpath@.log"},
                       PathCase{"RenamedProgram", nullptr, "bin.d/Other@.x.y", "bin.d/Other@.x.log"},
                       PathCase{"LogPathFromRegistry", "logs", "bin.d/gwpath@.bin",
-                               "logs/gwpath@.log"}),
+                               "logs/gwpath@.log"},
+                      // Installed, the program logs into the machine's log folder, unless
+                      // the registry names another.
+                      PathCase{"InstalledInLogFolder", nullptr,
+                               "usr/" GATEWRIGHT_INSTALL_DIR "/gwpath@",
+                               GATEWRIGHT_LOG_DIR "/gwpath@.log"},
+                      PathCase{"InstalledWithLogPath", "logs",
+                               "usr/" GATEWRIGHT_INSTALL_DIR "/gwpath@", "logs/gwpath@.log"},
+                      PathCase{"UnpackedBesideProgram", nullptr, "opt/gatewright/gwpath@",
+                               "opt/gatewright/gwpath@.log"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FlagCase {
