@@ -9,6 +9,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/path.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "shell/resource_module.h"
 #include "ui/main_window.h"
 #include "ui/window_module.h"
@@ -32,10 +33,14 @@ std::string ModulePath() {
   return platform::FolderOf(ProgramResourceModule().Path()) + kWindowModuleName;
 }
 
-// The window module's entry; null (with a line on standard error) when it cannot be
-// loaded. Loaded once, kept for the process.
+// A headless install leaves the window's package out.
+bool WindowModuleInstalled() { return platform::PathExists(ModulePath().c_str()); }
+
+// The window module's entry; null when it is not installed, and (with a line on standard
+// error) when it cannot be loaded. Loaded once, kept for the process.
 const WindowModuleEntry* WindowModule() {
   static const WindowModuleEntry* const entry = [] () -> const WindowModuleEntry* {
+    if (!WindowModuleInstalled()) return nullptr;
     const std::string path = ModulePath();
     std::unique_ptr<platform::DynamicLibrary> module =
         platform::DynamicLibrary::LoadLazily(path.c_str());
@@ -55,6 +60,12 @@ const WindowModuleEntry* WindowModule() {
 }  // namespace
 
 int CreateMainWindow(int showCommand) {
+  if (!WindowModuleInstalled()) {
+    std::fputs("gatewright: the window comes with the package gatewright-window, which is not "
+               "installed; the modes /r, /t and /h work without it.\n",
+               stderr);
+    return 0;
+  }
   if (!DisplayNotNeeded() && !platform::DisplayAvailable()) {
     std::fputs("gatewright: no display can be opened (DISPLAY or WAYLAND_DISPLAY), so the window "
                "cannot be shown; the modes /r, /t and /h work without a display.\n",
