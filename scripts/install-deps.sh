@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
   libpugixml-dev libtinyxml2-dev python3 locales
-  lintian
+  lintian zsh fish
 )
 
 # Only for scripts/build-clang.sh, sanitize.sh and fuzz.sh (not needed by CI): clang and
