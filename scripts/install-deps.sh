@@ -8,11 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl
   qt6-base-dev qt6-qpa-plugins qt6-wayland
+  # Qt's CMake files look for it (else configure says "Could NOT find XKB"); the program
+  # does not use it.
+  libxkbcommon-dev
   xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
   libpugixml-dev libtinyxml2-dev python3 locales
-  lintian zsh fish
+  lintian zsh fish systemd
 )
 
 # Only for scripts/build-clang.sh, sanitize.sh and fuzz.sh (not needed by CI): clang and

@@ -1,6 +1,7 @@
-// The installation: this build installed into a temporary prefix lays out the program,
-// its catalogs and modules, the link in bin/, the manual page, the desktop entry and the
-// completion; the program runs from the link and logs beside its real file; the
+// The installation: this build installed into a temporary machine root as the packages
+// lay it out (prefix /usr) puts the program, its catalogs and modules, the link in bin/,
+// the manual page, the desktop entry, the completions, the renewal units and the trace log
+// folder in place; the program runs from the link and logs into the log folder; the
 // installed catalogs render diagnostic lines in both languages.
 #include <gtest/gtest.h>
 
@@ -24,12 +25,17 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     machine_ = new test_support::FakeMachine;
-    prefix_ = machine_->Path("prefix");
-    ChildProgram install;
-    ASSERT_TRUE(install.Start({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", prefix_},
-                              {"PATH=/usr/bin:/bin"}));
-    install.CloseInput();
-    ASSERT_EQ(install.Wait(kProgramLimitMs), 0);
+    prefix_ = machine_->Path("usr");
+    // One component at a time, as the packages hold them: an install of a component
+    // keeps its own manifest, and the build's install_manifest.txt stays the user's.
+    for (const char* component : {INSTALLED_COMPONENTS}) {
+      ChildProgram install;
+      ASSERT_TRUE(install.Start({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", "/usr",
+                                 "--component", component},
+                                {"PATH=/usr/bin:/bin", "DESTDIR=" + machine_->Root()}));
+      install.CloseInput();
+      ASSERT_EQ(install.Wait(kProgramLimitMs), 0) << component;
+    }
   }
   static void TearDownTestSuite() {
     delete machine_;
@@ -46,27 +52,30 @@ test_support::FakeMachine* InstallTest::machine_ = nullptr;
 std::string InstallTest::prefix_;
 
 TEST_F(InstallTest, LaysOutTheProgramBesideWhatItLoadsAndTheSharedFiles) {
-  std::vector<std::string> files{"lib/gatewright/gatewright",
+  std::vector<std::string> files{"lib/gatewright/gatewright", "lib/gatewright/DEUgwrt.so",
                                  "lib/gatewright/enu-internal.httpbase.strings.xml",
                                  "lib/gatewright/enu-relay.strings.xml",
                                  "lib/gatewright/deu-internal.httpbase.strings.xml",
                                  "lib/gatewright/deu-relay.strings.xml",
                                  "share/man/man1/gatewright.1.gz",
-                                 "share/applications/gatewright.desktop",
+                                 "bin/gatewright",
                                  "share/bash-completion/completions/gatewright",
+                                 "share/zsh/vendor-completions/_gatewright",
+                                 "share/fish/vendor_completions.d/gatewright.fish",
+                                 "lib/systemd/system/gatewright-renew.service",
+                                 "lib/systemd/system/gatewright-renew.timer",
                                  "share/doc/gatewright/copyright",
                                  "share/doc/gatewright/changelog.gz"};
-  for (const std::string& module : std::vector<std::string>{INSTALLED_MODULES}) {
-    files.push_back("lib/gatewright/" + module);
+  for (const std::string& file : std::vector<std::string>{INSTALLED_WINDOW_FILES}) {
+    files.push_back(file);
   }
   for (const std::string& file : files) {
     EXPECT_TRUE(platform::PathExists(Installed(file).c_str())) << file;
   }
-  const std::string desktop = machine_->ReadFile("prefix/share/applications/gatewright.desktop");
-  EXPECT_NE(desktop.find("\nExec=gatewright\n"), std::string::npos) << desktop;
+  EXPECT_TRUE(platform::PathExists(machine_->Path(GATEWRIGHT_LOG_DIR).c_str()));
 }
 
-TEST_F(InstallTest, ProgramRunsFromTheLinkAndLogsBesideItsRealFile) {
+TEST_F(InstallTest, ProgramRunsFromTheLinkAndLogsInTheLogFolder) {
   ChildProgram program;
   // No display: the usage box goes to the terminal.
   ASSERT_TRUE(program.Start({Installed("bin/gatewright"), "/h"},
@@ -78,8 +87,9 @@ TEST_F(InstallTest, ProgramRunsFromTheLinkAndLogsBesideItsRealFile) {
       "Gatewright.exe /t maxSizeIn maxReturnSize numThreads [userName] [password]"};
   EXPECT_EQ(program.Lines(ChildProgram::Output), expected);
 
-  const std::string log = machine_->ReadFile("prefix/lib/gatewright/gatewright.log");
+  const std::string log = machine_->ReadFile(std::string(GATEWRIGHT_LOG_DIR) + "/gatewright.log");
   EXPECT_NE(log.find("Gatewright Started with 1st param:  /h"), std::string::npos) << log;
+  EXPECT_FALSE(platform::PathExists(Installed("lib/gatewright/gatewright.log").c_str()));
   EXPECT_FALSE(platform::PathExists(Installed("bin/gatewright.log").c_str()));
 }
 
