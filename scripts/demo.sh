@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs gatewright on a demo machine: installs packages, builds, lays out a fake machine
+# Runs gatewright on a demo machine: installs packages, builds what the demo runs (the
+# program with its modules and catalogs, and the stand-in), lays out a fake machine
 # root under build/demo-root, starts the stand-in relay and core server on loopback, and
 # runs the program's command-line modes there: the usage box, the connection test with
 # several threads (plain and with credentials), a certificate request by SOAP and one by
@@ -34,7 +35,8 @@ reg_string() {
 install_and_build() {
   step "Installing packages and building"
   bash scripts/install-deps.sh
-  bash scripts/build.sh
+  # Building the program builds its modules and catalogs with it; not the test suite.
+  bash scripts/build.sh --target gatewright --target gatewright-relay
 }
 
 lay_out_machine() {
@@ -56,9 +58,12 @@ REG
   sed 's/^/  /' "$ROOT/etc/corvane/registry.reg"
 }
 
+# The program with what it loads from beside itself, as an unpacked copy lies: the window
+# and German resource modules and the message catalogs.
 install_program() {
   step "Installing gatewright as $PROGRAM"
-  cp build/bin/gatewright "$PROGRAM"
+  cp build/bin/gatewright build/bin/*.so build/bin/*.strings.xml "$PROGRAM_DIR"
+  ls "$PROGRAM_DIR" | sed 's/^/  /'
 }
 
 # Runs gatewright on the demo machine, away from any desktop display: message boxes print
