@@ -57,7 +57,10 @@ install(FILES ${data}/fish-completion/gatewright.fish
 install(FILES ${data}/systemd/gatewright-renew.service ${data}/systemd/gatewright-renew.timer
         DESTINATION lib/systemd/system)
 install(FILES ${data}/copyright ${packed}/changelog.gz DESTINATION share/doc/gatewright)
-install(FILES ${data}/lintian/gatewright DESTINATION share/lintian/overrides)
+# The lintian overrides only in the packages (which install by component), not in a
+# source install.
+install(FILES ${data}/lintian/gatewright DESTINATION share/lintian/overrides
+        EXCLUDE_FROM_ALL)
 
 if(TARGET gatewright-window)
   install(TARGETS gatewright-window LIBRARY DESTINATION ${GATEWRIGHT_INSTALL_DIR}
@@ -68,7 +71,7 @@ if(TARGET gatewright-window)
   install(FILES ${data}/copyright ${packed}/changelog.gz
           DESTINATION share/doc/gatewright-window COMPONENT window)
   install(FILES ${data}/lintian/gatewright-window DESTINATION share/lintian/overrides
-          RENAME gatewright-window COMPONENT window)
+          COMPONENT window EXCLUDE_FROM_ALL)
 endif()
 
 # The Debian packages: `cpack` in the build folder (scripts/package.sh also checks them).
