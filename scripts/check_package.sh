@@ -49,7 +49,8 @@ lacks "$main" 'gatewright-window|\.desktop$|/icons/'
 [[ $(dpkg-deb --contents "$main" | awk '$6 == "./var/log/gatewright/" { print $1, $2 }') == \
    "drwxr-xr-x root/root" ]] || fail "the log folder is not root's with mode 0755"
 field "$main" Depends | grep -qi qt && fail "gatewright depends on Qt: $(field "$main" Depends)"
-[[ $(field "$main" Suggests) == gatewright-window ]] || fail "gatewright does not suggest the window"
+[[ $(field "$main" Suggests) == gatewright-window ]] ||
+  fail "gatewright does not suggest the window"
 dpkg-deb --ctrl-tarfile "$main" | tar -xO ./postrm | grep -q 'rm -rf /var/log/gatewright' ||
   fail "purging gatewright leaves the log folder"
 
