@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every ratio of the speed goals in one run, each against its strongest peer: the ping
 # runner against a minimal C client doing the same exchange (bench/ping_peer.c), the XML
-# parse against RapidXML's non-destructive parse, the XML tree's memory against pugixml's,
-# and the window's first paint against a minimal Qt dialog with the same controls and texts
-# (only when Xvfb is installed). Builds Release into its own folder first.
+# parse against RapidXML's non-destructive parse (in CPU time and, with valgrind, in
+# instructions), the XML tree's memory against pugixml's, and the window's first paint
+# against a minimal Qt dialog with the same controls and texts (only when Xvfb is
+# installed). Builds Release into its own folder first.
 #
 # Usage: bench/compare.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR defaults to build-bench beside the sources; each ping run lasts SECONDS
@@ -22,7 +23,7 @@ return_size=200
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGATEWRIGHT_BENCH=ON \
   > /dev/null
 cmake --build "$build" --target gatewright gatewright-window gatewright-relay ping_peer \
-  xml_bench minimal_dialog window_start_bench > /dev/null
+  xml_bench xml_instructions minimal_dialog window_start_bench > /dev/null
 
 script=compare
 core=core.example.test
@@ -37,6 +38,12 @@ start_relay "$relay_program"
 now() { date +%s.%N; }
 TIMEFORMAT='%U %S'
 
+# "rate cpu" from "exchanges start end user system": exchanges per second and CPU
+# microseconds per exchange.
+rate_and_cpu() {
+  awk '{ printf "%.0f %.1f", $1 / ($3 - $2), ($4 + $5) * 1e6 / $1 }'
+}
+
 # "rate cpu" of one run of gatewright /t with $1 threads: exchanges per second up to the
 # box's OK (as ping_bench.sh counts them) and CPU microseconds (user and system) per
 # exchange over the whole process.
@@ -49,7 +56,7 @@ gatewright_run() {
   end=$(cat "$work/stopped")
   exchanges=$(logged_exchanges)
   [ "$(failed_exchanges)" -eq 0 ] || echo "compare: failed exchanges with $1 threads" >&2
-  echo "$exchanges $start $end $cpu" | awk '{ printf "%.0f %.1f", $1 / ($3 - $2), ($4 + $5) * 1e6 / $1 }'
+  echo "$exchanges $start $end $cpu" | rate_and_cpu
 }
 
 # The same for the C client.
@@ -59,8 +66,8 @@ peer_run() {
   cpu=$( { time "$peer" "$relay" "$work/request" "$1" "$seconds" > "$work/peer.out"; } 2>&1 )
   end=$(now)
   read -r exchanges failures < "$work/peer.out"
-  [ "$failures" -eq 0 ] || echo "compare: the C client saw $failures failures with $1 threads" >&2
-  echo "$exchanges $start $end $cpu" | awk '{ printf "%.0f %.1f", $1 / ($3 - $2), ($4 + $5) * 1e6 / $1 }'
+  [ "$failures" -eq 0 ] || echo "compare: the C client failed $failures times with $1 threads" >&2
+  echo "$exchanges $start $end $cpu" | rate_and_cpu
 }
 
 # Best of the rounds: the highest rate and the least CPU per exchange.
@@ -73,7 +80,8 @@ echo "it is now: on a loaded machine the wall-clock figures (rates, window) are 
 echo
 echo "Ping runner against the C client (same request, new connection, linger-0 close),"
 echo "$seconds s per run; rate ratio goal >= 0.95, CPU ratio = ours / theirs:"
-printf '%-8s %12s %12s %8s %14s %14s %8s\n' threads ours/s peer/s ratio "ours us/exch" "peer us/exch" ratio
+printf '%-8s %12s %12s %8s %14s %14s %8s\n' \
+  threads ours/s peer/s ratio "ours us/exch" "peer us/exch" ratio
 for threads in 1 2 4 8 16; do
   ours="0 0"
   theirs="0 0"
@@ -92,6 +100,31 @@ echo "against pugixml (ours / theirs: goal <= 1.00):"
 "$build/bench/xml_bench" --benchmark_filter='^Parse(Gatewright|Rapidxml)/[0-5]/0$' \
   --benchmark_repetitions="$rounds" --benchmark_min_time=0.2 > "$work/xml.out" 2>&1
 sed -n '/^Speed of Gatewright/,$p' "$work/xml.out" | grep -v '^Parse time'
+
+# Instructions per parse under callgrind (no other work on the machine changes them).
+if command -v valgrind > /dev/null; then
+  instructions() { # $1 = gatewright or rapidxml, $2 = document number, $3 = parses
+    valgrind --tool=callgrind --toggle-collect=ParseRepeatedly \
+      --callgrind-out-file="$work/callgrind.out" "$build/bench/xml_instructions" "$1" "$2" "$3" \
+      > /dev/null 2>&1
+    sed -n 's/^summary: *//p' "$work/callgrind.out" | awk -v n="$3" '{ printf "%.0f", $1 / n }'
+  }
+  echo
+  echo "XML parse in instructions per parse (callgrind; theirs / ours: goal >= 1.00):"
+  printf '%-42s %10s %10s %10s\n' "" gatewright rapidxml ratio
+  for document in 0 4; do  # the settings file 1000 times, the 0.1 MB catalog 10 times
+    parses=10
+    name="catalog 0.1 MB"
+    if [ "$document" -eq 0 ]; then
+      parses=1000
+      name=settings
+    fi
+    ours=$(instructions gatewright "$document" "$parses")
+    theirs=$(instructions rapidxml "$document" "$parses")
+    printf '%-42s %10s %10s %10s\n' "Parse $name" "$ours" "$theirs" \
+      "$(echo "$ours $theirs" | awk '{ printf "%.2f", $2 / $1 }')"
+  done
+fi
 
 echo
 if [ -x /usr/bin/Xvfb ]; then

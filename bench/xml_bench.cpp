@@ -3,7 +3,6 @@
 // same bytes; and the memory each tree takes above the text.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-#include <rapidxml.hpp>
 #include <tinyxml2.h>
 
 #include <malloc.h>
@@ -17,53 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "xml/xml_node.h"
+#include "xml_documents.h"
 
 namespace {
-
-const std::string& SettingsDocument() {
-  static const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><broker>"
-      "<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials><host>gateway.example.test</host>"
-      "<ipaddress>10.20.30.40</ipaddress><proxy>proxy.example.test:3128</proxy>"
-      "<order>1</order></broker>";
-  return text;
-}
-
-// A catalog of books, grown to at least `size` bytes.
-std::string MakeCatalog(std::size_t size) {
-  std::string text = "<?xml version=\"1.0\"?>\n<catalog>\n";
-  for (int i = 0; text.size() < size; ++i) {
-    const std::string n = std::to_string(i);
-    text += "  <book id=\"bk" + n + "\" lang='en'>\n";
-    text += "    <author>Author, Name " + n + "</author>\n";
-    text += "    <title>Title number " + n + " &amp; more</title>\n";
-    text += "    <genre>Computer</genre>\n    <price>" + std::to_string(i % 100) + ".95</price>\n";
-    text += "    <publish_date>2000-10-01</publish_date>\n";
-    text += "    <description>An in-depth look at creating applications with XML, part " + n +
-            ". &lt;b&gt;Bold&lt;/b&gt; text.</description>\n";
-    text += "    <!-- entry " + n + " -->\n  </book>\n";
-  }
-  return text + "</catalog>\n";
-}
-
-// Each document is made when first asked for, so that a filtered run makes only its own.
-const std::string& Document(int which) {
-  switch (which) {
-    case 0: return SettingsDocument();
-    case 1: { static const std::string text = MakeCatalog(1 << 20); return text; }
-    case 2: { static const std::string text = MakeCatalog(10 << 20); return text; }
-    case 3: { static const std::string text = MakeCatalog(4 << 20); return text; }
-    case 4: { static const std::string text = MakeCatalog(100 << 10); return text; }
-    default: { static const std::string text = MakeCatalog(50 << 20); return text; }
-  }
-}
-
-const char* DocumentName(int which) {
-  static const char* const kNames[] = {"settings",     "catalog 1 MB",   "catalog 10 MB",
-                                       "catalog 4 MB", "catalog 0.1 MB", "catalog 50 MB"};
-  return kNames[which];
-}
 
 void SetLabel(benchmark::State& state) {
   state.SetLabel(DocumentName(static_cast<int>(state.range(0))));
@@ -96,11 +51,7 @@ void ParseGatewright(benchmark::State& state) {
   // timing serves every iteration, as the buffer XmlLoadFile reads a file into would. The
   // size goes with it, as it does to the others and from XmlLoadFile.
   std::string copy = Document(static_cast<int>(state.range(0)));
-  RunParse(state, [&copy](const std::string&) {
-    CXmlNode* document = nullptr;
-    XmlParseBytes(&document, copy.data(), copy.size(), false);
-    return std::unique_ptr<CXmlNode>(document);
-  });
+  RunParse(state, [&copy](const std::string&) { return ParseWithGatewright(copy); });
 }
 
 void ParsePugixml(benchmark::State& state) {
@@ -122,21 +73,10 @@ void ParseTinyxml2(benchmark::State& state) {
 }
 
 // The non-destructive parse leaves the text as it is and points into it, so one copy made
-// before the timing serves every iteration, as for ours. Comments and the declaration are
-// kept as nodes, as ours and pugixml keep them.
+// before the timing serves every iteration, as for ours.
 void ParseRapidxml(benchmark::State& state) {
   std::string copy = Document(static_cast<int>(state.range(0)));
-  RunParse(state, [&copy](const std::string&) {
-    constexpr int kFlags = rapidxml::parse_non_destructive | rapidxml::parse_comment_nodes |
-                           rapidxml::parse_declaration_node;
-    auto document = std::make_unique<rapidxml::xml_document<>>();
-    try {
-      document->parse<kFlags>(copy.data());
-    } catch (const rapidxml::parse_error&) {
-      document.reset();
-    }
-    return document;
-  });
+  RunParse(state, [&copy](const std::string&) { return ParseWithRapidxml(copy); });
 }
 
 void SerializeGatewright(benchmark::State& state) {
@@ -199,13 +139,17 @@ void ParseArguments(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
 }
 
+void SerializeArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
+}
+
 BENCHMARK(ParseGatewright)->Apply(ParseArguments);
 BENCHMARK(ParsePugixml)->Apply(ParseArguments);
 BENCHMARK(ParseTinyxml2)->Apply(ParseArguments);
 BENCHMARK(ParseRapidxml)->Apply(ParseArguments);
-BENCHMARK(SerializeGatewright)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
-BENCHMARK(SerializePugixml)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
-BENCHMARK(SerializeTinyxml2)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
+BENCHMARK(SerializeGatewright)->DenseRange(0, 2)->Apply(SerializeArguments);
+BENCHMARK(SerializePugixml)->DenseRange(0, 2)->Apply(SerializeArguments);
+BENCHMARK(SerializeTinyxml2)->DenseRange(0, 2)->Apply(SerializeArguments);
 
 namespace {
 
@@ -300,15 +244,12 @@ std::size_t TreeMemory(const std::string& text, Parse parse) {
 }
 
 void PrintTreeMemory() {
-  std::printf("\nTree memory above the text (MB; Gatewright / pugixml, 1.00 or less = the goal):\n");
+  std::printf("\nTree memory above the text (MB; Gatewright / pugixml, 1.00 or less = the "
+              "goal):\n");
   std::printf("%-42s %10s %10s %10s\n", "", "gatewright", "pugixml", "ratio");
   for (const int which : {0, 4, 1, 2}) {
     const std::string& text = Document(which);
-    const std::size_t ours = TreeMemory(text, [](std::string& copy) {
-      CXmlNode* document = nullptr;
-      XmlParseBytes(&document, copy.data(), copy.size(), false);
-      return std::unique_ptr<CXmlNode>(document);
-    });
+    const std::size_t ours = TreeMemory(text, ParseWithGatewright);
     const std::size_t theirs = TreeMemory(text, [](std::string& copy) {
       auto document = std::make_unique<pugi::xml_document>();
       if (!document->load_buffer_inplace(copy.data(), copy.size(),

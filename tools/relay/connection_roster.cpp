@@ -23,7 +23,8 @@ std::size_t ConnectionRoster::Held() const {
   for (const int fd : fds_) entries.push_back({fd, POLLRDHUP, 0});
   // The descriptors stay open while the lock is held: Remove comes before every close.
   if (poll(entries.data(), entries.size(), 0) < 0) return fds_.size();
-  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const pollfd& e) {
-    return (e.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
-  }));
+  const auto held = [](const pollfd& entry) {
+    return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+  };
+  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), held));
 }
