@@ -94,6 +94,25 @@ for threads in 1 2 4 8 16; do
            ($5 > 0 ? $3 / $5 : 0) }'
 done
 
+# User-space instructions of one exchange under callgrind (no other work on the machine
+# changes them): the counts of ConnectionTest::RunTest and of the C client's Exchange, one
+# thread for 3 s each, over the exchanges made.
+if command -v valgrind > /dev/null; then
+  rm -f "$work/log/"*
+  { sleep 3; } | valgrind --tool=callgrind --toggle-collect='ConnectionTest::RunTest()' \
+    --callgrind-out-file="$work/ours.callgrind" "$gatewright" /t "$size_in" "$return_size" 1 \
+    > /dev/null 2>&1
+  ours=$(logged_exchanges)
+  valgrind --tool=callgrind --toggle-collect='Exchange*' \
+    --callgrind-out-file="$work/peer.callgrind" "$peer" "$relay" "$work/request" 1 3 \
+    > "$work/peer.out" 2> /dev/null
+  read -r theirs _ < "$work/peer.out"
+  echo "$(sed -n 's/^summary: *//p' "$work/ours.callgrind") $ours" \
+       "$(sed -n 's/^summary: *//p' "$work/peer.callgrind") $theirs" |
+    awk '{ printf "user-space instructions per exchange (callgrind): ours %.0f, peer %.0f, " \
+                  "ratio %.2f\n", $1 / $2, $3 / $4, ($1 / $2) / ($3 / $4) }'
+fi
+
 echo
 echo "XML parse against RapidXML (CPU time, theirs / ours: goal >= 1.00) and tree memory"
 echo "against pugixml (ours / theirs: goal <= 1.00):"

@@ -23,8 +23,9 @@ static atomic_int g_running = 1;
 static atomic_long g_exchanges;
 static atomic_long g_failures;
 
-/* One exchange; 1 when a 200 answer came whole. */
-static int Exchange(char* answer, size_t room) {
+/* One exchange; 1 when a 200 answer came whole. Never inlined: bench/compare.sh has
+ * callgrind count this function alone. */
+__attribute__((noinline)) static int Exchange(char* answer, size_t room) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 0;
   int ok = 0;
