@@ -25,6 +25,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
+  // Names compared mostly come in the same letter case (a header name, a tag): one memcmp
+  // settles those.
+  if (std::memcmp(text.data(), prefix.data(), prefix.size()) == 0) return true;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
   }
