@@ -1,6 +1,7 @@
 # What the load scripts in bench/ share (sourced, not run): finding the built programs, a
 # fake machine in a temporary folder that names the core server and keeps the trace log
-# in a folder of its own, and the stand-in relay on a free port.
+# in a folder of its own, the stand-in relay on a free port, and one request of the ping
+# runner captured byte for byte.
 # The sourcing script sets `build` (the build folder) and `script` (its name for messages).
 
 # The first executable file called $1 below $build.
@@ -57,4 +58,43 @@ logged_exchanges() {
 }
 failed_exchanges() {
   cat "$work/log/"* | grep -c 'Ping failed\|Response problem\|Soap response' || true
+}
+
+# Captures one request exactly as "$1 /t $2 $3 1" sends it: $work/request.head (without
+# the blank line that ends it), $work/request.body, and $work/request (the whole request).
+capture_request() {
+  cat > "$work/capture.py" <<'EOF'
+import os, socket, sys
+work = sys.argv[1]
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+with open(work + "/capture.port.tmp", "w") as f:
+    f.write("127.0.0.1:%d" % server.getsockname()[1])
+os.rename(work + "/capture.port.tmp", work + "/capture.port")
+connection, _ = server.accept()
+server.close()
+data = b""
+while b"\r\n\r\n" not in data:
+    data += connection.recv(65536)
+head, body = data.split(b"\r\n\r\n", 1)
+length = 0
+for line in head.split(b"\r\n")[1:]:
+    name, _, value = line.partition(b":")
+    if name.strip().lower() == b"content-length":
+        length = int(value.strip())
+while len(body) < length:
+    body += connection.recv(65536)
+open(work + "/request.head", "wb").write(head)
+open(work + "/request.body", "wb").write(body[:length])
+open(work + "/request", "wb").write(head + b"\r\n\r\n" + body[:length])
+connection.close()
+EOF
+  python3 "$work/capture.py" "$work" &
+  capture_pid=$!
+  wait_for_file "$work/capture.port"
+  # Standard input ends (the box's OK) as soon as the capture is done.
+  tail --pid="$capture_pid" -s 0.05 -f /dev/null |
+    GATEWRIGHT_RELAY=$(cat "$work/capture.port") "$1" /t "$2" "$3" 1 >/dev/null
+  capture_pid=
 }

@@ -25,41 +25,8 @@ relay_program=${RELAY_PROGRAM:-$(find_program gatewright-relay)}
 web_path=/corvane/fleetwise/core/RemoteControlLogging/RemoteControlLog.asmx
 make_bench_machine
 
-# 1. Capture one request exactly as gatewright sends it, so that ab posts the same bytes.
-cat > "$work/capture.py" <<'EOF'
-import socket, sys
-work = sys.argv[1]
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(1)
-with open(work + "/capture.port.tmp", "w") as f:
-    f.write("127.0.0.1:%d" % server.getsockname()[1])
-import os
-os.rename(work + "/capture.port.tmp", work + "/capture.port")
-connection, _ = server.accept()
-server.close()
-data = b""
-while b"\r\n\r\n" not in data:
-    data += connection.recv(65536)
-head, body = data.split(b"\r\n\r\n", 1)
-length = 0
-for line in head.split(b"\r\n")[1:]:
-    name, _, value = line.partition(b":")
-    if name.strip().lower() == b"content-length":
-        length = int(value.strip())
-while len(body) < length:
-    body += connection.recv(65536)
-open(work + "/request.head", "wb").write(head)
-open(work + "/request.body", "wb").write(body[:length])
-connection.close()
-EOF
-python3 "$work/capture.py" "$work" &
-capture_pid=$!
-wait_for_file "$work/capture.port"
-# Standard input ends (the box's OK) as soon as the capture is done.
-tail --pid="$capture_pid" -s 0.05 -f /dev/null |
-  GATEWRIGHT_RELAY=$(cat "$work/capture.port") "$gatewright" /t "$size_in" "$return_size" 1 >/dev/null
-capture_pid=
+# 1. One request exactly as gatewright sends it, so that ab posts the same bytes.
+capture_request "$gatewright" "$size_in" "$return_size"
 soap_action=$(tr -d '\r' < "$work/request.head" | sed -n 's/^SOAPAction://p')
 content_type=$(tr -d '\r' < "$work/request.head" | sed -n 's/^Content-Type://p')
 

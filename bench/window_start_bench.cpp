@@ -1,7 +1,8 @@
 // Start-up times: from process start to the first paint of the main window under Xvfb,
-// next to a minimal Qt Widgets program showing one empty dialog; and "gatewright /h" on a
-// terminal (no display) next to "openssl version". Runs each program in turns and prints
-// the median of each and their ratio.
+// next to a minimal Qt Widgets program showing a dialog with the same controls and texts;
+// and "gatewright /h" on a terminal (no display) next to "openssl version". Runs each
+// program in turns and prints the least time of each (other work on the machine only ever
+// adds time) and their ratio.
 //
 // Usage: window_start_bench GATEWRIGHT MINIMAL_DIALOG [ROUNDS]
 #include <fcntl.h>
@@ -46,9 +47,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   return pid;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+double Least(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
 }
 
 // An X server of its own for the benchmark.
@@ -148,8 +148,8 @@ double TimeToExit(const std::vector<std::string>& arguments,
 
 void Report(const char* what, const std::vector<double>& ours, const char* otherName,
             const std::vector<double>& other, double target) {
-  const double a = Median(ours);
-  const double b = Median(other);
+  const double a = Least(ours);
+  const double b = Least(other);
   std::printf("%-34s %8.1f ms   %-22s %8.1f ms   ratio %.2f (target at most %.1f)\n", what, a,
               otherName, b, a / b, target);
 }
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   }
   const std::string gatewright = argv[1];
   const std::string minimal = argv[2];
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
+  const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 15;
 
   // An empty machine: no registry, no agent, no settings.
   char rootTemplate[] = "/tmp/window_start_bench.XXXXXX";
@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     usage.push_back(TimeToExit({gatewright, "/h"}, terminal));
     openssl.push_back(TimeToExit({"/usr/bin/openssl", "version"}, terminal));
   }
-  std::printf("medians of %d rounds\n", rounds);
-  Report("gatewright window, first paint", window, "minimal dialog", dialog, 1.5);
+  std::printf("least of %d rounds\n", rounds);
+  Report("gatewright window, first paint", window, "minimal dialog", dialog, 1.2);
   Report("gatewright /h, no display", usage, "openssl version", openssl, 2.0);
   std::filesystem::remove_all(root);
   return 0;

@@ -156,8 +156,10 @@ bool ConnectionTest::SendTestRequest() {
                           kExchange) != HTTP_OK) {
     return false;
   }
+  // The local port only names the relay's diagnostic file; a test without one (every
+  // exchange of the ping runner) spares the call.
   unsigned short port = 0;
-  if (platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
+  if (diagnostic_ != 0 && platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
   failure_ = TestFailure::None;
   result_ = 1;
   return true;

@@ -67,7 +67,7 @@ class ConnectionTest {
   void ResetTest();
 
   // What the diagnostic file's name needs: the flag and the local port of the last test
-  // connection (0 = none).
+  // connection that asked for a file (0 = none; only such a test notes its port).
   int GetDiagnostic() const { return diagnostic_; }
   std::uint32_t GetLocalPort() const { return localPort_.load(); }
   // The diagnostic file's size at its last observed change (0: none yet); only the

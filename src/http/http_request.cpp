@@ -31,16 +31,16 @@ class RequestHead {
   int Length() const { return static_cast<int>(length_); }
 
  private:
-  char buffer_[CHTTPSession::kRequestHeadSize] = {};
+  // Not cleared: every Append writes its terminator, and a request's head is built anew
+  // for every exchange of the ping runner.
+  char buffer_[CHTTPSession::kRequestHeadSize];
   std::size_t length_ = 0;
 };
 
 // A CR or LF inside one field would let the text start lines of its own.
 bool BreaksLine(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\r' || c == '\n') return true;
-  }
-  return false;
+  return std::memchr(text.data(), '\r', text.size()) != nullptr ||
+         std::memchr(text.data(), '\n', text.size()) != nullptr;
 }
 
 // The caller supplies the Host header in its list or its pre-formatted block.

@@ -66,21 +66,23 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   const LookAheadScope lookAhead(*this);
   char line[kLineBufferSize];
   long headBytes = 0;
-  int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
-  // The status line is taken on its own: when that fails, no status was read.
-  if (rc == HTTP_OK) rc = TakeSeen();
-  if (rc != HTTP_OK) {
+  // The status line leaves the connection with the header lines, in one receive at the
+  // end of the head.
+  const auto failed = [this](int rc) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responsefailed", 0, "sessionrc",
                DecimalText(rc).c_str(), kEndOfParameters);
     return rc;
-  }
+  };
+  int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
+  if (rc != HTTP_OK) return failed(rc);
 
   char* versionText = line;
   while (platform::IsWhiteSpace(*versionText)) ++versionText;
   char* cursor = TokenEnd(versionText);
   const char saved = *cursor;
   *cursor = '\0';
-  platform::CopyBounded(responseVersion_, versionText);
+  char version[sizeof responseVersion_];
+  platform::CopyBounded(version, versionText);
   *cursor = saved;
   char* statusText = cursor;
   while (platform::IsWhiteSpace(*statusText)) ++statusText;
@@ -93,8 +95,12 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   reason = TrimInPlace(reason);
 
   const bool digitsOnly = ParseStatusCode(statusText, code);
+  const bool badStatus = !digitsOnly || code < 100 || code > 600;
+  // A bad status line ends the head: it leaves the connection now.
+  if (badStatus && (rc = TakeSeen()) != HTTP_OK) return failed(rc);
+  platform::CopyBounded(responseVersion_, version);
   if (status != nullptr) *status = code;
-  if (!digitsOnly || code < 100 || code > 600) {
+  if (badStatus) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.badstatus", 0, "status",
                statusText, kEndOfParameters);
     return HTTP_MALFORMED;

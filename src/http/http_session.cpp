@@ -265,6 +265,7 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
                             int waitSeconds) {
   if (buffer != nullptr && buffer >= bufferEnd) return HTTP_BAD_ARGUMENT;
   const char* set = delimiterSet != nullptr ? delimiterSet : "";
+  const bool singleDelimiter = invert == 0 && set[0] != '\0' && set[1] == '\0';
   char* position = buffer;
   char byte = 0;
   int taken = 0;
@@ -296,15 +297,33 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
       }
     }
     int used = 0;
-    while (used < available) {
-      byte = seen[used++];
-      if (InDelimiterSet(set, byte) != (invert != 0)) {
-        ended = true;
-        break;
-      }
+    if (singleDelimiter) {
+      // Lines end at one byte (or a zero byte): two library scans instead of a test of
+      // every byte against the set. `available` never exceeds the room left in `buffer`.
+      const auto size = static_cast<std::size_t>(available);
+      const auto* hit = static_cast<const char*>(std::memchr(seen, set[0], size));
+      const int scanned = hit != nullptr ? static_cast<int>(hit - seen) : available;
+      const auto* zero =
+          static_cast<const char*>(std::memchr(seen, '\0', static_cast<std::size_t>(scanned)));
+      const int stored = zero != nullptr ? static_cast<int>(zero - seen) : scanned;
+      ended = stored < available;
+      used = ended ? stored + 1 : available;
+      if (used > 0) byte = seen[used - 1];
       if (buffer != nullptr) {
-        *position++ = byte;
-        if (position == bufferEnd) break;
+        std::memcpy(position, seen, static_cast<std::size_t>(stored));
+        position += stored;
+      }
+    } else {
+      while (used < available) {
+        byte = seen[used++];
+        if (InDelimiterSet(set, byte) != (invert != 0)) {
+          ended = true;
+          break;
+        }
+        if (buffer != nullptr) {
+          *position++ = byte;
+          if (position == bufferEnd) break;
+        }
       }
     }
     taken += used;

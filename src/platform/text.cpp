@@ -25,6 +25,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
+  // Names compared mostly come in the same letter case (a header name, a tag): one memcmp
+  // settles those.
+  if (std::memcmp(text.data(), prefix.data(), prefix.size()) == 0) return true;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
   }
@@ -35,8 +38,20 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
   if (from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
   if (needle.empty()) return from;
   const char first = LowerAscii(needle.front());
-  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (LowerAscii(text[i]) == first && StartsWithNoCase(text.substr(i), needle)) return i;
+  const bool letter = first >= 'a' && first <= 'z';
+  const std::string_view rest = needle.substr(1);
+  const std::size_t last = text.size() - needle.size();  // where a match starts at the latest
+  for (std::size_t i = from; i <= last; ++i) {
+    if (!letter) {
+      // A first byte with no other case is found by memchr, many times faster than a
+      // loop a byte at a time (answers are searched for a tag that begins with '<').
+      const void* hit = std::memchr(text.data() + i, first, last - i + 1);
+      if (hit == nullptr) return std::string_view::npos;
+      i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    } else if (LowerAscii(text[i]) != first) {
+      continue;
+    }
+    if (StartsWithNoCase(text.substr(i + 1), rest)) return i;
   }
   return std::string_view::npos;
 }

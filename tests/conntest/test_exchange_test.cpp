@@ -389,6 +389,33 @@ TEST_F(ConnectionTestExchange, ResetForgetsTheTestAndRemovesItsDiagnosticFile) {
   EXPECT_EQ(test.GetDiagnostic(), 1);
 }
 
+// The local port only names the relay's diagnostic file: a test that asks for none (every
+// exchange of the ping runner) does not ask the system for it.
+TEST_F(ConnectionTestExchange, LocalPortIsNotedOnlyForADiagnosticFile) {
+  static std::atomic<int> asked;
+  // Made before the server's thread uses the layer; its own calls are counted out below.
+  platform::SystemCallOverride count(platform::g_systemCalls.getsockname,
+                                     [](int fd, sockaddr* address, socklen_t* length) {
+                                       ++asked;
+                                       return ::getsockname(fd, address, length);
+                                     });
+  ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}}, {.answer = {GoodAnswer("ABCDEFG")}}});
+  UseRelay(server.Address());
+  for (const int diagnostic : {0, 1}) {
+    SCOPED_TRACE(diagnostic);
+    asked = 0;
+    ConnectionTest test;
+    test.SetSizes(4, 7);
+    test.SetWebPath(kTestServicePath);
+    test.SetDiagnostic(diagnostic);
+    ASSERT_TRUE(test.SendTestRequest());
+    EXPECT_EQ(asked, diagnostic);
+    EXPECT_EQ(test.GetLocalPort() != 0, diagnostic != 0);
+    test.ReadTestResponse();
+    EXPECT_EQ(test.GetResult(), 1);
+  }
+}
+
 TEST_F(ConnectionTestExchange, LongTextsAreCutAt259Characters) {
   ScriptedServer server({{.answer = {GoodAnswer("AB")}}});
   UseRelay(server.Address());
@@ -509,13 +536,16 @@ TEST_P(ResetDiagnosticFile, RemovesOnlyTheFileOfATestThatAskedForOne) {
   ConnectionTest test;
   test.SetSizes(1, 2);
   test.SetWebPath(kTestServicePath);
-  test.SetDiagnostic(c.diagnostic);
+  // Only a test that asks for a file notes its port: every case asks while it sends, and
+  // the flag at the reset decides.
+  test.SetDiagnostic(1);
   ASSERT_TRUE(test.RunTest());
   ASSERT_NE(test.GetLocalPort(), 0u);
   const std::string file =
       std::string(c.folder) + "/cvgh" + std::to_string(test.GetLocalPort()) + ".diag";
   machine_.WriteFile(file, "internal.httpbase.http.request verb=POST\n");
 
+  test.SetDiagnostic(c.diagnostic);
   test.ResetTest();
   EXPECT_EQ(machine_.Exists(file), !c.removed);
   EXPECT_EQ(test.GetLocalPort(), 0u);

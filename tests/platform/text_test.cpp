@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"<CVTestResul", "<CVTestResult>", -1}, FindCase{"realm=", "REALM", 0},
                     FindCase{"abc", "", 0}, FindCase{"", "a", -1}, FindCase{"", "", 0},
                     // Only ASCII letters fold: bytes of other characters match as they are.
-                    FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1}),
+                    FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1},
+                    // False starts before the match, and a match in the last place.
+                    FindCase{"aaAb", "AB", 2}, FindCase{"<a<b<C", "<c", 4},
+                    FindCase{"<a<b<", "<c", -1}, FindCase{"ab<", "<", 2}),
     test_support::CaseNameOf<&FindCase::needle>());
 
 struct CompareCase {

@@ -174,6 +174,13 @@ bool RawClient::ReadableNow() {
 
 void RawClient::ShutdownSending() { shutdown(fd_, SHUT_WR); }
 
+void RawClient::Reset() {
+  const linger reset{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(fd_);
+  fd_ = -1;
+}
+
 unsigned RawClient::LocalPort() const {
   sockaddr_in local{};
   socklen_t length = sizeof local;

@@ -51,6 +51,8 @@ class RawClient {
   // Whether a byte (or the close) could be read right now, without waiting.
   bool ReadableNow();
   void ShutdownSending();
+  // Ends the connection with a reset (linger 0), as the ping runner ends each of its own.
+  void Reset();
   unsigned LocalPort() const;
 
  private:

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -378,6 +379,37 @@ TEST_F(RelayServices, ConnectionsUpToTheLimitAreServedAtOnceAndOneMoreRefused) {
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_TRUE(log_.WaitForLine("connection refused: too many connections"));
   for (const std::unique_ptr<RawClient>& client : held) EXPECT_FALSE(client->ReadableNow());
+}
+
+// A connection its client has already ended no longer counts, though its thread, busy
+// with a slow answer (as any thread may be under load), has not noticed yet: the next
+// client is served, not refused.
+TEST_F(RelayServices, ConnectionsTheirClientsEndedDoNotCountTowardsTheLimit) {
+  const std::string slow = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"),
+                                       "X-Standin-Misbehave: slow:3600000\r\n");
+  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"));
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    StartRelay(DefaultConfig());
+    const std::vector<std::string> lines = log_.Lines();
+    const std::size_t posts = static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(),
+        [](const std::string& line) { return line.find("POST") != std::string::npos; }));
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (std::size_t i = 0; i < HttpServer::kMaxConnections; ++i) {
+      held.push_back(std::make_unique<RawClient>(Address()));
+      ASSERT_TRUE(held.back()->Send(slow));
+    }
+    // Every held request has been read, each by its own thread.
+    ASSERT_TRUE(log_.WaitForLine("POST", posts + HttpServer::kMaxConnections));
+    for (const std::unique_ptr<RawClient>& client : held) {
+      if (reset) client->Reset();
+    }
+    held.clear();
+    std::optional<WireAnswer> answer = Exchange(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+  }
 }
 
 TEST_F(RelayServices, ClientWaitingForLeaveToSendItsBodyGetsIt) {

@@ -3,34 +3,38 @@
 
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace {
 constexpr std::size_t kReadChunk = 16384;
 constexpr int kLingerMs = 1000;
 constexpr std::size_t kLingerBytes = 1024 * 1024;
-constexpr auto kBriefWait = std::chrono::microseconds(50);
 }  // namespace
 
 HttpConnection::HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs,
-                               BriefWait brief)
-    : fd_(socketFd), stop_(stop), idleTimeoutMs_(idleTimeoutMs), brief_(brief) {}
+                               ConnectionRoster* roster)
+    : fd_(socketFd), stop_(stop), idleTimeoutMs_(idleTimeoutMs), roster_(roster) {
+  if (roster_ != nullptr) roster_->Add(fd_);
+}
 
 HttpConnection::~HttpConnection() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CloseDescriptor();
+}
+
+void HttpConnection::CloseDescriptor() {
+  if (roster_ != nullptr) roster_->Remove(fd_);
+  close(fd_);
+  fd_ = -1;
 }
 
 void HttpConnection::Abort() {
   if (fd_ < 0) return;
   shutdown(fd_, SHUT_RDWR);
-  close(fd_);
-  fd_ = -1;
+  CloseDescriptor();
 }
 
 void HttpConnection::CloseGracefully() {
@@ -41,8 +45,7 @@ void HttpConnection::CloseGracefully() {
     if (Fill(kLingerMs) != IoResult::Ok) break;
     dropped += buffer_.size();
   }
-  close(fd_);
-  fd_ = -1;
+  CloseDescriptor();
 }
 
 IoResult HttpConnection::Fill(int timeoutMs) {
@@ -51,7 +54,7 @@ IoResult HttpConnection::Fill(int timeoutMs) {
   position_ = 0;
   // Bytes already there are taken at once; only an empty socket is waited on (with the
   // stop signal), which saves a poll per read while a request streams in.
-  IoResult result = ReceiveAwake();
+  IoResult result = Receive(MSG_DONTWAIT);
   if (result != IoResult::Timeout) return result;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.Descriptor(), POLLIN, 0}};
   for (;;) {
@@ -65,24 +68,6 @@ IoResult HttpConnection::Fill(int timeoutMs) {
     break;
   }
   return Receive(0);
-}
-
-// Receives what is waiting; while processors are spare, keeps looking for a short while
-// (giving way to any other thread that can run) before the caller sleeps. A peer on this
-// machine usually sends its next bytes, or its close, within that time, and a sleeping
-// thread woken on another processor would take longer than the whole wait to run again.
-IoResult HttpConnection::ReceiveAwake() {
-  IoResult result = Receive(MSG_DONTWAIT);
-  if (result != IoResult::Timeout || brief_.serving == nullptr ||
-      brief_.serving->load(std::memory_order_relaxed) > brief_.processors) {
-    return result;
-  }
-  const auto end = std::chrono::steady_clock::now() + kBriefWait;
-  while (result == IoResult::Timeout && !stop_.Raised() && std::chrono::steady_clock::now() < end) {
-    sched_yield();
-    result = Receive(MSG_DONTWAIT);
-  }
-  return result;
 }
 
 // One receive into the buffer; Timeout when nothing is waiting (non-blocking only).

@@ -3,25 +3,20 @@
 // thread past shutdown or (except on purpose, see HoldUntilPeerLeaves) forever.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "connection_roster.h"
 #include "stop_signal.h"
 
 enum class IoResult { Ok, Closed, Timeout, Stopped, TooLong, Failed };
 
-// When a connection may wait awake for a short while before it sleeps: while no more
-// connections are being served than the machine has processors.
-struct BriefWait {
-  const std::atomic<std::size_t>* serving = nullptr;  // none: always sleep at once
-  std::size_t processors = 0;
-};
-
 class HttpConnection {
  public:
-  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs, BriefWait brief = {});
+  // With a roster, the connection is on it from here until its descriptor closes.
+  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs,
+                 ConnectionRoster* roster = nullptr);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -48,12 +43,13 @@ class HttpConnection {
  private:
   IoResult Fill(int timeoutMs);
   IoResult Receive(int flags);
-  IoResult ReceiveAwake();
+  // Takes the connection off the roster and closes its descriptor.
+  void CloseDescriptor();
 
   int fd_;
   const StopSignal& stop_;
   int idleTimeoutMs_;
-  BriefWait brief_;
+  ConnectionRoster* roster_;
   std::string buffer_;
   std::size_t position_ = 0;
 };

@@ -138,7 +138,9 @@ void HttpServer::AcceptAndServe() {
     }
     // Someone must go on accepting while this thread serves.
     if (othersAccepting == 0) AddThread();
-    if (serving_.fetch_add(1) >= kMaxConnections) {
+    // Past the limit, connections whose clients have already reset or closed them do not
+    // count: their threads, busy or not yet run, notice it later.
+    if (serving_.fetch_add(1) >= kMaxConnections && served_.Held() >= kMaxConnections) {
       serving_.fetch_sub(1);
       HttpConnection refused(fd, stop_, idleTimeoutMs_);
       log_.Line("connection refused: too many connections");
@@ -153,7 +155,7 @@ void HttpServer::AcceptAndServe() {
 }
 
 void HttpServer::ServeConnection(int socketFd) {
-  HttpConnection connection(socketFd, stop_, idleTimeoutMs_, {&serving_, processors_});
+  HttpConnection connection(socketFd, stop_, idleTimeoutMs_, &served_);
   for (;;) {
     HttpRequest request;
     ReadResult read = ReadRequest(connection, limits_, request);

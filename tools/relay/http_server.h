@@ -1,10 +1,10 @@
-// A small HTTP/1.1 server: one thread per connection (at most kMaxConnections at once),
-// requests read with limits, keep-alive between requests, idle connections closed. Each
-// thread accepts the connection it serves and then goes back to accepting, so that a new
-// connection wakes one thread and is served there, with no hand-over between threads.
+// A small HTTP/1.1 server: one thread per connection (at most kMaxConnections that their
+// clients still hold), requests read with limits, keep-alive between requests, idle
+// connections closed. Each thread accepts the connection it serves and then goes back to
+// accepting, so that a new connection wakes one thread and is served there, with no
+// hand-over between threads.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "connection_roster.h"
 #include "event_log.h"
 #include "http_connection.h"
 #include "http_message.h"
@@ -52,7 +53,7 @@ class HttpServer {
   int listenFd_ = -1;
   std::atomic<std::size_t> accepting_{0};  // threads waiting for a connection
   std::atomic<std::size_t> serving_{0};    // connections being served
-  const std::size_t processors_ = std::max(1u, std::thread::hardware_concurrency());
+  ConnectionRoster served_;                // the same, to look at when the limit is reached
   std::mutex threadsMutex_;
   bool ending_ = false;  // under threadsMutex_
   std::vector<std::thread> threads_;  // last: they use everything above
