@@ -22,11 +22,10 @@
 
 namespace {
 
-using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::kCrt;
+using enrol_test::kCsr;
+using enrol_test::kKey;
 
-const std::string kCsr = std::string(kBrokerFolderOfAgent) + "broker.csr";
-const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
-const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
 
 constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
 
@@ -206,11 +205,11 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   const std::string key = machine_.Path(kKey);
   const std::string csr = machine_.Path(kCsr);
 
-  TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());
+  TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
   g_fixedNow = platform::SecondsSince1970() + kTwoYears;
   {
     platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &FixedClock);
-    TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());
+    TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
   }
 
   const std::vector<std::string> lines = trace.Lines();
