@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl
-  qt6-base-dev qt6-qpa-plugins qt6-wayland
+  qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
   xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils

@@ -61,6 +61,27 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
   return RESULT_NOT_RECEIVED;
 }
 
+// The agent's files of a certificate request.
+struct RequestFiles {
+  char agentFolder[platform::kPathSize] = {};
+  char certificate[platform::kPathSize] = {};
+  char key[platform::kPathSize] = {};
+  std::string credentials;
+  std::string request;
+
+  RequestFiles() {
+    GetAgentFolder(agentFolder, sizeof agentFolder);
+    GetBrokerFilePaths(agentFolder, certificate, key);
+    credentials = platform::JoinPath(agentFolder, kStoredCredentialsFile);
+    request = platform::JoinPath(agentFolder, kBrokerRequestFile);
+  }
+  // What a request that did not bring the certificate leaves: no key and no request.
+  void DeleteKeyAndRequest() const {
+    platform::DeleteFileAt(key);
+    platform::DeleteFileAt(request.c_str());
+  }
+};
+
 }  // namespace
 
 void SetCertificateWaitObserver(CertificateWaitObserver observer) {
@@ -72,13 +93,11 @@ void SetCertificatePause(CertificatePause pause) {
 }
 
 std::uint32_t GetCertificate(const char* user, const char* password) {
-  char agentFolder[platform::kPathSize] = {};
-  GetAgentFolder(agentFolder, sizeof agentFolder);
-  char certificatePath[platform::kPathSize] = {};
-  char keyPath[platform::kPathSize] = {};
-  GetBrokerFilePaths(agentFolder, certificatePath, keyPath);
-  const std::string credentialsPath = platform::JoinPath(agentFolder, kStoredCredentialsFile);
-  const std::string requestPath = platform::JoinPath(agentFolder, kBrokerRequestFile);
+  const RequestFiles files;
+  const char* const certificatePath = files.certificate;
+  const char* const keyPath = files.key;
+  const std::string& credentialsPath = files.credentials;
+  const std::string& requestPath = files.request;
 
   if (!CreateBrokerRequest()) return RESULT_REQUEST_FAILED;
 
@@ -105,9 +124,11 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
   if (result == kCertificateReceived) {
     result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath);
   }
-  if (result != kCertificateReceived) {
-    platform::DeleteFileAt(keyPath);
-    platform::DeleteFileAt(requestPath.c_str());
-  }
+  if (result != kCertificateReceived) files.DeleteKeyAndRequest();
   return result;
+}
+
+void AbandonCertificateRequest() {
+  TraceLog::Printf(3, "AbandonCertificateRequest() Request abandoned; key and request removed");
+  RequestFiles().DeleteKeyAndRequest();
 }

@@ -21,6 +21,10 @@ inline constexpr unsigned kCertificateCheckPauseMs = 10000;
 // `user` and `password` may be null (the command line passes none).
 std::uint32_t GetCertificate(const char* user, const char* password);
 
+// Leaves the agent's files as a failed GetCertificate does (the key and request files
+// removed), for a request that the user abandoned while it still ran.
+void AbandonCertificateRequest();
+
 // What GetCertificate does for each pause between two checks. The default sleeps for the
 // given time; tests put their own in, so that the whole wait runs without real time
 // passing. An empty function restores the default.
