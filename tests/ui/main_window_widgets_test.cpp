@@ -457,9 +457,10 @@ class SlowRelayTest : public WorkingDialogWithRelayTest {
 // Test, Close while the answer is still awaited, and Test again: the second test runs
 // on an exchange of its own and ends in Success, whatever the first one's reader does.
 TEST_F(SlowRelayTest, TestAgainWhileTheFirstAnswerIsAwaitedEndsInSuccess) {
-  WithWorkingDialog(*window_, [](QWidget& dialog) {
+  WithWorkingDialog(*window_, [this](QWidget& dialog) {
     auto* close = dialog.findChild<QPushButton*>("control2");
     ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(relayLog_.WaitForLine("POST http://"));  // out; its answer takes seconds
     EXPECT_TRUE(WaitFor([close] { return close->isEnabled(); }));
     close->click();
   });
@@ -507,8 +508,8 @@ TEST_F(MainWindowWidgetsTest, EscDoesNotCloseTheWorkingDialogWhileCloseIsDisable
   WithWorkingDialog(*window_, [this](QWidget& dialog) {
     auto* close = dialog.findChild<QPushButton*>("control2");
     ASSERT_NE(close, nullptr);
-    EXPECT_TRUE(WaitFor([this] { return diagnostics_->waiting.load(); }));
-    EXPECT_FALSE(close->isEnabled());
+    // The renderer waits for the file, and Close is off meanwhile.
+    EXPECT_TRUE(WaitFor([&] { return diagnostics_->waiting.load() && !close->isEnabled(); }));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.close();  // the window manager's close request
     EXPECT_TRUE(dialog.isVisible());
