@@ -29,9 +29,11 @@
 #include "enrol/enrolment_fixture.h"
 #include "enrol/get_certificate.h"
 #include "gateway/gateway_settings.h"
+#include "machine_relay.h"
 #include "recorded_dialog.h"
 #include "relay/relay.h"
 #include "shell/resource_module.h"
+#include "platform/dynamic_library.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 #include "support/unaccepting_listener.h"
@@ -40,6 +42,7 @@
 #include "ui/relay_diagnostics.h"
 #include "ui/resource_ids.h"
 #include "ui/qt/qt_message_box.h"
+#include "ui/qt/toolkit_translation.h"
 #include "ui/working_logic.h"
 
 namespace {
@@ -361,17 +364,9 @@ TEST_F(MainWindowWidgetsTest, CloseWhileTheFileIsStillWrittenLeavesTheWorkerHarm
 class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
  protected:
   void SetUp() override {
-    RelayConfig config;
-    config.listen = "127.0.0.1:0";
-    config.tempFolder = machine_.Path("tmp");
-    config.diagDurationMs = diagDurationMs_;
-    config.misbehaviour = misbehaviour_;
-    std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
-    ASSERT_TRUE(relay_) << error;
-    relayAddress_ = std::make_unique<test_support::ScopedEnvironment>("GATEWRIGHT_RELAY",
-                                                                      relay_->Address().c_str());
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour_,
+                                            diagDurationMs_);
+    ASSERT_TRUE(relay_->Get()) << relay_->Error();
     MainWindowWidgetsTest::SetUp();
   }
   std::shared_ptr<WorkingDiagnostics> Diagnostics() override { return relayDiagnostics_; }
@@ -392,8 +387,7 @@ class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
   int diagDurationMs_ = 3000;
   Misbehaviour misbehaviour_;
   LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
-  std::unique_ptr<test_support::ScopedEnvironment> relayAddress_;
+  std::unique_ptr<MachineRelay> relay_;
   std::shared_ptr<WorkingDiagnostics> relayDiagnostics_ = MakeRelayDiagnostics();
 };
 
@@ -669,6 +663,28 @@ TEST_F(MainWindowWidgetsTest, AMessageBoxWithAShortTextKeepsItsCaptionWhole) {
   });
   QtBoxPresenter()(caption.toUtf8().constData(), "Ok.", platform::MessageBoxButtons::Ok);
   EXPECT_GT(width, needed + 60);
+}
+
+// With the German resources the toolkit's own button texts are German too.
+TEST_F(MainWindowWidgetsTest, TheToolkitSpeaksTheLanguageOfTheResources) {
+  const ResourceModule german(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
+                              platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so"));
+  EXPECT_FALSE(TranslateToolkit(ProgramResourceModule()));  // English: the toolkit's own
+  ASSERT_TRUE(TranslateToolkit(german));
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    QWidget* box = QApplication::activeModalWidget();
+    for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+      buttons << button->text().remove(QLatin1Char('&'));
+    }
+    static_cast<QDialog*>(box)->reject();
+  });
+  QtBoxPresenter()("Corvane Gatehouse", "Warten beenden und schließen?",
+                   platform::MessageBoxButtons::OkCancel);
+  UntranslateToolkit();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Abbrechen", "OK"}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "enrol/enrolment_fixture.h"
-#include "relay/relay.h"
+#include "machine_relay.h"
 #include "support/child_program.h"
 #include "support/fake_machine.h"
 #include "support/unaccepting_listener.h"
@@ -191,14 +191,9 @@ TEST(WindowProgramTest, WindowAndUsageBoxUnderXvfb) {
 class WindowAgainstRelayTest : public ::testing::Test {
  protected:
   void StartRelay(Misbehaviour misbehaviour) {
-    RelayConfig config;
-    config.listen = "127.0.0.1:0";
-    config.tempFolder = machine_.Path("tmp");
-    config.misbehaviour = misbehaviour;
-    std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
-    ASSERT_TRUE(relay_) << error;
-    StartProgram(relay_->Address());
+    relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour);
+    ASSERT_TRUE(relay_->Get()) << relay_->Error();
+    StartProgram(relay_->Get()->Address());
   }
   void StartProgram(const std::string& relay) {
     ASSERT_FALSE(display_.Name().empty());
@@ -244,7 +239,7 @@ class WindowAgainstRelayTest : public ::testing::Test {
   OwnDisplay display_;
   test_support::FakeMachine machine_;
   LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<MachineRelay> relay_;
   ChildProgram program_;
   std::string window_;
 };

@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "conntest/test_exchange.h"
-#include "enrol/enrolment_fixture.h"
 #include "http/core_services.h"
-#include "relay/relay.h"
+#include "machine_relay.h"
 #include "shell/resource_module.h"
-#include "support/fake_machine.h"
-#include "support/scoped_environment.h"
 #include "tools/relay_fixture.h"
 
 namespace {
@@ -112,16 +109,8 @@ TEST(RunRendererTest, ACancelledTestStopsTheRenderer) {
 class WorkingThreadsTest : public ::testing::Test {
  protected:
   void StartRelay(Misbehaviour misbehaviour) {
-    RelayConfig config;
-    config.listen = "127.0.0.1:0";
-    config.tempFolder = machine_.Path("tmp");
-    config.misbehaviour = misbehaviour;
-    std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
-    ASSERT_TRUE(relay_) << error;
-    relayAddress_ = std::make_unique<test_support::ScopedEnvironment>("GATEWRIGHT_RELAY",
-                                                                      relay_->Address().c_str());
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour);
+    ASSERT_TRUE(relay_->Get()) << relay_->Error();
   }
   static std::shared_ptr<ConnectionTest> WindowTest() {
     auto test = std::make_shared<ConnectionTest>();
@@ -133,8 +122,7 @@ class WorkingThreadsTest : public ::testing::Test {
 
   test_support::FakeMachine machine_;
   LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
-  std::unique_ptr<test_support::ScopedEnvironment> relayAddress_;
+  std::unique_ptr<MachineRelay> relay_;
 };
 
 TEST_F(WorkingThreadsTest, CloseIsOffBeforeTheRendererTurnsItOnAndTheVerdictComesLast) {

@@ -1,8 +1,6 @@
 // The window module's entry: starts the toolkit, makes the main window from the resource
 // module of the display language, and runs the window until it closes.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <memory>
 
 #include "enrol/get_certificate.h"
@@ -11,8 +9,8 @@
 #include "shell/resource_module.h"
 #include "ui/qt/main_window_widgets.h"
 #include "ui/qt/qt_message_box.h"
+#include "ui/qt/toolkit_translation.h"
 #include "ui/relay_diagnostics.h"
-#include "ui/resource_table.h"
 #include "ui/window_module.h"
 #include "ui/working_logic.h"
 
@@ -24,7 +22,6 @@ char g_programName[] = "gatewright";
 char* g_argv[] = {g_programName, nullptr};
 
 std::unique_ptr<QApplication> g_application;
-std::unique_ptr<QTranslator> g_toolkitTranslator;
 std::unique_ptr<MainWindow> g_mainWindow;
 std::unique_ptr<KeyFilterHook> g_keyFilter;
 
@@ -33,20 +30,6 @@ std::unique_ptr<KeyFilterHook> g_keyFilter;
 void AbandonRequestAndEnd() {
   AbandonCertificateRequest();
   platform::EndProcessNow(0);
-}
-
-// The toolkit's own texts (the buttons of message boxes) in the language of the
-// resources; its English ones when its translation is not installed.
-void TranslateToolkit(const ResourceModule& resources) {
-  const char* language = ResourceTableOf(resources).toolkitLanguage;
-  if (language == nullptr || language[0] == '\0') return;
-  auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QStringLiteral("qtbase_") + QString::fromUtf8(language),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    return;
-  }
-  QCoreApplication::installTranslator(translator.get());
-  g_toolkitTranslator = std::move(translator);
 }
 
 int CreateWindow(int /*showCommand*/) {
@@ -73,7 +56,7 @@ int RunLoop() {
   g_keyFilter.reset();
   g_mainWindow.reset();
   platform::SetMessageBoxPresenter({});
-  g_toolkitTranslator.reset();
+  UntranslateToolkit();
   g_application.reset();
   return code;
 }
