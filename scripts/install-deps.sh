@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl nlohmann-json3-dev
-  qt6-base-dev qt6-qpa-plugins qt6-wayland
+  qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
   # Qt's CMake files look for it (else configure says "Could NOT find XKB"); the program
   # does not use it.
   libxkbcommon-dev

@@ -70,7 +70,9 @@ bool DiagFileGrew(ConnectionTest& test, const char* path) {
 bool WaitForDiagFile(ConnectionTest& test) {
   char path[platform::kPathSize];
   if (!GetDiagFileName(test, path, sizeof path)) return false;
-  for (int pauses = 0; !DiagFileGrew(test, path) && pauses < kWaitPauses; ++pauses) {
+  // A cancelled test stops waiting at the next look.
+  for (int pauses = 0; !DiagFileGrew(test, path) && pauses < kWaitPauses && !test.IsCancelled();
+       ++pauses) {
     platform::SleepMs(kWaitPauseMs);
   }
   const bool seen = test.GetLastSeenSize() != 0;

@@ -20,7 +20,7 @@ bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size);
 bool DiagFileGrew(ConnectionTest& test, const char* path);
 
 // Waits until the test's file has appeared and grown: at most 51 looks, 200 ms apart
-// (about 10 seconds). True when a size was seen. The last seen size is then cleared, so
+// (about 10 seconds), fewer when the test is cancelled. True when a size was seen. The last seen size is then cleared, so
 // that the renderer's next growth test sees the file as changed.
 bool WaitForDiagFile(ConnectionTest& test);
 

@@ -2,6 +2,7 @@
 // its answer.
 #include "conntest/test_exchange.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -126,6 +127,11 @@ void ConnectionTest::PrepareRequest() {
 }
 
 bool ConnectionTest::SendTestRequest() {
+  // Whoever waits for the send learns of its end, however it ends.
+  struct SendEnd {
+    ConnectionTest& test;
+    ~SendEnd() { test.EndSend(); }
+  } const end{*this};
   failure_ = TestFailure::Refused;
   if (!data_ || !returnBuffer_) {
     TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
@@ -202,6 +208,35 @@ bool ConnectionTest::CheckTestResponse() {
   return true;
 }
 
+void ConnectionTest::EndSend() {
+  {
+    const std::lock_guard<std::mutex> guard(progressLock_);
+    sendEnded_ = true;
+  }
+  progress_.notify_all();
+}
+
+bool ConnectionTest::WaitUntilSent(unsigned milliseconds) {
+  std::unique_lock<std::mutex> lock(progressLock_);
+  progress_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                     [this] { return sendEnded_ || cancelled_; });
+  return sendEnded_ && !cancelled_;
+}
+
+void ConnectionTest::Cancel() {
+  {
+    const std::lock_guard<std::mutex> guard(progressLock_);
+    cancelled_ = true;
+  }
+  progress_.notify_all();
+  session_.Abort();
+}
+
+bool ConnectionTest::IsCancelled() const {
+  const std::lock_guard<std::mutex> guard(progressLock_);
+  return cancelled_;
+}
+
 bool ConnectionTest::RunTest() {
   if (!SendTestRequest()) return false;
   ReadTestResponse();
@@ -221,5 +256,9 @@ void ConnectionTest::ResetTest() {
   lastSeenSize_ = 0;
   result_ = 0;
   failure_ = TestFailure::None;
+  {
+    const std::lock_guard<std::mutex> guard(progressLock_);
+    sendEnded_ = false;
+  }
   session_.Close(0);
 }

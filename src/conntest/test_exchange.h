@@ -2,14 +2,18 @@
 // gateway relay, and the check that the answer carries exactly the number of characters
 // asked for.
 //
-// Window use: ResetTest, the setters, SendTestRequest; another thread then runs
-// ReadTestResponse while a third may read GetResult and GetLocalPort.
+// Window use: a test of its own for each press of Test: the setters, then one worker
+// thread runs SendTestRequest and ReadTestResponse while another waits for the send
+// (WaitUntilSent) and reads GetResult and GetLocalPort; Cancel, from any thread, ends
+// both at once.
 // Ping use: the setters once, then RunTest in a loop.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,6 +66,15 @@ class ConnectionTest {
   // Why the last send or answer failed; only the thread that runs the exchange reads it.
   TestFailure GetFailure() const { return failure_; }
 
+  // Waits until SendTestRequest has ended (sent or not), at most `milliseconds`; false
+  // when it has not ended by then or the test was cancelled.
+  bool WaitUntilSent(unsigned milliseconds);
+  // Ends the test from another thread: its connection is torn down, so a connect, send
+  // or wait for the answer fails at once, and the threads that watch the test stop at
+  // their next look (IsCancelled). For good: a cancelled test stays so.
+  void Cancel();
+  bool IsCancelled() const;
+
   // Forgets texts, buffers, port and result, removes the previous test's diagnostic
   // file, and closes the connection. The diagnostic flag and the sizes stay. The core
   // server's name and the relay's address are read again by the next send.
@@ -97,6 +110,7 @@ class ConnectionTest {
 
   void PrepareRequest();
   bool CheckTestResponse();
+  void EndSend();
 
   // The web path, user and password are each held in a buffer of a path's size.
   char webPath_[platform::kPathSize] = {};
@@ -113,4 +127,9 @@ class ConnectionTest {
   std::atomic<int> result_{0};
   TestFailure failure_ = TestFailure::None;
   std::optional<PreparedRequest> request_;
+  // The progress other threads wait for: the send's end and cancellation.
+  mutable std::mutex progressLock_;
+  std::condition_variable progress_;
+  bool sendEnded_ = false;
+  bool cancelled_ = false;
 };

@@ -83,6 +83,27 @@ std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
          coreServer + " succeeded";
 }
 
+// The agent's files of a certificate request.
+struct RequestFiles {
+  char agentFolder[platform::kPathSize] = {};
+  char certificate[platform::kPathSize] = {};
+  char key[platform::kPathSize] = {};
+  std::string credentials;
+  std::string request;
+
+  RequestFiles() {
+    GetAgentFolder(agentFolder, sizeof agentFolder);
+    GetBrokerFilePaths(agentFolder, certificate, key);
+    credentials = platform::JoinPath(agentFolder, kStoredCredentialsFile);
+    request = platform::JoinPath(agentFolder, kBrokerRequestFile);
+  }
+  // What a request that did not bring the certificate leaves: no key and no request.
+  void DeleteKeyAndRequest() const {
+    platform::DeleteFileAt(key);
+    platform::DeleteFileAt(request.c_str());
+  }
+};
+
 }  // namespace
 
 void SetCertificateWaitObserver(CertificateWaitObserver observer) {
@@ -103,14 +124,12 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
 
 CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   CertificateOutcome outcome;
-  char agentFolder[platform::kPathSize] = {};
-  GetAgentFolder(agentFolder, sizeof agentFolder);
-  char certificatePath[platform::kPathSize] = {};
-  char keyPath[platform::kPathSize] = {};
-  GetBrokerFilePaths(agentFolder, certificatePath, keyPath);
+  const RequestFiles files;
+  const char* const certificatePath = files.certificate;
+  const char* const keyPath = files.key;
+  const std::string& credentialsPath = files.credentials;
+  const std::string& requestPath = files.request;
   outcome.certificatePath = certificatePath;
-  const std::string credentialsPath = platform::JoinPath(agentFolder, kStoredCredentialsFile);
-  const std::string requestPath = platform::JoinPath(agentFolder, kBrokerRequestFile);
 
   if (!CreateBrokerRequest(&outcome.reason)) {
     outcome.result = RESULT_REQUEST_FAILED;
@@ -143,11 +162,15 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
     result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath, outcome);
   }
   if (result != kCertificateReceived) {
-    platform::DeleteFileAt(keyPath);
-    platform::DeleteFileAt(requestPath.c_str());
+    files.DeleteKeyAndRequest();
     TraceLog::Printf(3, "GetCertificate() Failed with 0x%08X: %s", static_cast<unsigned>(result),
                      outcome.reason.c_str());
   }
   outcome.result = result;
   return outcome;
+}
+
+void AbandonCertificateRequest() {
+  TraceLog::Printf(3, "AbandonCertificateRequest() Request abandoned; key and request removed");
+  RequestFiles().DeleteKeyAndRequest();
 }

@@ -38,6 +38,10 @@ struct CertificateOutcome {
 // GetCertificate, telling what it came to.
 CertificateOutcome RetrieveCertificate(const char* user, const char* password);
 
+// Leaves the agent's files as a failed GetCertificate does (the key and request files
+// removed), for a request that the user abandoned while it still ran.
+void AbandonCertificateRequest();
+
 // What GetCertificate does for each pause between two checks. The default sleeps for the
 // given time; tests put their own in, so that the whole wait runs without real time
 // passing. An empty function restores the default.

@@ -137,7 +137,11 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
     }
   }
 
-  socket_ = platform::OpenTcpSocket();
+  {
+    const std::lock_guard<std::mutex> guard(socketLock_);
+    if (aborted_) return HTTP_SOCKET_ERROR;
+    socket_ = platform::OpenTcpSocket();
+  }
   if (socket_ == platform::kNoSocket) {
     RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.sockcreateerr", 0, "errno",
                DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
@@ -165,13 +169,23 @@ int CHTTPSession::Close(int keepOpen) {
 }
 
 void CHTTPSession::CloseSocket(int linger) {
+  const std::lock_guard<std::mutex> guard(socketLock_);
   HardCloseSocket(socket_, linger);
   socket_ = platform::kNoSocket;
 }
 
+void CHTTPSession::Abort() {
+  const std::lock_guard<std::mutex> guard(socketLock_);
+  aborted_ = true;
+  if (socket_ != platform::kNoSocket) platform::ShutdownBoth(socket_);
+}
+
 platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
 
-void CHTTPSession::SetSocket(platform::SocketHandle handle) { socket_ = handle; }
+void CHTTPSession::SetSocket(platform::SocketHandle handle) {
+  const std::lock_guard<std::mutex> guard(socketLock_);
+  socket_ = handle;
+}
 
 int CHTTPSession::Write(const void* buffer, int length, int* sent) {
   return WriteAll(buffer, length, sent, platform::SendFlush::Now);

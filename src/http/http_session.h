@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <mutex>
 
 #include "platform/socket.h"
 
@@ -144,6 +145,12 @@ class CHTTPSession : public CHTTPBase {
   int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) override;
   void CloseSocket(int linger) override;
 
+  // Ends the connection from another thread: a connect, send or wait on it that blocks
+  // fails at once, and so does every later start of this session. The descriptor stays
+  // open until the session's own thread closes it, so no other connection can take its
+  // number in between.
+  void Abort();
+
   // While one lives, the session remembers what its last look at the connection saw, so
   // that the lines of one head, which mostly arrive together, need one look instead of a
   // wait and a look each, and are taken from the connection together (TakeSeen) instead
@@ -184,6 +191,9 @@ class CHTTPSession : public CHTTPBase {
   // The header lines of an answer whose status line and earlier lines took `headBytes`.
   int ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBufferSize, long headBytes);
 
+  // Guards socket_ against Abort: it is set, reset and closed under it.
+  std::mutex socketLock_;
+  bool aborted_ = false;
   platform::SocketHandle socket_ = platform::kNoSocket;
   LookAheadScope* lookAhead_ = nullptr;
   int headerCount_ = 0;

@@ -25,4 +25,9 @@ bool IsReadableFile(const char* path);
 bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std::size_t maxOutput,
                  std::string& output);
 
+// Ends the process at once with `exitCode`: no destructors of objects that live for the
+// process run, so threads still working with them cannot meet them half torn down.
+// Buffered standard streams are flushed first.
+[[noreturn]] void EndProcessNow(int exitCode);
+
 }  // namespace platform

@@ -38,12 +38,11 @@ int CertificateResultMessage(std::uint32_t result) {
 }
 
 CertificatePageLogic::CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
-                                           CertificatePageHost& host, ConnectionTest& test,
+                                           CertificatePageHost& host,
                                            CertificateRequest getCertificate)
     : page_(page),
       resources_(resources),
       host_(host),
-      test_(test),
       getCertificate_(std::move(getCertificate)) {}
 
 void CertificatePageLogic::Start() {
@@ -83,13 +82,14 @@ void CertificatePageLogic::Send() {
 void CertificatePageLogic::Test() {
   host_.ShowWaitCursor();
   const Credentials credentials = ReadCredentials(page_);
-  test_.ResetTest();
-  test_.SetSizes(kTestSize, kTestSize);
-  test_.SetCredentials(credentials.user, credentials.password);
-  test_.SetDiagnostic(1);
+  // Each press has a test of its own: an earlier one whose answer is still awaited goes
+  // on undisturbed.
+  auto test = std::make_shared<ConnectionTest>();
+  test->SetSizes(kTestSize, kTestSize);
+  test->SetCredentials(credentials.user, credentials.password);
+  test->SetDiagnostic(1);
   // Without a user the remote-control log answers; with one, the certificate service.
-  test_.SetWebPath(credentials.user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
+  test->SetWebPath(credentials.user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
   host_.RestoreCursor();
-  test_.SendTestRequest();  // the Working dialog shows how it went
-  host_.RunWorkingDialog();
+  host_.RunWorkingDialog(std::move(test));  // sent off the window's thread; shows how it went
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "ui/dialog_controls.h"
 
@@ -18,8 +19,9 @@ class CertificatePageHost {
   virtual void RestoreCursor() = 0;
   // Runs `work` to its end while the window refuses input but keeps painting.
   virtual void RunBlocking(const std::function<void()>& work) = 0;
-  // Opens the Working dialog over the page and returns when it was closed.
-  virtual void RunWorkingDialog() = 0;
+  // Opens the Working dialog over the page for `test` (set up, not yet sent: the dialog's
+  // worker sends it) and returns when the dialog was closed.
+  virtual void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) = 0;
 };
 
 using CertificateRequest = std::function<std::uint32_t(const char* user, const char* password)>;
@@ -27,8 +29,7 @@ using CertificateRequest = std::function<std::uint32_t(const char* user, const c
 class CertificatePageLogic {
  public:
   CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
-                       CertificatePageHost& host, ConnectionTest& test,
-                       CertificateRequest getCertificate);
+                       CertificatePageHost& host, CertificateRequest getCertificate);
 
   // Shows the gateway and the certificate note.
   void Start();
@@ -42,7 +43,6 @@ class CertificatePageLogic {
   DialogControls& page_;
   const ResourceModule& resources_;
   CertificatePageHost& host_;
-  ConnectionTest& test_;
   CertificateRequest getCertificate_;
 };
 

@@ -2,6 +2,11 @@
 // The window implements it over widgets; tests implement it over plain records.
 #pragma once
 
+// The most an edit field holds, in bytes of UTF-8: what the pages read of a field and the
+// settings store (a 256-byte buffer with its terminator), so that what is saved is what
+// was shown.
+inline constexpr int kEditTextLimit = 255;
+
 class DialogControls {
  public:
   virtual ~DialogControls() = default;

@@ -9,16 +9,24 @@ namespace {
 
 constexpr int kTextSize = 512;
 
-}  // namespace
-
-bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resources) {
-  if (!unsaved.changed) return true;
+// Asks question `id` with OK and Cancel under the program's caption: true for OK.
+bool AskOkCancel(const ResourceModule& resources, int id) {
   char caption[kTextSize];
   char question[kTextSize];
   LoadResourceString(resources, IDS_CAPTION, caption, kTextSize);
-  LoadResourceString(resources, IDS_QUIT_UNSAVED, question, kTextSize);
+  LoadResourceString(resources, id, question, kTextSize);
   return platform::ShowMessageBox(caption, question, platform::MessageBoxButtons::OkCancel) ==
          platform::MessageBoxAnswer::Ok;
+}
+
+}  // namespace
+
+bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resources) {
+  return !unsaved.changed || AskOkCancel(resources, IDS_QUIT_UNSAVED);
+}
+
+bool ConfirmStopWaiting(const ResourceModule& resources) {
+  return AskOkCancel(resources, IDS_STOP_WAITING);
 }
 
 int NextTabStop(const std::vector<TabItem>& items, int from, bool backwards, bool wrap) {

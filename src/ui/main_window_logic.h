@@ -12,6 +12,10 @@ class ResourceModule;
 // whether to quit without saving (string 114).
 bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resources);
 
+// True when the user answered OK to the question whether to stop waiting for the work
+// that runs and close (string 115).
+bool ConfirmStopWaiting(const ResourceModule& resources);
+
 // A control of a dialog as Tab sees it, in window order.
 struct TabItem {
   bool tabStop;

@@ -4,6 +4,7 @@
 namespace {
 
 constexpr ResourceTexts kEnglish{
+    .toolkitLanguage = "",
     .mainCaption = "Corvane Gatehouse",
     .close = "Close",
     .gatehouseLabel = "Gatehouse:",
@@ -49,6 +50,7 @@ constexpr ResourceTexts kEnglish{
     .certificateFailed = "Failed to retrieve certificate.",
     .quitUnsaved =
         "The Gateway information has not been saved.  Do you want to quit without saving?",
+    .stopWaiting = "Stop waiting and close?",
 };
 
 }  // namespace

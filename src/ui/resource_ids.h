@@ -53,6 +53,7 @@ inline constexpr int IDS_CERTIFICATE_RECEIVED = 111;
 inline constexpr int IDS_CREDENTIALS_REFUSED = 112;
 inline constexpr int IDS_CERTIFICATE_FAILED = 113;
 inline constexpr int IDS_QUIT_UNSAVED = 114;
+inline constexpr int IDS_STOP_WAITING = 115;
 
 // Edit notification: the text changed. Clicks of buttons come with code 0.
 inline constexpr int EN_CHANGE = 0x0300;

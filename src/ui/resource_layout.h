@@ -7,6 +7,8 @@
 
 // Every text of the dialogs and the string table of one language (UTF-8).
 struct ResourceTexts {
+  // The language as the toolkit's translations are named ("de"); empty for English.
+  const char* toolkitLanguage;
   // Dialog 129, the main window.
   const char* mainCaption;
   const char* close;
@@ -36,7 +38,7 @@ struct ResourceTexts {
   const char* update;
   // Dialog 132, the Working dialog.
   const char* working;
-  // Strings 104 to 114.
+  // Strings 104 to 115.
   const char* tabCertificate;
   const char* tabGateway;
   const char* certificatePresent;
@@ -48,6 +50,7 @@ struct ResourceTexts {
   const char* credentialsRefused;
   const char* certificateFailed;
   const char* quitUnsaved;
+  const char* stopWaiting;
 };
 
 template <const ResourceTexts& T>
@@ -137,8 +140,10 @@ struct ResourceLayout {
       {IDS_CREDENTIALS_REFUSED, T.credentialsRefused},
       {IDS_CERTIFICATE_FAILED, T.certificateFailed},
       {IDS_QUIT_UNSAVED, T.quitUnsaved},
+      {IDS_STOP_WAITING, T.stopWaiting},
   };
 
   static constexpr ResourceTable kTable{kDialogs, 4, kStrings,
-                                        static_cast<int>(sizeof kStrings / sizeof kStrings[0])};
+                                        static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
+                                        T.toolkitLanguage};
 };

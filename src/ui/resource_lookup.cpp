@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr ResourceTable kEmptyTable{nullptr, 0, nullptr, 0};
+constexpr ResourceTable kEmptyTable{nullptr, 0, nullptr, 0, ""};
 
 }  // namespace
 

@@ -69,6 +69,9 @@ struct ResourceTable {
   int dialogCount;
   const StringResource* strings;
   int stringCount;
+  // The language of the texts as the toolkit names its translations ("de"), so that the
+  // toolkit's own texts (the buttons of message boxes) match them; empty: its own.
+  const char* toolkitLanguage;
 };
 
 // The exported name of a satellite's table: `extern "C" const ResourceTable`.

@@ -1,6 +1,7 @@
-// What the Working dialog does: two worker threads, one rendering the diagnostic file of
-// the test while the relay writes it and then showing the verdict, one reading the test's
-// answer. They talk to the dialog only through a WorkingView.
+// What the Working dialog does: two worker threads for the test of one press of Test, one
+// sending the request and reading its answer, one rendering the diagnostic file of the
+// test while the relay writes it; the verdict once both have ended. They talk to the
+// dialog only through a WorkingView.
 #pragma once
 
 #include <memory>
@@ -34,20 +35,33 @@ class WorkingDiagnostics {
 
 // Pause between two renderings while the relay writes.
 inline constexpr unsigned kRenderPauseMs = 500;
+// How long Close waits for the request to go out before it is enabled anyway, so that a
+// relay that never takes the connection does not hold the dialog (closing then cancels
+// the test: its request never went out, so there is nothing to show or to delete).
+inline constexpr unsigned kSendWaitMs = 1000;
 
-// The renderer's whole run: wait for the file, enable Close, render every pause while the
-// file is busy and once more, then the verdict of the test's result (108 or 109).
-void RunRenderer(ConnectionTest& test, WorkingDiagnostics& diagnostics, WorkingView& view,
-                 const ResourceModule& resources);
+// The exchange: sends the request and, when it went out, reads and checks the answer.
+void RunExchange(ConnectionTest& test);
 
-// The answer reader: reads and checks the answer when the request went out.
-void RunAnswerReader(ConnectionTest& test);
+// The renderer's whole run: wait for the request to go out (Close is enabled after
+// kSendWaitMs if it has not), for the file, enable Close, render every pause while the
+// file is busy and once more. Returns early when the test is cancelled.
+void RunRenderer(ConnectionTest& test, WorkingDiagnostics& diagnostics, WorkingView& view);
 
-// Disables Close and starts the renderer, then the answer reader, as detached threads
-// that keep `view` and `diagnostics` alive. False when either could not be started; Close
-// is then enabled again (the answer is never read when the renderer could not start).
-bool StartWorkingThreads(ConnectionTest& test, std::shared_ptr<WorkingDiagnostics> diagnostics,
+// The label after both workers ended: 108 when the test's result is non-zero, else 109.
+void ShowVerdict(const ConnectionTest& test, WorkingView& view, const ResourceModule& resources);
+
+// Disables Close and starts the renderer, then the exchange, as detached threads that
+// keep `test`, `view` and `diagnostics` alive; the one that ends last shows the verdict.
+// False when either could not be started; Close is then enabled again (and the test
+// cancelled when the exchange could not start, so that the renderer ends).
+bool StartWorkingThreads(std::shared_ptr<ConnectionTest> test,
+                         std::shared_ptr<WorkingDiagnostics> diagnostics,
                          std::shared_ptr<WorkingView> view, const ResourceModule& resources);
+
+// Cancels the test of every worker still running: they end at once instead of waiting
+// for an answer that may take minutes. For the program's exit.
+void CancelWorkingThreads();
 
 // Waits until every worker started above has ended (the program does before it exits,
 // so that no worker outlives the objects it uses).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "support/scripted_message_boxes.h"
 #include "tools/relay_fixture.h"
 #include "ui/resource_ids.h"
+#include "ui/working_logic.h"
 
 namespace {
 
@@ -40,10 +42,12 @@ class RecordedHost : public CertificatePageHost {
     work();
     ++blockingRuns;
   }
-  void RunWorkingDialog() override {
+  void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) override {
     cursorAtWorkingDialog = waitCursors;
     ++workingDialogs;
+    tests.push_back(std::move(test));
   }
+  std::vector<std::shared_ptr<ConnectionTest>> tests;
   int waitCursors = 0;
   int cursorDuringWork = 0;
   int cursorAtWorkingDialog = -1;
@@ -85,8 +89,7 @@ class CertificatePageLogicTest : public ::testing::Test {
   std::unique_ptr<ScopedEnvironment> relayAddress_;
   RecordedDialog page_{{IDC_USER, IDC_PASSWORD}, {}};
   RecordedHost host_;
-  ConnectionTest test_;
-  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, test_, GetCertificate};
+  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, GetCertificate};
 };
 
 TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
@@ -148,28 +151,43 @@ TEST_F(CertificatePageLogicTest, ResultMessages) {
   EXPECT_EQ(CertificateResultMessage(1), IDS_CERTIFICATE_FAILED);
 }
 
-TEST_F(CertificatePageLogicTest, TestWithoutUserGoesToTheRemoteControlLog) {
+// Test hands the Working dialog a test of its own, not yet sent; its exchange then goes
+// to the web path the user name chooses, with Basic authorisation of user and password
+// when both are given. The stand-in's certificate service refuses requests without them.
+TEST_F(CertificatePageLogicTest, TestChoosesItsServiceByTheUserAndSendsBothCredentials) {
+  const struct {
+    const char* user;
+    const char* password;
+    const char* path;
+    int result;
+  } rows[] = {
+      {"", "", kTestServicePath, 1},
+      {"", kPassword, kTestServicePath, 1},
+      {kUser, kPassword, kCertificateServicePath, 1},
+      {kUser, "", kCertificateServicePath, 0},      // no password: no authorisation
+      {kUser, "wrong", kCertificateServicePath, 0},  // the password is sent, not just the user
+  };
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
-  page_.Click(IDC_TEST);
-  EXPECT_EQ(host_.workingDialogs, 1);
-  EXPECT_EQ(host_.cursorAtWorkingDialog, 0);
-  EXPECT_EQ(test_.GetResult(), 1);  // the request went out
-  EXPECT_NE(test_.GetLocalPort(), 0u);
-  EXPECT_EQ(test_.GetDiagnostic(), 1);
-  test_.ReadTestResponse();
-  EXPECT_EQ(test_.GetResult(), 1);
-  EXPECT_TRUE(relayLog_.WaitForLine(std::string("POST http://") + relay_->Address() +
-                                    kTestServicePath));
-}
-
-TEST_F(CertificatePageLogicTest, TestWithUserGoesToTheCertificateService) {
-  page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
-  page_.Type(IDC_USER, kUser);
-  page_.Type(IDC_PASSWORD, kPassword);
-  page_.Click(IDC_TEST);
-  EXPECT_EQ(host_.workingDialogs, 1);
-  EXPECT_TRUE(relayLog_.WaitForLine(std::string("POST http://") + relay_->Address() +
-                                    kCertificateServicePath));
+  std::map<std::string, std::size_t> posts;  // requests the relay logged, by path
+  for (const auto& row : rows) {
+    const std::string context = std::string(row.user) + "/" + row.password;
+    page_.Type(IDC_USER, row.user);
+    page_.Type(IDC_PASSWORD, row.password);
+    page_.Click(IDC_TEST);
+    ASSERT_EQ(host_.tests.size(), static_cast<std::size_t>(host_.workingDialogs)) << context;
+    EXPECT_EQ(host_.cursorAtWorkingDialog, 0);
+    ConnectionTest& test = *host_.tests.back();
+    EXPECT_EQ(test.GetResult(), 0) << context;  // the dialog's worker sends it
+    EXPECT_EQ(test.GetDiagnostic(), 1);
+    RunExchange(test);
+    EXPECT_NE(test.GetLocalPort(), 0u) << context;
+    EXPECT_EQ(test.GetResult(), row.result) << context;
+    EXPECT_TRUE(relayLog_.WaitForLine(std::string("POST http://") + relay_->Address() + row.path,
+                                      ++posts[row.path]))
+        << context;
+  }
+  // Every press had a test of its own.
+  EXPECT_NE(host_.tests[0], host_.tests[1]);
 }
 
 }  // namespace

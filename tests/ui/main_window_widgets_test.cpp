@@ -14,26 +14,35 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <condition_variable>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "conntest/test_exchange.h"
 #include "enrol/enrolment_fixture.h"
+#include "enrol/get_certificate.h"
 #include "gateway/gateway_settings.h"
+#include "machine_relay.h"
 #include "recorded_dialog.h"
 #include "relay/relay.h"
 #include "shell/resource_module.h"
+#include "platform/dynamic_library.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/unaccepting_listener.h"
 #include "support/scripted_message_boxes.h"
 #include "tools/relay_fixture.h"
 #include "ui/relay_diagnostics.h"
 #include "ui/resource_ids.h"
+#include "ui/qt/qt_message_box.h"
+#include "ui/qt/toolkit_translation.h"
 #include "ui/working_logic.h"
 
 namespace {
@@ -51,7 +60,24 @@ class GrowingDiagnostics : public WorkingDiagnostics {
     text_ += (text_.empty() ? "" : "\r\n") + line;  // lines joined by CR LF
   }
   void Finish() { busy_ = false; }
-  bool WaitForFile(ConnectionTest&) override { return true; }
+  bool WaitForFile(ConnectionTest&) override {
+    std::unique_lock<std::mutex> guard(holdLock_);
+    waiting = true;
+    released_.wait(guard, [this] { return !held_; });
+    waiting = false;
+    return true;
+  }
+  // The file does not appear until released: Close stays disabled.
+  void HoldTheFile() {
+    const std::lock_guard<std::mutex> guard(holdLock_);
+    held_ = true;
+  }
+  void ReleaseTheFile() {
+    const std::lock_guard<std::mutex> guard(holdLock_);
+    held_ = false;
+    released_.notify_all();
+  }
+  std::atomic<bool> waiting{false};
   bool Render(ConnectionTest&, std::string& text) override {
     const std::lock_guard<std::mutex> guard(lock_);
     if (text_.size() == shown_) return false;
@@ -76,6 +102,9 @@ class GrowingDiagnostics : public WorkingDiagnostics {
   std::string text_;
   std::size_t shown_ = 0;
   std::atomic<bool> busy_{true};
+  std::mutex holdLock_;
+  std::condition_variable released_;
+  bool held_ = false;
 };
 
 class MainWindowWidgetsTest : public ::testing::Test {
@@ -84,18 +113,34 @@ class MainWindowWidgetsTest : public ::testing::Test {
 
   void SetUp() override {
     g_gatewaySettings = GatewaySettings{};
-    window_ = MainWindow::Create({&ProgramResourceModule(), &test_,
-                                 [](const char*, const char*) { return 0u; }, Diagnostics()});
-    ASSERT_NE(window_, nullptr);
-    hook_ = std::make_unique<KeyFilterHook>(*window_);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    OpenWindow([this](const char*, const char*) {
+      ++requests_;
+      return 0u;
+    });
   }
   void TearDown() override {
     hook_.reset();
     window_.reset();
     WaitForWorkingThreads();
+  }
+
+  // An agent with a settings file that names nothing yet, for Update to save into.
+  void LayOutSettingsFile() {
+    enrol_test::LayOutAgent(machine_, {});
+    machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.conf.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><broker></broker>");
+  }
+
+  // Opens the window (again) with `getCertificate` for Send.
+  void OpenWindow(CertificateRequest getCertificate) {
+    hook_.reset();
+    window_ = MainWindow::Create({&ProgramResourceModule(), std::move(getCertificate),
+                                  Diagnostics(), [this] { ++abandoned_; }});
+    ASSERT_NE(window_, nullptr);
+    hook_ = std::make_unique<KeyFilterHook>(*window_);
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
 
   // What the Working dialog renders.
@@ -108,10 +153,13 @@ class MainWindowWidgetsTest : public ::testing::Test {
   void BackTab() { QTest::keyClick(Focus(), Qt::Key_Backtab, Qt::ShiftModifier); }
 
   test_support::FakeMachine machine_;
-  ConnectionTest test_;
+  // No relay listens there: a test's request is refused at once.
+  test_support::ScopedEnvironment noRelay_{"GATEWRIGHT_RELAY", "127.0.0.1:1"};
   std::shared_ptr<GrowingDiagnostics> diagnostics_ = std::make_shared<GrowingDiagnostics>();
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<KeyFilterHook> hook_;
+  std::atomic<int> requests_{0};  // calls of the window's GetCertificate
+  int abandoned_ = 0;             // requests abandoned by closing the window
 };
 
 TEST_F(MainWindowWidgetsTest, TabWalksThroughTheCertificatePageAndOutOfIt) {
@@ -222,17 +270,12 @@ TEST_F(MainWindowWidgetsTest, SendRefusesInputButKeepsTheWindowGoing) {
                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
   });
   std::string seenUser;
-  hook_.reset();
-  window_ = MainWindow::Create({&ProgramResourceModule(), &test_,
-                                [&](const char* name, const char*) {
-                                  seenUser = name;
-                                  // The window's thread keeps running its timers meanwhile.
-                                  while (ticks < 3) std::this_thread::yield();
-                                  return 5u;
-                                },
-                                diagnostics_});
-  hook_ = std::make_unique<KeyFilterHook>(*window_);
-  window_->show();
+  OpenWindow([&](const char* name, const char*) {
+    seenUser = name;
+    // The window's thread keeps running its timers meanwhile.
+    while (ticks < 3) std::this_thread::yield();
+    return 5u;
+  });
   user = static_cast<QLineEdit*>(PageControl(0, IDC_USER));
   user->setText("operator");
   timer.start(20);
@@ -321,16 +364,9 @@ TEST_F(MainWindowWidgetsTest, CloseWhileTheFileIsStillWrittenLeavesTheWorkerHarm
 class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
  protected:
   void SetUp() override {
-    RelayConfig config;
-    config.listen = "127.0.0.1:0";
-    config.tempFolder = machine_.Path("tmp");
-    config.diagDurationMs = 3000;
-    std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
-    ASSERT_TRUE(relay_) << error;
-    relayAddress_ = std::make_unique<test_support::ScopedEnvironment>("GATEWRIGHT_RELAY",
-                                                                      relay_->Address().c_str());
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour_,
+                                            diagDurationMs_);
+    ASSERT_TRUE(relay_->Get()) << relay_->Error();
     MainWindowWidgetsTest::SetUp();
   }
   std::shared_ptr<WorkingDiagnostics> Diagnostics() override { return relayDiagnostics_; }
@@ -348,9 +384,10 @@ class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
     return count;
   }
 
+  int diagDurationMs_ = 3000;
+  Misbehaviour misbehaviour_;
   LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
-  std::unique_ptr<test_support::ScopedEnvironment> relayAddress_;
+  std::unique_ptr<MachineRelay> relay_;
   std::shared_ptr<WorkingDiagnostics> relayDiagnostics_ = MakeRelayDiagnostics();
 };
 
@@ -390,13 +427,264 @@ TEST_F(WorkingDialogWithRelayTest, CloseWhileTheRelayStillWritesDeletesTheFile) 
     auto* close = dialog.findChild<QPushButton*>("control2");
     ASSERT_TRUE(text && close);
     EXPECT_TRUE(WaitFor([&] { return close->isEnabled() && !text->toPlainText().isEmpty(); }));
-    EXPECT_TRUE(relayDiagnostics_->IsBusy(test_));
+    EXPECT_EQ(DiagnosticFiles(), 1);
+    auto* label = dialog.findChild<QLabel*>("control1022");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Working...");  // the relay still writes for seconds
     close->click();
   });
   EXPECT_EQ(DiagnosticFiles(), 0);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   WaitForWorkingThreads();  // the workers end on their own, touching nothing that went
   QCoreApplication::processEvents();
+}
+
+// A relay whose answers take three seconds.
+class SlowRelayTest : public WorkingDialogWithRelayTest {
+ protected:
+  SlowRelayTest() {
+    misbehaviour_ = {MisbehaviourKind::Slow, 3000};
+    diagDurationMs_ = 0;
+  }
+};
+
+// Test, Close while the answer is still awaited, and Test again: the second test runs
+// on an exchange of its own and ends in Success, whatever the first one's reader does.
+TEST_F(SlowRelayTest, TestAgainWhileTheFirstAnswerIsAwaitedEndsInSuccess) {
+  WithWorkingDialog(*window_, [this](QWidget& dialog) {
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(relayLog_.WaitForLine("POST http://"));  // out; its answer takes seconds
+    EXPECT_TRUE(WaitFor([close] { return close->isEnabled(); }));
+    close->click();
+  });
+  WithWorkingDialog(*window_, [](QWidget& dialog) {
+    auto* label = dialog.findChild<QLabel*>("control1022");
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_TRUE(label && close);
+    EXPECT_TRUE(WaitFor([label] { return label->text() != "Working..."; }, 15000));
+    EXPECT_EQ(label->text(), "Success");
+    close->click();
+  });
+  EXPECT_TRUE(relayLog_.WaitForLine("POST http://", 2));
+}
+
+// A gateway that never takes the connection: the Working dialog is up while the
+// request waits to go out, the window's thread keeps running, Close comes on soon, and
+// closing abandons the request.
+TEST_F(MainWindowWidgetsTest, TestAgainstAGatewayThatNeverAcceptsKeepsTheWindowGoing) {
+  const test_support::UnacceptingListener gateway;
+  ASSERT_FALSE(gateway.Address().empty());
+  const test_support::ScopedEnvironment relay("GATEWRIGHT_RELAY", gateway.Address().c_str());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(20);
+  WithWorkingDialog(*window_, [&ticks](QWidget& dialog) {
+    auto* label = dialog.findChild<QLabel*>("control1022");
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_TRUE(label && close);
+    EXPECT_TRUE(WaitFor([close] { return !close->isEnabled(); }));  // off while it waits
+    const int before = ticks;
+    EXPECT_TRUE(WaitFor([close] { return close->isEnabled(); }));
+    EXPECT_GT(ticks, before);
+    EXPECT_EQ(label->text(), "Working...");  // the request has not gone out
+    close->click();
+  });
+  // Closing cancelled the connect: the workers end without the system's minutes of
+  // retrying.
+  auto ended = std::async(std::launch::async, WaitForWorkingThreads);
+  EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+TEST_F(MainWindowWidgetsTest, EscDoesNotCloseTheWorkingDialogWhileCloseIsDisabled) {
+  diagnostics_->HoldTheFile();
+  WithWorkingDialog(*window_, [this](QWidget& dialog) {
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    ASSERT_NE(close, nullptr);
+    // The renderer waits for the file, and Close is off meanwhile.
+    EXPECT_TRUE(WaitFor([&] { return diagnostics_->waiting.load() && !close->isEnabled(); }));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();  // the window manager's close request
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(diagnostics_->deletes, 0);
+    diagnostics_->ReleaseTheFile();
+    EXPECT_TRUE(WaitFor([close] { return close->isEnabled(); }));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_EQ(diagnostics_->deletes, 1);
+  diagnostics_->Finish();
+}
+
+TEST_F(MainWindowWidgetsTest, WorkingDialogOpensCentredOnTheWindow) {
+  window_->move(200, 150);
+  WithWorkingDialog(*window_, [this](QWidget& dialog) {
+    const QPoint offset = dialog.frameGeometry().center() - window_->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    auto* close = dialog.findChild<QPushButton*>("control2");
+    EXPECT_TRUE(WaitFor([close] { return close->isEnabled(); }));
+    close->click();
+  });
+  diagnostics_->Finish();
+}
+
+TEST_F(MainWindowWidgetsTest, EnterPressesThePageDefaultButton) {
+  LayOutSettingsFile();
+  const ScriptedMessageBoxes boxes;
+  auto* user = static_cast<QLineEdit*>(PageControl(0, IDC_USER));
+  user->setFocus();
+  QTest::keyClicks(user, "operator");
+  QTest::keyClick(user, Qt::Key_Return);  // Send, the page's default button
+  EXPECT_EQ(requests_, 1);
+  EXPECT_EQ(boxes.Shown(),
+            std::vector<std::string>{"Corvane Gatehouse|Successfully retrieved certificate."});
+
+  window_->Tabs()->setCurrentIndex(1);
+  auto* name = static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME));
+  name->setFocus();
+  QTest::keyClicks(name, "gate.example");
+  QTest::keyClick(name, Qt::Key_Enter);  // Update
+  EXPECT_STREQ(g_gatewaySettings.hostName, "gate.example");
+  EXPECT_FALSE(window_->Unsaved().changed);
+}
+
+TEST_F(MainWindowWidgetsTest, TheWindowShowsTheSavedGatewaySettingsAtStart) {
+  LayOutSettingsFile();
+  std::strcpy(g_gatewaySettings.hostName, "saved.gate.example");
+  std::strcpy(g_gatewaySettings.ipAddress, "192.0.2.7");
+  std::strcpy(g_gatewaySettings.proxyUser, "proxy-user");
+  ASSERT_EQ(SaveGatewayConfig(), 0);
+  g_gatewaySettings = GatewaySettings{};
+  OpenWindow([](const char*, const char*) { return 0u; });
+  EXPECT_EQ(static_cast<QLabel*>(PageControl(0, IDC_GATEWAY))->text(), "saved.gate.example");
+  EXPECT_EQ(static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME))->text(),
+            "saved.gate.example");
+  EXPECT_EQ(static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_ADDRESS))->text(), "192.0.2.7");
+  EXPECT_EQ(static_cast<QLineEdit*>(PageControl(1, IDC_PROXY_USER))->text(), "proxy-user");
+}
+
+// What an edit shows is what the page stores: at most 255 bytes, cut at a character.
+TEST_F(MainWindowWidgetsTest, EditsHoldNoMoreThanThePageStores) {
+  window_->Tabs()->setCurrentIndex(1);
+  auto* name = static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME));
+  name->setFocus();
+  QTest::keyClicks(name, QString(300, QLatin1Char('h')));
+  EXPECT_EQ(name->text().size(), 255);
+  auto* user = static_cast<QLineEdit*>(PageControl(1, IDC_PROXY_USER));
+  user->insert(QString(200, QChar(0x00E9)));  // pasted: 400 bytes of UTF-8
+  EXPECT_EQ(user->text(), QString(127, QChar(0x00E9)));
+  auto* password = static_cast<QLineEdit*>(PageControl(0, IDC_PASSWORD));
+  password->insert(QString(90, QChar(0x20AC)));  // 270 bytes: 85 characters fit
+  EXPECT_EQ(password->text().size(), 85);
+
+  static_cast<QPushButton*>(PageControl(1, IDC_UPDATE))->click();
+  EXPECT_EQ(QString::fromUtf8(g_gatewaySettings.hostName), name->text());
+  EXPECT_EQ(QString::fromUtf8(g_gatewaySettings.proxyUser), user->text());
+}
+
+TEST_F(MainWindowWidgetsTest, ScreenReadersSeeADialogWithLabelledValues) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Dialog);
+  EXPECT_EQ(window->text(QAccessible::Name), "Corvane Gatehouse");
+
+  QAccessibleInterface* gateway =
+      QAccessible::queryAccessibleInterface(PageControl(0, IDC_GATEWAY));
+  ASSERT_NE(gateway, nullptr);
+  QStringList labels;
+  for (const auto& [other, relation] : gateway->relations(QAccessible::Label)) {
+    labels << other->text(QAccessible::Name);
+  }
+  EXPECT_EQ(labels, QStringList{"Gatehouse:"});
+
+  WithWorkingDialog(*window_, [this](QWidget& dialog) {
+    auto* text = dialog.findChild<QPlainTextEdit*>("control1019");
+    auto* label = dialog.findChild<QLabel*>("control1022");
+    ASSERT_TRUE(text && label);
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(text);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->text(QAccessible::Name), "Working...");
+    diagnostics_->Finish();
+    EXPECT_TRUE(WaitFor([label] { return label->text() == "Failure"; }));
+    EXPECT_EQ(area->text(QAccessible::Name), "Failure");  // named by its label as it stands
+    static_cast<QPushButton*>(dialog.findChild<QPushButton*>("control2"))->click();
+  });
+}
+
+// Closing the window while a certificate request runs asks first; OK abandons the
+// request and closes, Cancel goes on waiting.
+TEST_F(MainWindowWidgetsTest, ClosingWhileSendWaitsAsksWhetherToStop) {
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(platform::MessageBoxAnswer::Cancel);
+  boxes.Answer(platform::MessageBoxAnswer::Ok);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  OpenWindow([&](const char*, const char*) {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return release; });
+    return RESULT_NOT_RECEIVED;
+  });
+  int exitCode = -1;
+  window_->SetClosedHandler([&exitCode](int code) { exitCode = code; });
+  std::vector<bool> visibleAfter;
+  QTimer::singleShot(0, [&] {
+    window_->close();  // Cancel: the request goes on
+    EXPECT_TRUE(WaitFor([&] { return boxes.Shown().size() == 1; }));
+    visibleAfter.push_back(window_->isVisible());
+    window_->close();  // OK: abandoned
+    EXPECT_TRUE(WaitFor([&] { return boxes.Shown().size() == 2; }));
+    visibleAfter.push_back(window_->isVisible());
+    const std::lock_guard<std::mutex> guard(lock);
+    release = true;
+    changed.notify_all();
+  });
+  static_cast<QPushButton*>(PageControl(0, IDC_SEND))->click();
+  EXPECT_EQ(visibleAfter, (std::vector<bool>{true, false}));
+  EXPECT_EQ(abandoned_, 1);
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_GE(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0], "Corvane Gatehouse|Stop waiting and close?");
+  EXPECT_EQ(boxes.Shown()[1], "Corvane Gatehouse|Stop waiting and close?");
+}
+
+// A message box is wide enough for its caption, however short its text.
+TEST_F(MainWindowWidgetsTest, AMessageBoxWithAShortTextKeepsItsCaptionWhole) {
+  const QString caption = QStringLiteral("Corvane Gatehouse");
+  int width = 0;
+  int needed = 0;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    QWidget* box = QApplication::activeModalWidget();
+    width = box->width();
+    needed = box->fontMetrics().horizontalAdvance(caption);
+    static_cast<QDialog*>(box)->accept();
+  });
+  QtBoxPresenter()(caption.toUtf8().constData(), "Ok.", platform::MessageBoxButtons::Ok);
+  EXPECT_GT(width, needed + 60);
+}
+
+// With the German resources the toolkit's own button texts are German too.
+TEST_F(MainWindowWidgetsTest, TheToolkitSpeaksTheLanguageOfTheResources) {
+  const ResourceModule german(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
+                              platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so"));
+  EXPECT_FALSE(TranslateToolkit(ProgramResourceModule()));  // English: the toolkit's own
+  ASSERT_TRUE(TranslateToolkit(german));
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    QWidget* box = QApplication::activeModalWidget();
+    for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+      buttons << button->text().remove(QLatin1Char('&'));
+    }
+    static_cast<QDialog*>(box)->reject();
+  });
+  QtBoxPresenter()("Corvane Gatehouse", "Warten beenden und schließen?",
+                   platform::MessageBoxButtons::OkCancel);
+  UntranslateToolkit();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Abbrechen", "OK"}));
 }
 
 }  // namespace

@@ -41,9 +41,10 @@ TEST(ResourceTableTest, ProgramStringsAreTheDesignedTexts) {
       {112, "User name or password was invalid."},
       {113, "Failed to retrieve certificate."},
       {114, "The Gateway information has not been saved.  Do you want to quit without saving?"},
+      {115, "Stop waiting and close?"},
   };
   for (const auto& [id, text] : strings) EXPECT_EQ(String(ProgramResourceModule(), id), text);
-  EXPECT_EQ(String(ProgramResourceModule(), 115), "");
+  EXPECT_EQ(String(ProgramResourceModule(), 116), "");
 }
 
 TEST(ResourceTableTest, StringsAreCutAtTheBufferWithoutSplittingACharacter) {

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "conntest/test_exchange.h"
+#include "http/core_services.h"
+#include "machine_relay.h"
 #include "shell/resource_module.h"
+#include "tools/relay_fixture.h"
 
 namespace {
 
@@ -63,33 +68,104 @@ class RecordedView : public WorkingView {
   std::vector<std::string> events_;
 };
 
-TEST(RunRendererTest, RendersWhileBusyThenOnceMoreThenTheVerdict) {
-  ConnectionTest test;  // no request went out: result 0
+// A test whose send has ended: it had no sizes, so nothing went out and its result is 0.
+std::shared_ptr<ConnectionTest> UnsentTest() {
+  auto test = std::make_shared<ConnectionTest>();
+  EXPECT_FALSE(test->SendTestRequest());
+  return test;
+}
+
+TEST(RunRendererTest, RendersWhileBusyThenOnceMore) {
+  const std::shared_ptr<ConnectionTest> test = UnsentTest();
   ScriptedDiagnostics diagnostics(2);
   RecordedView view;
-  RunRenderer(test, diagnostics, view, ProgramResourceModule());
+  RunRenderer(*test, diagnostics, view);
   EXPECT_EQ(diagnostics.calls, (std::vector<std::string>{"wait", "render", "busy", "render",
                                                          "busy", "render", "busy", "render"}));
-  EXPECT_EQ(view.Events(), (std::vector<std::string>{"close on", "text line 1", "text line 2",
-                                                     "text line 3", "label Failure"}));
+  EXPECT_EQ(view.Events(),
+            (std::vector<std::string>{"close on", "text line 1", "text line 2", "text line 3"}));
 }
 
-TEST(RunRendererTest, NoFileLeavesTheTextEmptyAndStillGivesTheVerdict) {
-  ConnectionTest test;
+TEST(RunRendererTest, NoFileLeavesTheTextEmpty) {
+  const std::shared_ptr<ConnectionTest> test = UnsentTest();
   ScriptedDiagnostics diagnostics(0, false);
   RecordedView view;
-  RunRenderer(test, diagnostics, view, ProgramResourceModule());
-  EXPECT_EQ(view.Events(), (std::vector<std::string>{"close on", "label Failure"}));
+  RunRenderer(*test, diagnostics, view);
+  EXPECT_EQ(view.Events(), (std::vector<std::string>{"close on"}));
 }
 
-TEST(StartWorkingThreadsTest, CloseIsOffBeforeTheRendererTurnsItOn) {
-  ConnectionTest test;
+TEST(RunRendererTest, ACancelledTestStopsTheRenderer) {
+  const std::shared_ptr<ConnectionTest> test = UnsentTest();
+  test->Cancel();
+  ScriptedDiagnostics diagnostics(1000);  // busy for good
+  RecordedView view;
+  RunRenderer(*test, diagnostics, view);  // returns instead of rendering for good
+  EXPECT_TRUE(diagnostics.calls.empty());
+  EXPECT_EQ(view.Events(), (std::vector<std::string>{"close on"}));
+}
+
+// The workers against the stand-in relay, in a machine whose registry names it as the
+// core server.
+class WorkingThreadsTest : public ::testing::Test {
+ protected:
+  void StartRelay(Misbehaviour misbehaviour) {
+    relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour);
+    ASSERT_TRUE(relay_->Get()) << relay_->Error();
+  }
+  static std::shared_ptr<ConnectionTest> WindowTest() {
+    auto test = std::make_shared<ConnectionTest>();
+    test->SetSizes(50, 50);
+    test->SetWebPath(kTestServicePath);
+    test->SetDiagnostic(1);
+    return test;
+  }
+
+  test_support::FakeMachine machine_;
+  LogRecorder relayLog_;
+  std::unique_ptr<MachineRelay> relay_;
+};
+
+TEST_F(WorkingThreadsTest, CloseIsOffBeforeTheRendererTurnsItOnAndTheVerdictComesLast) {
+  StartRelay({});
   auto view = std::make_shared<RecordedView>();
-  ASSERT_TRUE(StartWorkingThreads(test, std::make_shared<ScriptedDiagnostics>(0), view,
+  ASSERT_TRUE(StartWorkingThreads(WindowTest(), std::make_shared<ScriptedDiagnostics>(0), view,
                                   ProgramResourceModule()));
   WaitForWorkingThreads();
   EXPECT_EQ(view->Events(),
-            (std::vector<std::string>{"close off", "close on", "text line 1", "label Failure"}));
+            (std::vector<std::string>{"close off", "close on", "text line 1", "label Success"}));
+}
+
+// No diagnostic file, and the answer comes long after the renderer has ended: the
+// verdict waits for it and is that of the answer.
+TEST_F(WorkingThreadsTest, TheVerdictFollowsAnAnswerThatComesAfterTheRendererEnded) {
+  StartRelay({MisbehaviourKind::Slow, 2500});
+  auto view = std::make_shared<RecordedView>();
+  ASSERT_TRUE(StartWorkingThreads(WindowTest(), std::make_shared<ScriptedDiagnostics>(0, false),
+                                  view, ProgramResourceModule()));
+  WaitForWorkingThreads();
+  EXPECT_EQ(view->Events(), (std::vector<std::string>{"close off", "close on", "label Success"}));
+}
+
+// A relay that never answers: cancelling ends both workers at once instead of after the
+// answer's wait of minutes.
+TEST_F(WorkingThreadsTest, CancellingEndsWorkersThatWaitForASilentRelay) {
+  StartRelay({MisbehaviourKind::Silent, 0});
+  auto view = std::make_shared<RecordedView>();
+  auto diagnostics = std::make_shared<ScriptedDiagnostics>(1000000);  // busy for good
+  std::weak_ptr<ConnectionTest> test;
+  {
+    std::shared_ptr<ConnectionTest> started = WindowTest();
+    test = started;
+    ASSERT_TRUE(StartWorkingThreads(started, diagnostics, view, ProgramResourceModule()));
+  }
+  EXPECT_TRUE(relayLog_.WaitForLine("POST http://"));  // the request is out and waits
+  CancelWorkingThreads();
+  auto ended = std::async(std::launch::async, WaitForWorkingThreads);
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(test.expired());  // the workers let go of the test
+  const std::vector<std::string> events = view->Events();
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+                           [](const std::string& e) { return e.starts_with("label"); }));
 }
 
 }  // namespace

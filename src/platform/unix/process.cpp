@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/unix/file_descriptor.h"
@@ -131,6 +132,11 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
     }
   }
   return true;
+}
+
+void EndProcessNow(int exitCode) {
+  std::fflush(nullptr);
+  ::_exit(exitCode);
 }
 
 }  // namespace platform

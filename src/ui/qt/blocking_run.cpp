@@ -9,14 +9,26 @@
 
 namespace {
 
-// Drops what a user could do to the windows while the work runs.
+// Drops what a user could do to the windows while the work runs; a close request goes
+// to the handler instead, queued, with input let through while it runs.
 class InputRefusal : public QObject {
  public:
-  InputRefusal() { QCoreApplication::instance()->installEventFilter(this); }
+  explicit InputRefusal(const std::function<void()>& onCloseRequest)
+      : onCloseRequest_(onCloseRequest) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~InputRefusal() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (asking_) return false;
+    if (event->type() == QEvent::Close) {
+      QMetaObject::invokeMethod(this, [this] {
+        asking_ = true;
+        onCloseRequest_();
+        asking_ = false;
+      }, Qt::QueuedConnection);
+    }
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -36,13 +48,18 @@ class InputRefusal : public QObject {
         return false;
     }
   }
+
+ private:
+  const std::function<void()>& onCloseRequest_;
+  bool asking_ = false;
 };
 
 }  // namespace
 
-void RunBlockingWork(const std::function<void()>& work) {
+void RunBlockingWork(const std::function<void()>& work,
+                     const std::function<void()>& onCloseRequest) {
   QEventLoop loop;
-  const InputRefusal refusal;
+  const InputRefusal refusal(onCloseRequest);
   bool done = false;
   std::thread worker([&] {
     work();

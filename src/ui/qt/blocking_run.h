@@ -5,5 +5,9 @@
 #include <functional>
 
 // Returns when `work` has ended on its own thread. Until then, keyboard and mouse input
-// and close requests to every window are dropped, and the wait cursor shows.
-void RunBlockingWork(const std::function<void()>& work);
+// to every window is dropped and the wait cursor shows; a request to close a window (its
+// close box) is not carried out but handed to `onCloseRequest`, on the window's thread,
+// outside the handling of any event; input reaches the windows while that runs, so that
+// it may ask the user.
+void RunBlockingWork(const std::function<void()>& work,
+                     const std::function<void()>& onCloseRequest);

@@ -93,7 +93,7 @@ MainWindow::MainWindow(const DialogTemplate& dialog, const MainWindowServices& s
   if (pages_[0] != nullptr) {
     CertificatePageHost& host = *this;
     certificateLogic_ = std::make_unique<CertificatePageLogic>(
-        *pages_[0], *services_.resources, host, *services_.test, services_.getCertificate);
+        *pages_[0], *services_.resources, host, services_.getCertificate);
     certificateLogic_->Start();
   }
   if (pages_[1] != nullptr) {
@@ -231,10 +231,19 @@ void MainWindow::ShowWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCurs
 
 void MainWindow::RestoreCursor() { QApplication::restoreOverrideCursor(); }
 
-void MainWindow::RunBlocking(const std::function<void()>& work) { RunBlockingWork(work); }
+void MainWindow::RunBlocking(const std::function<void()>& work) {
+  RunBlockingWork(work, [this] { TryCloseWhileWaiting(); });
+}
 
-void MainWindow::RunWorkingDialog() {
-  ::RunWorkingDialog(pages_[0], *services_.resources, *services_.test, services_.diagnostics);
+void MainWindow::TryCloseWhileWaiting() {
+  QApplication::setOverrideCursor(Qt::ArrowCursor);  // the question is not part of the wait
+  const bool stop = ConfirmStopWaiting(*services_.resources) && TryClose();
+  QApplication::restoreOverrideCursor();
+  if (stop && services_.abandonRequest) services_.abandonRequest();
+}
+
+void MainWindow::RunWorkingDialog(std::shared_ptr<ConnectionTest> test) {
+  ::RunWorkingDialog(pages_[0], *services_.resources, std::move(test), services_.diagnostics);
 }
 
 KeyFilterHook::KeyFilterHook(MainWindow& window) : window_(window) {

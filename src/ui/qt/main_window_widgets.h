@@ -18,9 +18,12 @@ class WorkingDiagnostics;
 // What the window works with; the program passes its real ones, tests their own.
 struct MainWindowServices {
   const ResourceModule* resources;
-  ConnectionTest* test;
   CertificateRequest getCertificate;
   std::shared_ptr<WorkingDiagnostics> diagnostics;
+  // When the user stops waiting for a certificate request and closes the window: leaves
+  // the files as a failed request does and ends the process, which cannot wait for the
+  // request (the program's); a test's records the call.
+  std::function<void()> abandonRequest;
 };
 
 class MainWindow : public TemplateDialog, private CertificatePageHost {
@@ -39,6 +42,9 @@ class MainWindow : public TemplateDialog, private CertificatePageHost {
   // The window is then hidden and `onClosed` is called with the exit code 0, for the loop
   // to end with.
   bool TryClose();
+  // A close request while a certificate request runs: asks whether to stop waiting, then
+  // as TryClose; when the window closed, the request is abandoned (abandonRequest).
+  void TryCloseWhileWaiting();
   void SetClosedHandler(std::function<void(int exitCode)> onClosed) {
     onClosed_ = std::move(onClosed);
   }
@@ -61,7 +67,7 @@ class MainWindow : public TemplateDialog, private CertificatePageHost {
   void ShowWaitCursor() override;
   void RestoreCursor() override;
   void RunBlocking(const std::function<void()>& work) override;
-  void RunWorkingDialog() override;
+  void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) override;
 
   MainWindowServices services_;
   TemplateDialog* pages_[2] = {nullptr, nullptr};

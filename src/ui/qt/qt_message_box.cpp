@@ -2,12 +2,16 @@
 #include "ui/qt/qt_message_box.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
 namespace {
 
 using platform::MessageBoxAnswer;
+
+// Beside the caption a title bar holds the window's icon and its buttons.
+constexpr int kTitleBarRoom = 120;
 using platform::MessageBoxButtons;
 
 QMessageBox::StandardButtons ButtonsOf(MessageBoxButtons buttons) {
@@ -44,6 +48,12 @@ MessageBoxAnswer ShowOnWindowThread(const char* caption, const char* text,
   QMessageBox box(buttons == MessageBoxButtons::Ok ? QMessageBox::NoIcon : QMessageBox::Warning,
                   QString::fromUtf8(caption), QString::fromUtf8(text), ButtonsOf(buttons));
   box.setTextFormat(Qt::PlainText);
+  // The box is as wide as its text; a short text would cut the caption in its title bar.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   return AnswerOf(box.exec(), buttons);
 }
 

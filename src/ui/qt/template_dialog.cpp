@@ -1,6 +1,8 @@
 // Building a dialog's widgets from its template in the resource table.
 #include "ui/qt/template_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QValidator>
+#include <algorithm>
+#include <string>
 
 #include "ui/resource_ids.h"
 #include "platform/unicode_text.h"
@@ -18,6 +23,34 @@ namespace {
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
+
+// Keeps an edit's text within a number of UTF-8 bytes: what is typed or pasted beyond
+// them is cut off at a character's boundary, as the field's reader would cut it.
+class Utf8Limit : public QValidator {
+ public:
+  Utf8Limit(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+  State validate(QString& input, int& position) const override {
+    const QByteArray bytes = input.toUtf8();
+    if (bytes.size() <= bytes_) return Acceptable;
+    std::string cut(static_cast<std::size_t>(bytes_) + 1, '\0');
+    const std::size_t kept = platform::CopyCutAtCharacter(
+        cut.data(), cut.size(), std::string_view(bytes.constData(), bytes.size()));
+    input = QString::fromUtf8(cut.data(), static_cast<qsizetype>(kept));
+    position = std::min(position, static_cast<int>(input.size()));
+    return Acceptable;
+  }
+
+ private:
+  int bytes_;
+};
+
+// A window made from a dialog template is a dialog to assistive technology, whatever
+// widget class carries it.
+QAccessibleInterface* DialogAccessible(const QString& /*className*/, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || !widget->property(kTemplateWindow).toBool()) return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::Dialog);
+}
 
 }  // namespace
 
@@ -42,25 +75,26 @@ QSize DialogUnits::ToPixels(short width, short height) const {
 
 TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* parent)
     : QWidget(parent) {
+  if ((dialog.style & kPopup) != 0 && parent == nullptr) {
+    static const bool installed = (QAccessible::installFactory(DialogAccessible), true);
+    static_cast<void>(installed);
+    setProperty(kTemplateWindow, true);
+  }
   const DialogUnits units(font());
   setFixedSize(units.ToPixels(dialog.place.width, dialog.place.height));
   if (dialog.caption[0] != '\0') setWindowTitle(FromUtf8(dialog.caption));
-  const QString* label = nullptr;
-  QString lastStatic;
+  QLabel* label = nullptr;  // the static text just before, if any
   for (int i = 0; i < dialog.controlCount; ++i) {
     const ControlTemplate& control = dialog.controls[i];
     QWidget* widget = MakeControl(control);
     widget->setGeometry(units.ToPixels(control.place));
-    // An edit is named by the static text in front of it, for screen readers.
-    if (control.kind == ControlKind::Edit && label != nullptr) {
-      widget->setAccessibleName(*label);
-    }
-    if (control.kind == ControlKind::Static) {
-      lastStatic = FromUtf8(control.text);
-      label = &lastStatic;
-    } else {
-      label = nullptr;
-    }
+    // For screen readers a static text labels the control after it that has an id. A
+    // fixed text also names an edit; a static with an id changes (the Working dialog's
+    // label), so its edit takes the name from it as it stands.
+    const bool fixedLabel = label != nullptr && label->objectName().isEmpty();
+    if (label != nullptr && control.id != kNoId) label->setBuddy(widget);
+    if (control.kind == ControlKind::Edit && fixedLabel) widget->setAccessibleName(label->text());
+    label = control.kind == ControlKind::Static ? static_cast<QLabel*>(widget) : nullptr;
     controls_.push_back(widget);
     ids_.push_back(control.id);
     styles_.push_back(control.style);
@@ -111,6 +145,7 @@ QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
       } else {
         auto* edit = new QLineEdit(this);
         if ((control.style & kPassword) != 0) edit->setEchoMode(QLineEdit::Password);
+        edit->setValidator(new Utf8Limit(kEditTextLimit, edit));
         connect(edit, &QLineEdit::textChanged, this, [this, id] { Command(id, EN_CHANGE); });
         widget = edit;
       }

@@ -13,6 +13,9 @@
 
 class QPushButton;
 
+// The property that marks a window made from a dialog template.
+inline constexpr const char* kTemplateWindow = "gatewrightTemplateWindow";
+
 using CommandHandler = std::function<void(int id, int code)>;
 
 // Converts dialog units into pixels for a font: x by the average character width / 4, y by

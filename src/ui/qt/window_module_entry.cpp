@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <memory>
 
-#include "conntest/test_exchange.h"
 #include "enrol/get_certificate.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "shell/resource_module.h"
 #include "ui/qt/main_window_widgets.h"
 #include "ui/qt/qt_message_box.h"
+#include "ui/qt/toolkit_translation.h"
 #include "ui/relay_diagnostics.h"
 #include "ui/window_module.h"
 #include "ui/working_logic.h"
@@ -24,20 +25,21 @@ std::unique_ptr<QApplication> g_application;
 std::unique_ptr<MainWindow> g_mainWindow;
 std::unique_ptr<KeyFilterHook> g_keyFilter;
 
-// The window's connection test: one for the process, shared with the Working dialog's
-// workers, which the loop waits for before the test goes.
-ConnectionTest& WindowConnectionTest() {
-  static ConnectionTest test;
-  return test;
+// A certificate request still runs on its worker and cannot be stopped: its files are
+// left as a failed request leaves them and the process ends without waiting for it.
+void AbandonRequestAndEnd() {
+  AbandonCertificateRequest();
+  platform::EndProcessNow(0);
 }
 
 int CreateWindow(int /*showCommand*/) {
   const ResourceModule* resources = LoadResourceModule("gwrt.so", nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  TranslateToolkit(*resources);
   platform::SetMessageBoxPresenter(QtBoxPresenter());
   g_mainWindow = MainWindow::Create(
-      {resources, &WindowConnectionTest(), GetCertificate, MakeRelayDiagnostics()});
+      {resources, GetCertificate, MakeRelayDiagnostics(), AbandonRequestAndEnd});
   if (g_mainWindow == nullptr) return 0;
   g_mainWindow->SetClosedHandler([](int exitCode) { QCoreApplication::exit(exitCode); });
   g_keyFilter = std::make_unique<KeyFilterHook>(*g_mainWindow);
@@ -48,10 +50,13 @@ int CreateWindow(int /*showCommand*/) {
 
 int RunLoop() {
   const int code = QApplication::exec();
+  // A test's answer may be minutes away: its workers are stopped, not waited out.
+  CancelWorkingThreads();
   WaitForWorkingThreads();
   g_keyFilter.reset();
   g_mainWindow.reset();
   platform::SetMessageBoxPresenter({});
+  UntranslateToolkit();
   g_application.reset();
   return code;
 }

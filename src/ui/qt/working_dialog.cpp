@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
+#include "conntest/test_exchange.h"
 #include "ui/qt/template_dialog.h"
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"
@@ -89,28 +90,39 @@ class WorkingFrame : public QDialog {
 
 }  // namespace
 
-bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources, ConnectionTest& test,
+bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources,
+                      std::shared_ptr<ConnectionTest> test,
                       std::shared_ptr<WorkingDiagnostics> diagnostics) {
   const DialogTemplate* dialog = FindDialogTemplate(resources, IDD_WORKING);
   if (dialog == nullptr) return false;
   WorkingFrame frame(owner, *dialog);
   TemplateDialog& content = frame.Content();
-  content.SetCommandHandler([&frame, &test, diagnostics](int id, int code) {
+  content.SetCommandHandler([&frame, test, diagnostics](int id, int code) {
     if (id != IDC_WORKING_CLOSE || code != BN_CLICKED) return;
-    diagnostics->Delete(test);
+    // A request that has not gone out yet never will: no file may appear after this.
+    if (!test->WaitUntilSent(0)) test->Cancel();
+    diagnostics->Delete(*test);
     frame.done(0);
   });
   if (auto* close = qobject_cast<QPushButton*>(content.Control(IDC_WORKING_CLOSE))) {
     close->setFocus();
   }
+  if (owner != nullptr) {
+    const QRect over = owner->window()->frameGeometry();
+    frame.move(over.center() - QPoint(frame.width() / 2, frame.height() / 2));
+  }
 
   auto link = std::make_shared<DialogLink>();
   link->dialog = &content;
-  StartWorkingThreads(test, diagnostics, std::make_shared<LinkedView>(link), resources);
+  StartWorkingThreads(std::move(test), std::move(diagnostics), std::make_shared<LinkedView>(link),
+                      resources);
   frame.exec();
   {
     const std::lock_guard<std::mutex> guard(link->lock);
     link->dialog = nullptr;
   }
+  // The keyboard goes back to the window (a desktop without a window manager leaves it
+  // nowhere).
+  if (owner != nullptr) owner->window()->activateWindow();
   return true;
 }

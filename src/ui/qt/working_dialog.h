@@ -10,7 +10,9 @@ class QWidget;
 class ResourceModule;
 class WorkingDiagnostics;
 
-// Shows the dialog for `test` (whose request went out with the diagnostic flag) and
-// returns when the user has closed it. False when the module has no Working dialog.
-bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources, ConnectionTest& test,
+// Shows the dialog, centred on the owner's window, for `test` (set up with the diagnostic
+// flag; its workers send it) and returns when the user has closed it. False when the
+// module has no Working dialog.
+bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources,
+                      std::shared_ptr<ConnectionTest> test,
                       std::shared_ptr<WorkingDiagnostics> diagnostics);

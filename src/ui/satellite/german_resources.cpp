@@ -5,6 +5,7 @@
 namespace {
 
 constexpr ResourceTexts kGerman{
+    .toolkitLanguage = "de",
     .mainCaption = "Corvane Gatehouse",
     .close = "Schließen",
     .gatehouseLabel = "Gatehouse:",
@@ -52,6 +53,7 @@ constexpr ResourceTexts kGerman{
     .certificateFailed = "Das Zertifikat konnte nicht abgerufen werden.",
     .quitUnsaved = "Die Gateway-Einstellungen wurden nicht gespeichert.  Möchten Sie beenden, "
                    "ohne zu speichern?",
+    .stopWaiting = "Warten beenden und schließen?",
 };
 
 }  // namespace
