@@ -2,7 +2,8 @@
 # The gatewright Ansible role run by ansible-playbook on this machine (-c local) against the
 # stand-in relay and core, on a fake machine root: a failed enrolment fails with the
 # program's reason, check mode changes nothing, the first run enrols, the second changes
-# nothing, and a certificate close to its end is renewed.
+# nothing, and a certificate close to its end is renewed; the credentials the role is given
+# reach the stand-in and are neither shown nor left behind.
 #
 #   ansible_role_test.sh PROGRAM RELAY ROLES_FOLDER PLAYBOOK
 #
@@ -34,6 +35,10 @@ broker=$agent/tbxroot/broker
 log_folder=$root/var/log/gatewright
 mkdir -p "$root/etc/corvane" "$root/tmp" "$root/var/tmp" "$log_folder" \
          "$broker" "$agent/tbxroot/certs" "$work/ansible"
+
+# What the stand-in's certificate service accepts, and the role is given.
+user=fleet
+password='Vault-kept:pw 7'
 
 failures=0
 fail() {
@@ -71,7 +76,7 @@ fi
 relay_address=
 start_relay() {
   exec {relay_out}< <(exec "$relay_program" --listen 127.0.0.1:0 --ca-dir "$work/ca" \
-                        "$@" 2>>"$work/relay.log")
+                        --user "$user" --password "$password" "$@" 2>>"$work/relay.log")
   relay_pid=$!
   if ! read -r -t 20 -u "$relay_out" relay_address; then
     echo "the stand-in did not start:"
@@ -91,6 +96,7 @@ play() {
 {"gatewright_install": false,
  "gatewright_program": "$program",
  "gatewright_renew_within_days": $days,
+ "gatewright_user": "$user", "gatewright_password": "$password",
  "gatewright_environment": {"GATEWRIGHT_SYSROOT": "$root", "GATEWRIGHT_RELAY": "$relay",
                             "LANG": "C"}}
 VARS
@@ -155,6 +161,7 @@ case $reason in
   "gatewright /r failed with result "*"(trace log $log_folder/"*) ;;
   *) fail "unreachable: the failure says: $reason" ;;
 esac
+[ ! -e "$broker/Gatewright.lng" ] || fail "a failed request left the stored-credentials file"
 
 echo "== check mode on a machine without a certificate"
 start_relay --valid-days 10
@@ -198,6 +205,12 @@ play renewal "$relay_address" 30
 expect_outcome renewal 0 1 0
 [ "$(status_field 'certificate["sha256"]')" != "$first_sha" ] || fail "the certificate is the old one"
 [ "$(status_field 'certificate["days_left"] > 300')" = True ] || fail "the renewed certificate is short"
+
+echo "== no password shown or left behind"
+if grep -rlF -- "$password" "$work" --include='*.json' --include='*.err' --exclude='*.vars.json'; then
+  fail "the password was shown"
+fi
+[ ! -e "$broker/Gatewright.lng" ] || fail "a request left the stored-credentials file"
 
 stop_relay
 if [ "$failures" -ne 0 ]; then
