@@ -16,7 +16,9 @@ BELOW = {
     "conntest": ["gateway"],
     "diagnostics": ["enrol", "conntest"],
     "ui": ["diagnostics"],
-    "app": ["ui"],
+    # The command line's presentation, beside the window: nothing below includes either.
+    "console": ["diagnostics"],
+    "app": ["ui", "console"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 

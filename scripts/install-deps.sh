@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libssl-dev openssl
+  libssl-dev openssl nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins qt6-wayland
   xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

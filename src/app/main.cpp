@@ -1,36 +1,111 @@
 // The gatewright program: the shell's entry wired to the real modes (certificate request,
-// ping test, main window, message box).
+// ping test, status, main window, message box) and to what the command line shows of them.
+#include <iostream>
+
 #include "conntest/ping_progress.h"
 #include "conntest/ping_runner.h"
+#include "console/certificate_report.h"
+#include "console/ping_report.h"
+#include "console/status_report.h"
 #include "enrol/certificate_wait_line.h"
 #include "enrol/get_certificate.h"
+#include "enrol/machine_status.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/terminal.h"
 #include "shell/entry.h"
 #include "shell/live_line.h"
+#include "shell/long_options.h"
+#include "shell/trace_log.h"
 #include "ui/main_window.h"
+
+namespace {
+
+void WriteOutput(std::string_view text) {
+  platform::WriteToStream(platform::StandardStream::Output, text);
+}
+
+void WriteError(std::string_view text) {
+  platform::WriteToStream(platform::StandardStream::Error, text);
+}
+
+// /r: the certificate request, unless --renew-within finds the present certificate good
+// for long enough; then the result line on standard error, or the JSON object.
+int RequestCertificate(LiveLine* progressLine) {
+  const LongOptions& options = g_longOptions;
+  if (options.renewWithinDays >= 0) {
+    const MachineStatus status = GatherMachineStatus();
+    if (CertificateGoodFor(status, options.renewWithinDays)) {
+      const std::string line = RenewalNotDueLine(status, options.renewWithinDays);
+      TraceLog::Printf(3, "Gatewright %.*s", static_cast<int>(line.size() - 1), line.c_str());
+      if (options.json) {
+        WriteOutput(RenewalNotDueJson(status, options.renewWithinDays));
+      } else {
+        WriteError(line);
+      }
+      return 0;
+    }
+  }
+  ShowCertificateWait(progressLine);
+  const CertificateOutcome outcome = RetrieveCertificate(nullptr, nullptr);
+  const std::string logPath = TraceLog::Process().GetPath();
+  if (options.json) {
+    WriteOutput(CertificateResultJson(outcome, logPath, platform::SecondsSince1970()));
+  } else {
+    WriteError(CertificateResultLine(outcome, logPath));
+  }
+  return ExitCodeOf(outcome.result);
+}
+
+int ShowStatus() {
+  const MachineStatus status = GatherMachineStatus();
+  WriteOutput(g_longOptions.json ? StatusJson(status) : StatusText(status));
+  return StatusExitCode(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   UseDesktopMessageBoxes();
   // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
-  // on standard error, and the ping test's summary on standard output; without a terminal
-  // nothing. The window's Send shows nothing there. Never destroyed: ping threads the
-  // runner gave up on may still report while the process ends. Held by a static, so that
-  // the leak checker sees it kept rather than lost.
+  // on standard error; without a terminal nothing. The window's Send shows nothing there.
+  // The ping test's report goes to standard output in any case. Never destroyed: ping
+  // threads the runner gave up on may still report while the process ends. Held by
+  // statics, so that the leak checker sees them kept rather than lost.
   static LiveLine* const progressLine = new LiveLine;
-  if (progressLine->Enabled()) {
-    SetPingObserver(new PingProgress(*progressLine, [](std::string_view text) {
-      platform::WriteToStream(platform::StandardStream::Output, text);
-    }));
-  }
-  const auto requestCertificate = [](const char* user, const char* password) {
-    ShowCertificateWait(progressLine);
-    return GetCertificate(user, password);
-  };
+  static PingProgress* const pingProgress =
+      new PingProgress(*progressLine, [](const PingReport& report) {
+        WriteOutput(g_longOptions.json ? PingReportJson(report) : DescribePingReport(report));
+      });
+  SetPingObserver(pingProgress);
 
-  const Modes modes{requestCertificate, RunPingTest,       RunPingTestAs,
-                    CreateMainWindow,   RunMainWindowLoop, [](const char* caption, const char* text) {
-                      platform::ShowMessageBox(caption, text);
-                    }};
+  Modes modes;
+  modes.getCertificate = [](const char*, const char*) {
+    return static_cast<std::uint32_t>(RequestCertificate(progressLine));
+  };
+  // With --json standard output holds the report alone: the box of the test goes to
+  // standard error.
+  const auto boxesForJson = [] {
+    if (g_longOptions.json) {
+      platform::SetMessageBoxPresenter(platform::TerminalMessageBoxPresenter(std::cin, std::cerr));
+    }
+  };
+  modes.runPingTest = [boxesForJson](int maxSizeIn, int maxReturnSize, int numThreads) {
+    boxesForJson();
+    RunPingTest(maxSizeIn, maxReturnSize, numThreads);
+  };
+  modes.runPingTestAs = [boxesForJson](const char* user, const char* password, int maxSizeIn,
+                                       int maxReturnSize, int numThreads) {
+    boxesForJson();
+    RunPingTestAs(user, password, maxSizeIn, maxReturnSize, numThreads);
+  };
+  modes.createMainWindow = CreateMainWindow;
+  modes.runMainWindowLoop = RunMainWindowLoop;
+  modes.showMessageBox = [](const char* caption, const char* text) {
+    platform::ShowInformation(caption, text);
+  };
+  modes.showStatus = ShowStatus;
+  modes.writeOutput = WriteOutput;
+  modes.writeError = WriteError;
   return GatewrightMain(argc, argv, modes);
 }

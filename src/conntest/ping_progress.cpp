@@ -7,14 +7,14 @@
 
 #include "platform/clock.h"
 
-PingProgress::PingProgress(LiveLine& line, Writer summary)
-    : line_(line), summary_(std::move(summary)) {}
+PingProgress::PingProgress(LiveLine& line, Finisher finished)
+    : line_(line), finished_(std::move(finished)) {}
 
 PingProgress::~PingProgress() { StopRefreshing(); }
 
 void PingProgress::Started() {
-  lastTick_ = platform::TickCountMs();
-  lastExchanges_ = 0;
+  startTickUs_ = platform::TickCountUs();
+  if (!line_.Enabled()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
@@ -30,19 +30,16 @@ void PingProgress::Started() {
   });
 }
 
-void PingProgress::ExchangeDone(TestFailure failure, std::uint64_t milliseconds) {
-  statistics_.Record(failure, milliseconds);
+void PingProgress::ExchangeDone(TestFailure failure, std::uint64_t microseconds) {
+  statistics_.Record(failure, microseconds);
 }
 
 void PingProgress::Refresh() {
   const PingCounts counts = statistics_.Counts();
-  const std::uint64_t now = platform::TickCountMs();
-  const std::uint64_t elapsed = now - lastTick_;
-  const double rate = elapsed > 0 ? static_cast<double>(counts.exchanges - lastExchanges_) *
-                                        1000.0 / static_cast<double>(elapsed)
+  const std::uint64_t elapsed = platform::TickCountUs() - startTickUs_;
+  const double rate = elapsed > 0 ? static_cast<double>(counts.exchanges) * 1e6 /
+                                        static_cast<double>(elapsed)
                                   : 0.0;
-  lastTick_ = now;
-  lastExchanges_ = counts.exchanges;
   char text[128];
   std::snprintf(text, sizeof text, "exchanges %llu, failures %llu, %.1f per second",
                 static_cast<unsigned long long>(counts.exchanges),
@@ -53,7 +50,8 @@ void PingProgress::Refresh() {
 void PingProgress::Stopped() {
   StopRefreshing();
   line_.End();
-  summary_(statistics_.Summary());
+  const double seconds = static_cast<double>(platform::TickCountUs() - startTickUs_) / 1e6;
+  finished_(statistics_.Report(seconds));
 }
 
 void PingProgress::StopRefreshing() {

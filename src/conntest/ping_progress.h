@@ -1,5 +1,6 @@
 // The ping test shown on a terminal: one progress line, refreshed about twice a second,
-// with the exchanges done, the failures and the current rate; and a summary when it stops.
+// with the exchanges done, the failures and the rate so far; and the whole test's report
+// when it stops, whether or not there is a terminal.
 #pragma once
 
 #include <condition_variable>
@@ -16,30 +17,30 @@
 
 class PingProgress : public PingObserver {
  public:
-  using Writer = std::function<void(std::string_view text)>;
+  using Finisher = std::function<void(const PingReport& report)>;
   static constexpr unsigned kRefreshMs = 500;
 
-  // Shows the progress on `line` and writes the summary through `summary`.
-  PingProgress(LiveLine& line, Writer summary);
+  // Shows the progress on `line` (nothing when it is not enabled) and hands the report
+  // to `finished` when the test stops.
+  PingProgress(LiveLine& line, Finisher finished);
   ~PingProgress() override;
 
   void Started() override;
-  void ExchangeDone(TestFailure failure, std::uint64_t milliseconds) override;
-  // Ends the progress line and writes the summary.
+  void ExchangeDone(TestFailure failure, std::uint64_t microseconds) override;
+  // Ends the progress line and hands over the report.
   void Stopped() override;
 
   // Shows the line now: "exchanges 1234, failures 5, 310.5 per second", the rate over the
-  // time since the previous refresh (the tick counter's).
+  // whole test so far (the tick counter's).
   void Refresh();
 
  private:
   void StopRefreshing();
 
   LiveLine& line_;
-  Writer summary_;
+  Finisher finished_;
   PingStatistics statistics_;
-  std::uint64_t lastTick_ = 0;
-  std::uint64_t lastExchanges_ = 0;
+  std::uint64_t startTickUs_ = 0;
   std::mutex mutex_;
   std::condition_variable stop_;
   bool stopping_ = false;

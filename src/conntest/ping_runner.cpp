@@ -72,10 +72,11 @@ void PingThread() {
     std::uint64_t durationSum = 0;
     while (g_pingRunning.load() != 0) {
       const std::uint64_t start = platform::TickCountMs();
+      const std::uint64_t startUs = platform::TickCountUs();
       const bool tookPlace = test.RunTest();
       const std::uint64_t elapsed = platform::TickCountMs() - start;
       if (PingObserver* observer = g_pingObserver.load()) {
-        observer->ExchangeDone(test.GetFailure(), elapsed);
+        observer->ExchangeDone(test.GetFailure(), platform::TickCountUs() - startUs);
       }
       if (tookPlace) {
         durationSum += elapsed;
@@ -105,18 +106,26 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
   TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
                    threadCount, sizeData, retDataSize, g_pingWebPath);
   PingObserver* const observer = g_pingObserver.load();
-  if (observer != nullptr) observer->Started();
-  for (int i = 0; i < threadCount; ++i) {
-    g_activePingThreads.fetch_add(1);
-    try {
-      std::thread(PingThread).detach();
-    } catch (const std::system_error&) {
-      g_activePingThreads.fetch_sub(1);
-      TraceLog::Printf(3, "%s", "Could not create thread");
+  // Ctrl-C and SIGTERM end the test as OK does; the threads started here never take them,
+  // so they reach the box's wait.
+  const platform::StopSignalCatcher stopSignals;
+  {
+    const platform::StopSignalsHeldBack heldBack;
+    if (observer != nullptr) observer->Started();
+    for (int i = 0; i < threadCount; ++i) {
+      g_activePingThreads.fetch_add(1);
+      try {
+        std::thread(PingThread).detach();
+      } catch (const std::system_error&) {
+        g_activePingThreads.fetch_sub(1);
+        TraceLog::Printf(3, "%s", "Could not create thread");
+      }
     }
   }
 
-  platform::ShowMessageBox("Gatewright", "Test in progress.  Press OK to stop.");
+  if (!stopSignals.Caught()) {
+    platform::ShowMessageBox("Gatewright", "Test in progress.  Press OK to stop.");
+  }
 
   g_pingRunning = 0;
   for (int pause = 0; pause < kStopPauses && g_activePingThreads.load() >= 1; ++pause) {

@@ -5,7 +5,8 @@
 
 #include "conntest/test_exchange.h"
 
-// Runs numThreads threads of test exchanges until the user presses OK, then stops them:
+// Runs numThreads threads of test exchanges until the user presses OK (or Ctrl-C or
+// SIGTERM come, which end the test as OK does), then stops them:
 // while threads are active it pauses 500 ms, at most 40 times; threads still inside an
 // exchange after that are left to end with the process.
 void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads);
@@ -25,8 +26,8 @@ class PingObserver {
   // Before the threads start.
   virtual void Started() = 0;
   // From every ping thread after each exchange: why it failed (None: a correct answer)
-  // and how many milliseconds it took.
-  virtual void ExchangeDone(TestFailure failure, std::uint64_t milliseconds) = 0;
+  // and how many microseconds it took.
+  virtual void ExchangeDone(TestFailure failure, std::uint64_t microseconds) = 0;
   // After the runner has stopped waiting for its threads.
   virtual void Stopped() = 0;
 };

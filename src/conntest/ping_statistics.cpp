@@ -2,6 +2,7 @@
 #include "conntest/ping_statistics.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -11,19 +12,31 @@ struct BucketRange {
   std::uint64_t width;
   std::size_t count;
 };
-constexpr BucketRange kRanges[] = {
-    {0, 1, 1000}, {1000, 10, 900}, {10000, 100, 900}, {100000, 1000, 900}};
-constexpr std::uint64_t kOverflowStart = 1000000;
+constexpr BucketRange kRanges[] = {{0, 1, 1000},          {1000, 10, 900},
+                                   {10000, 100, 900},     {100000, 1000, 900},
+                                   {1000000, 10000, 900}, {10000000, 100000, 900},
+                                   {100000000, 1000000, 900}};
+constexpr std::uint64_t kOverflowStart = 1000000000;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
+std::string Decimal(const char* format, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Milliseconds(std::uint64_t microseconds) {
+  return Decimal("%.2f ms", static_cast<double>(microseconds) / 1000.0);
+}
+
 }  // namespace
 
-std::size_t ExchangeTimeHistogram::BucketOf(std::uint64_t milliseconds) {
+std::size_t ExchangeTimeHistogram::BucketOf(std::uint64_t microseconds) {
   std::size_t first = 0;
   for (const BucketRange& range : kRanges) {
-    if (milliseconds < range.start + range.width * range.count) {
-      return first + static_cast<std::size_t>((milliseconds - range.start) / range.width);
+    if (microseconds < range.start + range.width * range.count) {
+      return first + static_cast<std::size_t>((microseconds - range.start) / range.width);
     }
     first += range.count;
   }
@@ -38,10 +51,10 @@ std::uint64_t ExchangeTimeHistogram::BucketStart(std::size_t bucket) {
   return kOverflowStart;
 }
 
-void ExchangeTimeHistogram::Add(std::uint64_t milliseconds) {
-  ++buckets_[BucketOf(milliseconds)];
-  minimum_ = count_ == 0 ? milliseconds : std::min(minimum_, milliseconds);
-  maximum_ = count_ == 0 ? milliseconds : std::max(maximum_, milliseconds);
+void ExchangeTimeHistogram::Add(std::uint64_t microseconds) {
+  ++buckets_[BucketOf(microseconds)];
+  minimum_ = count_ == 0 ? microseconds : std::min(minimum_, microseconds);
+  maximum_ = count_ == 0 ? microseconds : std::max(maximum_, microseconds);
   ++count_;
 }
 
@@ -58,7 +71,7 @@ std::uint64_t ExchangeTimeHistogram::Percentile(unsigned percent) const {
   return maximum_;
 }
 
-void PingStatistics::Record(TestFailure failure, std::uint64_t milliseconds) {
+void PingStatistics::Record(TestFailure failure, std::uint64_t microseconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.exchanges;
   switch (failure) {
@@ -66,6 +79,9 @@ void PingStatistics::Record(TestFailure failure, std::uint64_t milliseconds) {
       break;
     case TestFailure::Refused:
       ++counts_.refused;
+      return;
+    case TestFailure::UnusableSizes:
+      ++counts_.unusableSizes;
       return;
     case TestFailure::TimedOut:
       ++counts_.timedOut;
@@ -77,7 +93,7 @@ void PingStatistics::Record(TestFailure failure, std::uint64_t milliseconds) {
       ++counts_.wrongSize;
       break;
   }
-  times_.Add(milliseconds);
+  times_.Add(microseconds);
 }
 
 PingCounts PingStatistics::Counts() const {
@@ -85,15 +101,32 @@ PingCounts PingStatistics::Counts() const {
   return counts_;
 }
 
-std::string PingStatistics::Summary() const {
+PingReport PingStatistics::Report(double seconds) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string text = "exchanges: " + Number(counts_.exchanges) + "\n";
-  text += "failures: " + Number(counts_.Failures()) + " (refused " + Number(counts_.refused) +
-          ", timed out " + Number(counts_.timedOut) + ", bad answer " + Number(counts_.badAnswer) +
-          ", wrong size " + Number(counts_.wrongSize) + ")\n";
-  if (times_.Count() == 0) return text + "exchange time: none measured\n";
-  text += "exchange time: min " + Number(times_.Minimum()) + " ms, median " +
-          Number(times_.Percentile(50)) + " ms, 95th percentile " + Number(times_.Percentile(95)) +
-          " ms, max " + Number(times_.Maximum()) + " ms\n";
+  PingReport report;
+  report.counts = counts_;
+  report.seconds = seconds;
+  report.rate = seconds > 0 ? static_cast<double>(counts_.exchanges) / seconds : 0.0;
+  report.measured = times_.Count();
+  report.minimumUs = times_.Minimum();
+  report.medianUs = times_.Percentile(50);
+  report.p95Us = times_.Percentile(95);
+  report.maximumUs = times_.Maximum();
+  return report;
+}
+
+std::string DescribePingReport(const PingReport& report) {
+  const PingCounts& counts = report.counts;
+  std::string text = "exchanges: " + Number(counts.exchanges) + " in " +
+                     Decimal("%.2f s", report.seconds) + ", " +
+                     Decimal("%.1f per second", report.rate) + "\n";
+  text += "failures: " + Number(counts.Failures()) + " (refused " + Number(counts.refused) +
+          ", timed out " + Number(counts.timedOut) + ", bad answer " + Number(counts.badAnswer) +
+          ", wrong size " + Number(counts.wrongSize) + ", unusable sizes " +
+          Number(counts.unusableSizes) + ")\n";
+  if (report.measured == 0) return text + "exchange time: none measured\n";
+  text += "exchange time: min " + Milliseconds(report.minimumUs) + ", median " +
+          Milliseconds(report.medianUs) + ", 95th percentile " + Milliseconds(report.p95Us) +
+          ", max " + Milliseconds(report.maximumUs) + "\n";
   return text;
 }

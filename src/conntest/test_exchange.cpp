@@ -130,6 +130,7 @@ bool ConnectionTest::SendTestRequest() {
   if (!data_ || !returnBuffer_) {
     TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
                      retDataSize_);
+    failure_ = TestFailure::UnusableSizes;
     return false;
   }
   if (!request_) PrepareRequest();

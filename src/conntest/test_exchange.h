@@ -27,6 +27,7 @@ enum class TestFailure {
   TimedOut,   // nothing arrived within a wait for the answer
   BadAnswer,  // an error status, a malformed or cut answer, or no result in it
   WrongSize,  // a result of another size than asked for
+  UnusableSizes,  // the sizes set cannot be sent (below 0, too large, no memory)
 };
 
 // The "CVTest" envelope for `sizeData` letters of `data` and `retDataSize` characters

@@ -44,7 +44,7 @@ const char* FindInstallLanguage() {
   if (!platform::UserLanguageId(langId)) {
     if (g_traceEnabled) {
       TraceLog::Printf(3, "Unable to get file version info for %s.  Assuming english.",
-                       "the environment (LC_ALL, LC_MESSAGES, LANG)");
+                       "the environment (LC_ALL, LANGUAGE, LC_MESSAGES, LANG)");
     }
     return "ENU";
   }

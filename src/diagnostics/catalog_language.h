@@ -10,6 +10,6 @@
 const char* CanonicalLanguage(std::string_view name);
 
 // The upper-case code of the system's language (LanguageCodeFromLangId of the user's
-// locale: LC_ALL, LC_MESSAGES, LANG). Found once per process and traced; without any of
+// locale: LC_ALL, LANGUAGE, LC_MESSAGES, LANG). Found once per process and traced; without any of
 // those variables it is "ENU". A static text.
 const char* GetInstallLanguage();

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -81,6 +82,16 @@ std::string OneLineName(const X509_NAME* name) {
   return MemoryBioText(bio.get());
 }
 
+std::int64_t Seconds(const ASN1_TIME* time) {
+  struct tm parts {};
+  if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) return 0;
+  using namespace std::chrono;
+  const sys_days day = year{parts.tm_year + 1900} / (parts.tm_mon + 1) / parts.tm_mday;
+  const seconds at = day.time_since_epoch() + hours{parts.tm_hour} + minutes{parts.tm_min} +
+                     seconds{parts.tm_sec};
+  return static_cast<std::int64_t>(at.count());
+}
+
 std::string UtcText(const ASN1_TIME* time) {
   struct tm parts {};
   if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) return "?";
@@ -103,6 +114,8 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
   check.issuer = OneLineName(X509_get_issuer_name(certificate.get()));
   check.notBefore = UtcText(X509_get0_notBefore(certificate.get()));
   check.notAfter = UtcText(X509_get0_notAfter(certificate.get()));
+  check.notBeforeSeconds = Seconds(X509_get0_notBefore(certificate.get()));
+  check.notAfterSeconds = Seconds(X509_get0_notAfter(certificate.get()));
 
   const PkeyPtr key = ReadKey(keyPath, passphrase);
   if (!key) {
@@ -114,6 +127,7 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
     check.verdict = CertificateVerdict::WrongKey;
     return check;
   }
+  check.keyMatches = true;
   const X509ReqPtr request = ReadRequest(requestPath);
   if (!request) {
     check.verdict = CertificateVerdict::RequestUnreadable;
@@ -165,12 +179,20 @@ std::string DescribeCertificateCheck(const CertificateCheck& check) {
   return mismatch;
 }
 
-void TraceCertificateCheck(const char* certificatePath, const char* keyPath,
-                           const char* requestPath) {
+bool CertificateUnusable(CertificateVerdict verdict) {
+  return verdict == CertificateVerdict::CertificateUnreadable ||
+         verdict == CertificateVerdict::KeyUnreadable || verdict == CertificateVerdict::WrongKey;
+}
+
+CertificateCheck CheckAgentCertificate(const char* certificatePath, const char* keyPath,
+                                       const char* requestPath) {
   // Without the inventory id the key cannot be opened; the check says so.
   char inventoryId[kInventoryIdSize] = {};
   GetInventoryId(inventoryId, sizeof inventoryId);
-  const CertificateCheck check = CheckCertificate(certificatePath, keyPath, requestPath,
-                                                  inventoryId, platform::SecondsSince1970());
+  return CheckCertificate(certificatePath, keyPath, requestPath, inventoryId,
+                          platform::SecondsSince1970());
+}
+
+void TraceCertificateCheck(const CertificateCheck& check) {
   TraceLog::Printf(3, "GetCertificate() %s", DescribeCertificateCheck(check).c_str());
 }

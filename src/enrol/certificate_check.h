@@ -28,7 +28,17 @@ struct CertificateCheck {
   std::string notBefore;
   std::string notAfter;
   std::string requestSubject;  // known once the request was read
+  // The validity as seconds since 1970 (UTC), known once the certificate was read.
+  std::int64_t notBeforeSeconds = 0;
+  std::int64_t notAfterSeconds = 0;
+  // The key was read and the certificate's public key is its own: known whatever comes
+  // after it in the order of the verdicts.
+  bool keyMatches = false;
 };
+
+// True for the verdicts that make an arrived certificate unusable: it cannot be read, or
+// it does not belong to the key (or the key cannot be read to tell).
+bool CertificateUnusable(CertificateVerdict verdict);
 
 // Reads the certificate, the key (decrypted with `passphrase`) and the request, and
 // checks them against each other and against `now` (seconds since 1970, UTC). The first
@@ -41,7 +51,9 @@ CertificateCheck CheckCertificate(const char* certificatePath, const char* keyPa
 std::string DescribeCertificateCheck(const CertificateCheck& check);
 
 // Checks the agent's certificate against broker.key (with the inventory id as passphrase),
-// broker.csr and the calendar clock, and writes one "GetCertificate() " trace line saying
-// what was found.
-void TraceCertificateCheck(const char* certificatePath, const char* keyPath,
-                           const char* requestPath);
+// broker.csr and the calendar clock.
+CertificateCheck CheckAgentCertificate(const char* certificatePath, const char* keyPath,
+                                       const char* requestPath);
+
+// One "GetCertificate() " trace line saying what the check found.
+void TraceCertificateCheck(const CertificateCheck& check);

@@ -127,6 +127,14 @@ int GetInventoryId(char* out, unsigned size) {
   return 0;
 }
 
+std::string DescribeInventoryIdPlaces() {
+  std::string places = FindFirstFixedDrive() + kInventoryFileName + ", ";
+  std::string localFile;
+  places += LocalDirInventoryFile(localFile) ? localFile : std::string(kLocalDirVariable) + " unset";
+  return places + ", registry value " + kUniqueIdValue + " under HKEY_LOCAL_MACHINE\\" +
+         kCommonApiKey;
+}
+
 int ParseGuidText(unsigned char* bytes, const char* text) {
   // At most 39 characters of hexadecimal digits and dashes are taken.
   constexpr int kMaxGuidCharacters = 39;

@@ -13,6 +13,11 @@ inline constexpr unsigned kGuidTextSize = 37;
 // 0 with the id in `out`, or 1 with `out` untouched.
 int GetInventoryId(char* out, unsigned size);
 
+// Where GetInventoryId looks, in its order, for a person who finds none: the inventory
+// file at the first fixed drive, the one CVFW_LOCAL_DIR names (or that it is unset), and
+// the registry value UniqueID.
+std::string DescribeInventoryIdPlaces();
+
 // The value after "Device ID" on the first line of the file that has one, cut to fit
 // `size`. 0 with the value in `out`, or 1 with `out` untouched.
 int ReadDeviceIdValue(char* out, unsigned size, const char* path);

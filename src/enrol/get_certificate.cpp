@@ -26,6 +26,11 @@ CertificatePause& Pause() {
   return pause;
 }
 
+CertificateInspection& Inspection() {
+  static CertificateInspection inspection = CheckAgentCertificate;
+  return inspection;
+}
+
 CertificateWaitObserver& WaitObserver() {
   static CertificateWaitObserver observer;
   return observer;
@@ -39,18 +44,25 @@ void TellWait(int check, bool ended) {
 }
 
 // Polls for the certificate file; the result of GetCertificate after a successful
-// submission. The certificate found is checked against the key and request it answers;
-// the check only reports, the result stays.
+// submission. The certificate found is checked against the key and request it answers:
+// one that cannot be read or belongs to another key fails; any other misfit is only
+// traced, the agent decides about it.
 std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
                                const std::string& requestPath,
-                               const std::string& credentialsPath) {
+                               const std::string& credentialsPath, CertificateOutcome& outcome) {
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
-      // The credentials have served their purpose; they are not left lying about.
-      platform::DeleteFileAt(credentialsPath.c_str());
       TellWait(check + 1, true);
       TraceLog::Printf(3, "GetCertificate() Found cert file");
-      TraceCertificateCheck(certificatePath, keyPath, requestPath.c_str());
+      outcome.check = Inspection()(certificatePath, keyPath, requestPath.c_str());
+      TraceCertificateCheck(*outcome.check);
+      if (CertificateUnusable(outcome.check->verdict)) {
+        outcome.reason = "the certificate that arrived is unusable: " +
+                         DescribeCertificateCheck(*outcome.check);
+        return RESULT_NOT_RECEIVED;
+      }
+      // The credentials have served their purpose; they are not left lying about.
+      platform::DeleteFileAt(credentialsPath.c_str());
       return kCertificateReceived;
     }
     TellWait(check + 1, false);
@@ -58,7 +70,17 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
   }
   TellWait(kCertificateChecks, true);
   TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
+  outcome.reason = "no certificate arrived within 300 s";
   return RESULT_NOT_RECEIVED;
+}
+
+// Why no submission succeeded, as far as this procedure can tell; the trace log holds
+// the details of each attempt.
+std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
+  if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
+  if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
+  return std::string(g_debugFlag != 0 ? "the SOAP request to " : "neither the upload nor the SOAP request to ") +
+         coreServer + " succeeded";
 }
 
 }  // namespace
@@ -67,20 +89,34 @@ void SetCertificateWaitObserver(CertificateWaitObserver observer) {
   WaitObserver() = std::move(observer);
 }
 
+void SetCertificateInspection(CertificateInspection inspection) {
+  Inspection() = inspection ? std::move(inspection) : CertificateInspection(CheckAgentCertificate);
+}
+
 void SetCertificatePause(CertificatePause pause) {
   Pause() = pause ? std::move(pause) : CertificatePause(platform::SleepMs);
 }
 
 std::uint32_t GetCertificate(const char* user, const char* password) {
+  return RetrieveCertificate(user, password).result;
+}
+
+CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
+  CertificateOutcome outcome;
   char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
   char certificatePath[platform::kPathSize] = {};
   char keyPath[platform::kPathSize] = {};
   GetBrokerFilePaths(agentFolder, certificatePath, keyPath);
+  outcome.certificatePath = certificatePath;
   const std::string credentialsPath = platform::JoinPath(agentFolder, kStoredCredentialsFile);
   const std::string requestPath = platform::JoinPath(agentFolder, kBrokerRequestFile);
 
-  if (!CreateBrokerRequest()) return RESULT_REQUEST_FAILED;
+  if (!CreateBrokerRequest(&outcome.reason)) {
+    outcome.result = RESULT_REQUEST_FAILED;
+    TraceLog::Printf(3, "GetCertificate() Request not made: %s", outcome.reason.c_str());
+    return outcome;
+  }
 
   char coreServer[kServerNameSize] = {};
   GetCoreServerName(coreServer, sizeof coreServer);
@@ -99,15 +135,19 @@ std::uint32_t GetCertificate(const char* user, const char* password) {
     result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
     if (result != kCertificateReceived) {
       TraceLog::Printf(3, "GetCertificate() Neither post method succeeded");
+      outcome.reason = SubmissionFailure(result, coreServer);
     }
   }
 
   if (result == kCertificateReceived) {
-    result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath);
+    result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath, outcome);
   }
   if (result != kCertificateReceived) {
     platform::DeleteFileAt(keyPath);
     platform::DeleteFileAt(requestPath.c_str());
+    TraceLog::Printf(3, "GetCertificate() Failed with 0x%08X: %s", static_cast<unsigned>(result),
+                     outcome.reason.c_str());
   }
-  return result;
+  outcome.result = result;
+  return outcome;
 }

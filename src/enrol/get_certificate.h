@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "enrol/certificate_check.h"
 
 // Result codes of GetCertificate: the certificate file is there; the SOAP request was
 // refused with status 401; the key pair or request could not be made or written; no
@@ -18,14 +22,34 @@ inline constexpr int kCertificateChecks = 30;
 inline constexpr unsigned kCertificateCheckPauseMs = 10000;
 
 // Makes the key and request, submits it and waits for the client certificate.
-// `user` and `password` may be null (the command line passes none).
+// `user` and `password` may be null (the command line passes none). A certificate that
+// arrives but cannot be read or does not belong to the new key is no success:
+// RESULT_NOT_RECEIVED. Every failure leaves its reason in the trace log.
 std::uint32_t GetCertificate(const char* user, const char* password);
+
+// What one retrieval came to, for a caller that shows it (the command line's result line).
+struct CertificateOutcome {
+  std::uint32_t result = RESULT_NOT_RECEIVED;
+  std::string reason;           // the failure in words; empty on success
+  std::string certificatePath;  // where the client certificate is awaited
+  std::optional<CertificateCheck> check;  // the arrived certificate's, when one arrived
+};
+
+// GetCertificate, telling what it came to.
+CertificateOutcome RetrieveCertificate(const char* user, const char* password);
 
 // What GetCertificate does for each pause between two checks. The default sleeps for the
 // given time; tests put their own in, so that the whole wait runs without real time
 // passing. An empty function restores the default.
 using CertificatePause = std::function<void(unsigned milliseconds)>;
 void SetCertificatePause(CertificatePause pause);
+
+// How an arrived certificate is checked against the new key and request; the default is
+// CheckAgentCertificate. Tests put their own in to stand for a certificate issued for the
+// key they never see; an empty function restores the default.
+using CertificateInspection = std::function<CertificateCheck(
+    const char* certificatePath, const char* keyPath, const char* requestPath)>;
+void SetCertificateInspection(CertificateInspection inspection);
 
 // Where the wait for the certificate file stands: after each check that did not find it
 // (`check` counts from 1; `secondsLeft` is what the wait has left after the pause that

@@ -28,6 +28,8 @@ namespace {
 constexpr int kKeyBits = 1024;
 constexpr unsigned long kPublicExponent = 65537;
 constexpr unsigned kInventoryIdSize = 256;
+// lastError when no inventory id was found; CreateBrokerRequest then says where it looked.
+constexpr const char* kNoInventoryId = "Failed to obtain the inventory id";
 constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
 constexpr const char* kBrokerKeyName = "broker";
@@ -169,7 +171,7 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
   if (organization.empty()) {
     char inventoryId[kInventoryIdSize] = {};
     if (GetInventoryId(inventoryId, sizeof inventoryId) != 0)
-      return Fail("Failed to obtain the inventory id");
+      return Fail(kNoInventoryId);
     organization = inventoryId;
   }
   if (!AddNameEntry(name.get(), NID_organizationName, organization))
@@ -257,15 +259,22 @@ int CMakeKey::AppendCAList(const char* path) {
   return AppendSectionText(path, FormatCAList(caFolder.c_str()));
 }
 
-bool CreateBrokerRequest() {
+bool CreateBrokerRequest(std::string* failure) {
   char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
   const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
   const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
   CMakeKey maker;
   maker.SetCAFolder(caFolder.c_str());
-  return maker.MakeRequest(kBrokerKeyName) == 0 &&
-         maker.WriteRequestFiles(workingFolder.c_str()) == 0;
+  if (maker.MakeRequest(kBrokerKeyName) == 0 && maker.WriteRequestFiles(workingFolder.c_str()) == 0) {
+    return true;
+  }
+  if (failure != nullptr) {
+    *failure = maker.LastError() == kNoInventoryId
+                   ? "no device id: " + DescribeInventoryIdPlaces()
+                   : maker.LastError();
+  }
+  return false;
 }
 
 void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp) {

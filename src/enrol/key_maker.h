@@ -68,8 +68,10 @@ class CMakeKey {
 
 // Makes "broker.csr" and "broker.key" in the agent's gateway working folder, with the
 // trusted certificates of the agent as CA list. False on failure; the failure's wording
-// goes no further.
-bool CreateBrokerRequest();
+// goes no further than `failure`.
+// `failure`, when given, receives the failure in words; a missing inventory id says where
+// it was looked for.
+bool CreateBrokerRequest(std::string* failure = nullptr);
 
 // `time` (seconds since 1970) as "%Y-%m-%d %H:%M:%S" in UTC, and its low 32 bits in
 // decimal.

@@ -9,6 +9,8 @@ namespace platform {
 // calendar and does not count a suspended machine's sleep). Unlike the 32-bit Windows
 // tick count it does not wrap.
 std::uint64_t TickCountMs();
+// The same clock in microseconds, for times shorter than a millisecond.
+std::uint64_t TickCountUs();
 
 // Whole seconds of the calendar clock since 1970-01-01 00:00:00 UTC.
 std::int64_t SecondsSince1970();

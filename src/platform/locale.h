@@ -1,8 +1,8 @@
 // The user's language and the runtime locales that numbers and dates are formatted in.
 //
-// Linux choices: the user's language comes from LC_ALL, LC_MESSAGES, LANG (the first
-// one set wins) and is mapped to a Windows language identifier; a locale is switched for
-// the calling thread only (newlocale/uselocale), never for the whole process, so other
+// Linux choices: the user's language comes from LC_ALL, LANGUAGE (its first entry),
+// LC_MESSAGES, LANG (the first one set wins) and is mapped to a Windows language
+// identifier; a locale is switched for the calling thread only (newlocale/uselocale), never for the whole process, so other
 // threads keep formatting as before.
 #pragma once
 

@@ -25,16 +25,25 @@ MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons);
 MessageBoxAnswer ShowMessageBox(const char* caption, const char* text,
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok);
 
+// A box that only informs (OK only, nothing to decide: a usage text, a result). Shown as
+// ShowMessageBox shows it, except that the terminal presenter does not wait for its line
+// when standard input is not a terminal: it prints the box and the program goes on, so a
+// script is never held by it.
+void ShowInformation(const char* caption, const char* text);
+
 // Replaces the presenter (the window's, or a test's scripted answers); an empty one
 // restores the terminal presenter.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // The terminal presenter over the given streams (the default one uses standard output
 // and input). It writes the caption and the text, each followed by a line end; a box of
-// more than one button adds a line naming them ("OK / Cancel"). It then reads one line:
+// more than one button adds a line naming them ("OK / Cancel"). A box of ShowInformation
+// ends there when `inputIsTerminal` (null: whether standard input is a terminal) says
+// no. Otherwise it reads one line:
 // an OK box takes any line, or the end, as OK; another box takes a button's name or its
 // first letter (any case), an empty line or the end as its default answer, and asks
 // again, naming the buttons, on anything else. The streams must outlive the presenter.
-MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output);
+MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output,
+                                                bool (*inputIsTerminal)() = nullptr);
 
 }  // namespace platform

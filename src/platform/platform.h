@@ -19,3 +19,4 @@
 #include "platform/system_info.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
+#include "platform/stop_signal.h"

@@ -6,13 +6,13 @@
 
 namespace platform {
 
-enum class StandardStream { Output, Error };
+enum class StandardStream { Input, Output, Error };
 
 // True when the stream is a terminal (isatty). Linux choice: a stream that is closed or
 // redirected to a file or pipe is no terminal.
 bool IsTerminal(StandardStream stream);
 
-// Writes all of `text` to the stream, unbuffered, going on after an interruption; false
+// Writes all of `text` to the stream (Output or Error), unbuffered, going on after an interruption; false
 // when the stream refuses it.
 bool WriteToStream(StandardStream stream, std::string_view text);
 

@@ -3,7 +3,12 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/environment.h"
+#include "platform/path.h"
+#include "shell/long_options.h"
 #include "shell/options.h"
 #include "shell/trace_log.h"
 
@@ -26,26 +31,66 @@ int ToInteger(const char* text) {
   return static_cast<int>(value);
 }
 
+int UsageError(const Modes& modes, const std::string& problem) {
+  modes.writeError("gatewright: " + problem + " (gatewright --help lists the options)\n");
+  return kUsageError;
+}
+
 // The ping test reads fixed positions of the whole vector, wherever the letter stood.
-void RunPing(int argc, char** argv, const Modes& modes) {
+int RunPing(int argc, char** argv, const Modes& modes) {
   if (argc != 5 && argc != 7) {
     modes.showMessageBox(kCaption, kPingUsage);
-    return;
+    return 0;
   }
   const int maxSizeIn = ToInteger(argv[2]);
   const int maxReturnSize = ToInteger(argv[3]);
   const int numThreads = ToInteger(argv[4]);
   if (argc == 7) {
-    modes.runPingTestAs(argv[5], argv[6], maxSizeIn, maxReturnSize, numThreads);
+    // A password of "-" comes from the environment, so that it never shows in the
+    // process list.
+    char password[platform::kPathSize] = {};
+    const char* given = argv[6];
+    if (std::strcmp(given, "-") == 0) {
+      if (!platform::GetEnvironmentText(kPasswordVariable, password, sizeof password)) {
+        return UsageError(modes, std::string("the password \"-\" needs ") + kPasswordVariable);
+      }
+      given = password;
+    }
+    modes.runPingTestAs(argv[5], given, maxSizeIn, maxReturnSize, numThreads);
   } else {
     modes.runPingTest(maxSizeIn, maxReturnSize, numThreads);
   }
+  return 0;
+}
+
+// The name the program was started under, without its folder.
+const char* ProgramName(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return "gatewright";
+  const char* slash = std::strrchr(argv0, '/');
+  return slash != nullptr ? slash + 1 : argv0;
 }
 
 }  // namespace
 
 int GatewrightMain(int argc, char** argv, const Modes& modes) {
   TraceLog::Printf(3, "Gatewright Started with 1st param:  %s", argc > 1 ? argv[1] : "no params");
+
+  std::string problem;
+  argc = TakeLongOptions(argc, argv, g_longOptions, problem);
+  if (argc < 0) return UsageError(modes, problem);
+  const LongOptions& longOptions = g_longOptions;
+  if (longOptions.help) {
+    modes.writeOutput(LongUsage(ProgramName(argv[0])));
+    return 0;
+  }
+  if (longOptions.version) {
+    modes.writeOutput(std::string("gatewright ") + GATEWRIGHT_VERSION + "\n");
+    return 0;
+  }
+  if (longOptions.status) {
+    if (longOptions.renewWithinDays >= 0) return UsageError(modes, "--renew-within goes with /r");
+    return modes.showStatus();
+  }
 
   for (;;) {
     switch (GetOption(argc, argv, ":hdrt")) {
@@ -58,9 +103,16 @@ int GatewrightMain(int argc, char** argv, const Modes& modes) {
       case 'r':
         return static_cast<int>(modes.getCertificate(nullptr, nullptr));
       case 't':
-        RunPing(argc, argv, modes);
-        return 0;
+        if (longOptions.renewWithinDays >= 0) {
+          return UsageError(modes, "--renew-within goes with /r");
+        }
+        return RunPing(argc, argv, modes);
       case -1:
+        // The window has no standard output to answer on.
+        if (longOptions.json) return UsageError(modes, "--json goes with /r, /t or --status");
+        if (longOptions.renewWithinDays >= 0) {
+          return UsageError(modes, "--renew-within goes with /r");
+        }
         if (!modes.createMainWindow(kShowNormal)) return 0;
         return modes.runMainWindowLoop();
       default:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 // The modes the entry can start; main() wires the real ones, tests record calls.
 struct Modes {
@@ -14,8 +15,20 @@ struct Modes {
   std::function<int(int showCommand)> createMainWindow;
   std::function<int()> runMainWindowLoop;
   std::function<void(const char* caption, const char* text)> showMessageBox;
+  // --status: reports what the machine has and returns the exit code.
+  std::function<int()> showStatus;
+  // Standard output and standard error.
+  std::function<void(std::string_view text)> writeOutput;
+  std::function<void(std::string_view text)> writeError;
 };
 
+// Exit code of a command line the program cannot act on (a wrong long option).
+inline constexpr int kUsageError = 2;
+
+// The environment variable a /t password of "-" is read from.
+inline constexpr const char* kPasswordVariable = "GATEWRIGHT_PASSWORD";
+
 // Runs the program for one argument vector and returns its exit code (the system keeps
-// the low byte). Option state lives in g_optionParser and g_debugFlag.
+// the low byte). Option state lives in g_optionParser, g_debugFlag and g_longOptions.
+// Long options are taken out of argv first; a wrong one ends the run with kUsageError.
 int GatewrightMain(int argc, char** argv, const Modes& modes);

@@ -12,10 +12,11 @@ class LiveLine {
   // Where the line's bytes go.
   using Writer = std::function<void(std::string_view bytes)>;
 
-  // Standard error when it is a terminal; nothing at all otherwise.
+  // Standard error when it is a terminal; nothing at all otherwise. A terminal that
+  // cannot move its cursor (TERM=dumb) gets plain lines, one per Show.
   LiveLine();
-  // The given writer (tests).
-  explicit LiveLine(Writer write);
+  // The given writer (tests); `plainLines` as for TERM=dumb.
+  explicit LiveLine(Writer write, bool plainLines = false);
   // A shown line is ended, so that what follows starts on a line of its own.
   ~LiveLine();
   LiveLine(const LiveLine&) = delete;
@@ -23,8 +24,8 @@ class LiveLine {
 
   // False when the line goes nowhere; callers then need not work out its text.
   bool Enabled() const { return static_cast<bool>(write_); }
-  // Replaces the line's text: back to its start, the text, the rest of the old text erased.
-  // Callable from any thread.
+  // Replaces the line's text: back to its start, the text, the rest of the old text erased
+  // (with plain lines: the text and a line end). Callable from any thread.
   void Show(std::string_view text);
   // Ends a shown line with a line feed; the next Show starts a new one.
   void End();
@@ -32,5 +33,6 @@ class LiveLine {
  private:
   std::mutex mutex_;
   Writer write_;
+  bool plainLines_ = false;
   bool shown_ = false;
 };

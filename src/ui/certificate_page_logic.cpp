@@ -76,7 +76,7 @@ void CertificatePageLogic::Send() {
   char text[kMessageSize];
   LoadResourceString(resources_, IDS_CAPTION, caption, kMessageSize);
   LoadResourceString(resources_, CertificateResultMessage(result), text, kMessageSize);
-  platform::ShowMessageBox(caption, text);
+  platform::ShowInformation(caption, text);
   ShowCertificateNote();
 }
 

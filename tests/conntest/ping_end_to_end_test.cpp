@@ -130,12 +130,19 @@ TEST_F(PingEndToEnd, ShortFormReportsEveryExchangeAndStopsAtEndOfInput) {
   for (const std::string& message : messages) {
     EXPECT_TRUE(message == messages[0] || message.rfind("Ping ", 0) == 0) << message;
   }
-  // Standard error is no terminal: no progress line and no summary, only the box.
-  EXPECT_EQ(output_, (std::vector<std::string>{"Gatewright", "Test in progress.  Press OK to stop."}));
+  // Standard error is no terminal: no progress line; the box, then the report.
+  ASSERT_EQ(output_.size(), 5u);
+  EXPECT_EQ(output_[0], "Gatewright");
+  EXPECT_EQ(output_[1], "Test in progress.  Press OK to stop.");
+  EXPECT_TRUE(std::regex_match(output_[2], std::regex(R"(exchanges: \d+ in \d+\.\d\d s, \d+\.\d per second)")))
+      << output_[2];
+  EXPECT_EQ(output_[3],
+            "failures: 0 (refused 0, timed out 0, bad answer 0, wrong size 0, unusable sizes 0)");
+  EXPECT_TRUE(output_[4].starts_with("exchange time: min ")) << output_[4];
   EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
-// At a terminal the test shows its progress line, rewritten in place, and the summary
+// At a terminal the test shows its progress line, rewritten in place, and the report
 // after OK; the trace log holds none of it.
 TEST_F(PingEndToEnd, AtATerminalShowsTheProgressLineAndTheSummary) {
   test_support::PseudoTerminalProgram gatewright;
@@ -152,9 +159,10 @@ TEST_F(PingEndToEnd, AtATerminalShowsTheProgressLineAndTheSummary) {
   static const std::regex live(R"(\rexchanges [1-9]\d*, failures 0, \d+\.\d per second\x1b\[K)");
   EXPECT_TRUE(std::regex_search(shown, live)) << shown;
   static const std::regex summary(
-      R"(\r\nexchanges: [1-9]\d*\r\n)"
-      R"(failures: 0 \(refused 0, timed out 0, bad answer 0, wrong size 0\)\r\n)"
-      R"(exchange time: min \d+ ms, median \d+ ms, 95th percentile \d+ ms, max \d+ ms\r\n$)");
+      R"(\r\nexchanges: [1-9]\d* in \d+\.\d\d s, \d+\.\d per second\r\n)"
+      R"(failures: 0 \(refused 0, timed out 0, bad answer 0, wrong size 0, unusable sizes 0\)\r\n)"
+      R"(exchange time: min \d+\.\d\d ms, median \d+\.\d\d ms, 95th percentile \d+\.\d\d ms, )"
+      R"(max \d+\.\d\d ms\r\n$)");
   EXPECT_TRUE(std::regex_search(shown, summary)) << shown;
   for (const std::string& message : LogMessages()) {
     EXPECT_EQ(message.find("exchange"), std::string::npos) << message;

@@ -49,50 +49,75 @@ class Written {
   std::string text_;
 };
 
-TEST(PingProgress, LineCountsExchangesFailuresAndTheRateSinceTheLastRefresh) {
+// Hands the report over as its text, for the tests to wait on.
+PingProgress::Finisher WriteTo(Written& summary) {
+  return [&summary](const PingReport& report) { summary.Add(DescribePingReport(report)); };
+}
+
+TEST(PingProgress, LineCountsExchangesFailuresAndTheRateOverTheWholeRun) {
   Written line;
   Written summary;
   LiveLine liveLine([&line](std::string_view bytes) { line.Add(bytes); });
-  PingProgress progress(liveLine, [&summary](std::string_view text) { summary.Add(text); });
+  PingProgress progress(liveLine, WriteTo(summary));
   platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &ScriptedClock);
 
+  // Not started, so no refresher runs beside the test: the run counts from tick 0.
   g_tickMs = 0;
-  progress.Refresh();
-  for (int i = 0; i < 5; ++i) progress.ExchangeDone(TestFailure::None, 4);
+  progress.Refresh();  // no time has passed: no rate to speak of
+  for (int i = 0; i < 5; ++i) progress.ExchangeDone(TestFailure::None, 4000);
   g_tickMs = 1000;
   progress.Refresh();
   progress.ExchangeDone(TestFailure::Refused, 0);
-  progress.ExchangeDone(TestFailure::None, 6);
-  g_tickMs = 1500;
+  progress.ExchangeDone(TestFailure::None, 6000);
+  g_tickMs = 2000;
+  progress.Refresh();  // 7 in 2 s, though only 2 in the last one
+  g_tickMs = 4000;
   progress.Refresh();
-  progress.Refresh();  // no time has passed: no rate to speak of
+  progress.Stopped();
 
   EXPECT_EQ(line.Text(),
             "\rexchanges 0, failures 0, 0.0 per second\x1b[K"
             "\rexchanges 5, failures 0, 5.0 per second\x1b[K"
-            "\rexchanges 7, failures 1, 4.0 per second\x1b[K"
-            "\rexchanges 7, failures 1, 0.0 per second\x1b[K");
-  EXPECT_EQ(summary.Text(), "");
+            "\rexchanges 7, failures 1, 3.5 per second\x1b[K"
+            "\rexchanges 7, failures 1, 1.8 per second\x1b[K\n");
+  EXPECT_TRUE(summary.Text().starts_with("exchanges: 7 in 4.00 s, 1.8 per second\n"))
+      << summary.Text();
+}
+
+// Without a terminal nothing is shown and no refresher runs, but the report still comes.
+TEST(PingProgress, WithoutALineStillHandsOverTheReport) {
+  Written summary;
+  LiveLine nowhere(LiveLine::Writer{});
+  PingProgress progress(nowhere, WriteTo(summary));
+  progress.Started();
+  progress.ExchangeDone(TestFailure::None, 210);
+  progress.Stopped();
+  EXPECT_TRUE(summary.Text().starts_with("exchanges: 1 in ")) << summary.Text();
+  EXPECT_NE(summary.Text().find("median 0.21 ms"), std::string::npos) << summary.Text();
 }
 
 TEST(PingProgress, RefreshesWhileRunningThenEndsTheLineAndWritesTheSummary) {
   Written line;
   Written summary;
   LiveLine liveLine([&line](std::string_view bytes) { line.Add(bytes); });
-  PingProgress progress(liveLine, [&summary](std::string_view text) { summary.Add(text); });
+  PingProgress progress(liveLine, WriteTo(summary));
 
   progress.Started();
-  progress.ExchangeDone(TestFailure::None, 12);
-  progress.ExchangeDone(TestFailure::WrongSize, 30);
+  progress.ExchangeDone(TestFailure::None, 12000);
+  progress.ExchangeDone(TestFailure::WrongSize, 30000);
   EXPECT_TRUE(line.WaitFor("\rexchanges 2, failures 1, "));
   progress.Stopped();
 
   const std::string shown = line.Text();
   EXPECT_TRUE(shown.ends_with("\x1b[K\n")) << shown;
-  EXPECT_EQ(summary.Text(),
-            "exchanges: 2\n"
-            "failures: 1 (refused 0, timed out 0, bad answer 0, wrong size 1)\n"
-            "exchange time: min 12 ms, median 12 ms, 95th percentile 30 ms, max 30 ms\n");
+  const std::string report = summary.Text();
+  EXPECT_TRUE(report.starts_with("exchanges: 2 in ")) << report;
+  EXPECT_NE(report.find("failures: 1 (refused 0, timed out 0, bad answer 0, wrong size 1, "
+                        "unusable sizes 0)\n"
+                        "exchange time: min 12.00 ms, median 12.00 ms, 95th percentile 30.00 ms, "
+                        "max 30.00 ms\n"),
+            std::string::npos)
+      << report;
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ class RecordingObserver : public PingObserver {
   void Started() override { Add("started"); }
   void ExchangeDone(TestFailure failure, std::uint64_t) override {
     static const char* const kNames[] = {"none", "refused", "timed out", "bad answer",
-                                         "wrong size"};
+                                         "wrong size", "unusable sizes"};
     Add(kNames[static_cast<int>(failure)]);
   }
   void Stopped() override { Add("stopped"); }

@@ -8,19 +8,33 @@
 
 namespace {
 
-TEST(ExchangeTimeHistogram, BucketsAreExactToOneSecondThenCoarser) {
+// Times in microseconds: exact to 1 ms, then each decade in 900 buckets, to 1000 s.
+TEST(ExchangeTimeHistogram, BucketsAreExactToOneMillisecondThenCoarser) {
   struct Case {
-    std::uint64_t milliseconds;
+    std::uint64_t microseconds;
     std::uint64_t bucketStart;
   };
-  const Case cases[] = {{0, 0},           {999, 999},         {1000, 1000},
-                        {1009, 1000},     {9999, 9990},       {10000, 10000},
-                        {10099, 10000},   {99999, 99900},     {100000, 100000},
-                        {999999, 999000}, {1000000, 1000000}, {UINT64_MAX, 1000000}};
+  const Case cases[] = {{0, 0},
+                        {999, 999},
+                        {1000, 1000},
+                        {1009, 1000},
+                        {9999, 9990},
+                        {10000, 10000},
+                        {10099, 10000},
+                        {99999, 99900},
+                        {100000, 100000},
+                        {999999, 999000},
+                        {1000000, 1000000},
+                        {1009999, 1000000},
+                        {99999999, 99900000},
+                        {480123456, 480000000},
+                        {999999999, 999000000},
+                        {1000000000, 1000000000},
+                        {UINT64_MAX, 1000000000}};
   for (const Case& c : cases) {
-    const std::size_t bucket = ExchangeTimeHistogram::BucketOf(c.milliseconds);
-    EXPECT_LT(bucket, ExchangeTimeHistogram::kBuckets) << c.milliseconds;
-    EXPECT_EQ(ExchangeTimeHistogram::BucketStart(bucket), c.bucketStart) << c.milliseconds;
+    const std::size_t bucket = ExchangeTimeHistogram::BucketOf(c.microseconds);
+    EXPECT_LT(bucket, ExchangeTimeHistogram::kBuckets) << c.microseconds;
+    EXPECT_EQ(ExchangeTimeHistogram::BucketStart(bucket), c.bucketStart) << c.microseconds;
   }
 }
 
@@ -54,34 +68,51 @@ TEST(ExchangeTimeHistogram, LongTimesAreKeptToTheirBucketWithinMinimumAndMaximum
   EXPECT_EQ(times.Maximum(), 480123u);
 }
 
-TEST(PingStatistics, SummaryCountsCausesAndTimesOfExchangesThatWentOut) {
+TEST(PingStatistics, ReportCountsCausesAndTimesOfExchangesThatWentOut) {
   PingStatistics statistics;
-  for (std::uint64_t ms = 1; ms <= 20; ++ms) statistics.Record(TestFailure::None, ms);
-  statistics.Record(TestFailure::Refused, 900);  // no exchange time: the request never left
-  statistics.Record(TestFailure::TimedOut, 40);
-  statistics.Record(TestFailure::BadAnswer, 3);
-  statistics.Record(TestFailure::WrongSize, 7);
-  statistics.Record(TestFailure::WrongSize, 8);
+  for (std::uint64_t ms = 1; ms <= 20; ++ms) statistics.Record(TestFailure::None, ms * 1000);
+  statistics.Record(TestFailure::Refused, 900000);  // no exchange time: the request never left
+  statistics.Record(TestFailure::UnusableSizes, 5);  // nor here
+  statistics.Record(TestFailure::TimedOut, 40000);
+  statistics.Record(TestFailure::BadAnswer, 3000);
+  statistics.Record(TestFailure::WrongSize, 7000);
+  statistics.Record(TestFailure::WrongSize, 8000);
 
-  const PingCounts counts = statistics.Counts();
-  EXPECT_EQ(counts.exchanges, 25u);
-  EXPECT_EQ(counts.Failures(), 5u);
-  // Times: 1..20, 40, 3, 7, 8 (24 of them): the median is the 12th smallest (1 2 3 3 4 5
+  const PingReport report = statistics.Report(2.5);
+  EXPECT_EQ(report.counts.exchanges, 26u);
+  EXPECT_EQ(report.counts.Failures(), 6u);
+  EXPECT_EQ(report.counts.unusableSizes, 1u);
+  EXPECT_DOUBLE_EQ(report.rate, 26 / 2.5);
+  // Times: 1..20, 40, 3, 7, 8 ms (24 of them): the median is the 12th smallest (1 2 3 3 4 5
   // 6 7 7 8 8 9), the 95th percentile the 23rd.
-  EXPECT_EQ(statistics.Summary(),
-            "exchanges: 25\n"
-            "failures: 5 (refused 1, timed out 1, bad answer 1, wrong size 2)\n"
-            "exchange time: min 1 ms, median 9 ms, 95th percentile 20 ms, max 40 ms\n");
+  EXPECT_EQ(report.measured, 24u);
+  EXPECT_EQ(DescribePingReport(report),
+            "exchanges: 26 in 2.50 s, 10.4 per second\n"
+            "failures: 6 (refused 1, timed out 1, bad answer 1, wrong size 2, unusable sizes 1)\n"
+            "exchange time: min 1.00 ms, median 9.00 ms, 95th percentile 20.00 ms, "
+            "max 40.00 ms\n");
 }
 
-TEST(PingStatistics, SummaryWithoutMeasuredTimes) {
+// Exchanges on loopback take a fraction of a millisecond: their times keep it.
+TEST(PingStatistics, TimesBelowAMillisecondKeepTheirFraction) {
   PingStatistics statistics;
-  EXPECT_EQ(statistics.Summary(),
-            "exchanges: 0\nfailures: 0 (refused 0, timed out 0, bad answer 0, wrong size 0)\n"
+  for (std::uint64_t us : {180, 210, 215, 230, 990}) statistics.Record(TestFailure::None, us);
+  const std::string text = DescribePingReport(statistics.Report(1.0));
+  EXPECT_NE(text.find("min 0.18 ms, median 0.21 ms, 95th percentile 0.99 ms, max 0.99 ms"),
+            std::string::npos)
+      << text;
+}
+
+TEST(PingStatistics, ReportWithoutMeasuredTimes) {
+  PingStatistics statistics;
+  EXPECT_EQ(DescribePingReport(statistics.Report(0)),
+            "exchanges: 0 in 0.00 s, 0.0 per second\n"
+            "failures: 0 (refused 0, timed out 0, bad answer 0, wrong size 0, unusable sizes 0)\n"
             "exchange time: none measured\n");
   statistics.Record(TestFailure::Refused, 0);
-  EXPECT_EQ(statistics.Summary(),
-            "exchanges: 1\nfailures: 1 (refused 1, timed out 0, bad answer 0, wrong size 0)\n"
+  EXPECT_EQ(DescribePingReport(statistics.Report(1)),
+            "exchanges: 1 in 1.00 s, 1.0 per second\n"
+            "failures: 1 (refused 1, timed out 0, bad answer 0, wrong size 0, unusable sizes 0)\n"
             "exchange time: none measured\n");
 }
 

@@ -40,12 +40,21 @@ expect "maxSizeIn|(letters sent in each exchange)" "/t" ""
 expect "maxReturnSize|(characters asked back in each exchange)" "/t" "100" ""
 expect "numThreads|(connections that run exchanges at once)" "-t" "100" "200" ""
 expect "userName|(optional: with a password, the secure web path)" "/dt" "100" "200" "3" ""
-expect "password|(the user's password)" "/t" "100" "200" "3" "user" ""
+expect "password|(the user's password, or - for GATEWRIGHT_PASSWORD)" "/t" "100" "200" "3" "user" ""
 expect "" "/t" "100" "200" "3" "user" "secret" ""
 # Letters after r, or after an unknown letter, are never the ping test; an unknown
 # letter only ends its own argument.
 expect "" "/rt" ""
 expect "/r|/h|/d" "/xt" ""
+# Long options anywhere, and taken out before the letters and positions are read.
+expect "--help|--version|--status|--json|--renew-within" "--"
+expect "--renew-within" "--re"
+expect "--json" "/r" "--j"
+expect "DAYS|(renew only when the certificate has no more days left)" "--renew-within" ""
+expect "/r|/t|/h|/d" "--json" ""
+expect "/r|/h|/d" "--renew-within" "30" "/d" ""
+expect "maxReturnSize|(characters asked back in each exchange)" "--json" "/t" "100" ""
+expect "" "--renew-within" "30" "/r" ""
 # The completion is registered for the program's name.
 [[ $(complete -p gatewright) == "complete -F _gatewright gatewright" ]] ||
     { echo "FAIL: not registered for gatewright"; failures=$((failures + 1)); }

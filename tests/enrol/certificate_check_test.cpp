@@ -206,11 +206,11 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   const std::string key = machine_.Path(kKey);
   const std::string csr = machine_.Path(kCsr);
 
-  TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());
+  TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
   g_fixedNow = platform::SecondsSince1970() + kTwoYears;
   {
     platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &FixedClock);
-    TraceCertificateCheck(crt.c_str(), key.c_str(), csr.c_str());
+    TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
   }
 
   const std::vector<std::string> lines = trace.Lines();

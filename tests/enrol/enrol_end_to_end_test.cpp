@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -159,8 +160,12 @@ TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
                              "GATEWRIGHT_RELAY=" + relay_->Address(), "TERM=xterm"}));
   EXPECT_EQ(program.Wait(kProgramGuardMs), 0);
 
-  EXPECT_EQ(program.Shown(),
-            "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K\r\n");
+  // The wait's line, ended when the certificate came, then the result line.
+  const std::string shown = program.Shown();
+  EXPECT_TRUE(shown.starts_with(
+      "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K\r\ngatewright: certificate "))
+      << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
   ExpectIssuedCertificate();
   EXPECT_EQ(ProgramTrace().find("waiting"), std::string::npos);
 }

@@ -59,12 +59,25 @@ class GetCertificateTest : public ::testing::Test {
   int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
 
   void SetUp() override {
+    // The scripted core answers with a stand-in certificate; it counts as issued for the
+    // new key, as the real core's would be.
+    SetCertificateInspection([](const char*, const char*, const char*) {
+      CertificateCheck check;
+      check.verdict = CertificateVerdict::Matches;
+      check.keyMatches = true;
+      check.fingerprint = "AB:CD";
+      check.subject = "O=device";
+      check.issuer = "O=core";
+      check.notAfter = "2027-12-13 11:00:00 UTC";
+      return check;
+    });
     SetCertificatePause([this](unsigned milliseconds) {
       pauses_.push_back(milliseconds);
       if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
     });
   }
   void TearDown() override {
+    SetCertificateInspection(nullptr);
     SetCertificatePause(nullptr);
     g_debugFlag = 0;
   }
@@ -172,7 +185,13 @@ TEST_F(GetCertificateTest, RequestNotMadeTouchesNoFile) {
   EXPECT_EQ(machine_.ReadFile(kCsr), "OLD REQUEST");
   EXPECT_EQ(machine_.ReadFile(kKey), "OLD KEY");
   EXPECT_EQ(server.Accepted(), 0u);
-  EXPECT_EQ(trace_.Lines(), std::vector<std::string>{});
+  // The reason, with where the id was looked for.
+  const std::vector<std::string> lines = trace_.Lines();
+  ASSERT_EQ(lines.size(), 1u) << trace_.Text();
+  EXPECT_TRUE(lines[0].starts_with("GetCertificate() Request not made: no device id: " +
+                                   machine_.Path("DIVAVOZ.CFG") +
+                                   ", CVFW_LOCAL_DIR unset, registry value UniqueID under "))
+      << lines[0];
 }
 
 TEST_F(GetCertificateTest, UploadWithoutDeliveryTracesEachStepOnce) {
@@ -188,8 +207,37 @@ TEST_F(GetCertificateTest, UploadWithoutDeliveryTracesEachStepOnce) {
       "PostCertificate() request returned 0",
       "PostCertificate() Write returned 0",
       "PostCertificate() Response returned 0, status of 200",
-      "GetCertificate() File did not appear after 300 seconds"};
+      "GetCertificate() File did not appear after 300 seconds",
+      "GetCertificate() Failed with 0x8010002D: no certificate arrived within 300 s"};
   EXPECT_EQ(trace_.Lines(), expected);
+}
+
+// A certificate that cannot be read (or belongs to another key) is no success: the
+// procedure fails with its reason and cleans up as for any failure.
+TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
+  SetCertificateInspection(nullptr);  // the real check of the stand-in "ISSUED"
+  g_debugFlag = 1;
+  machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  ScriptedServer server({kSoapCertificate});
+  ASSERT_TRUE(server.Listening());
+
+  const CertificateOutcome outcome = [&] {
+    enrol_test::LayOutAgent(machine_, {.coreServer = server.Address()});
+    ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    return RetrieveCertificate(nullptr, nullptr);
+  }();
+
+  EXPECT_EQ(outcome.result, RESULT_NOT_RECEIVED);
+  EXPECT_EQ(outcome.reason,
+            "the certificate that arrived is unusable: Certificate does not match: certificate "
+            "file unreadable");
+  ASSERT_TRUE(outcome.check.has_value());
+  EXPECT_EQ(outcome.check->verdict, CertificateVerdict::CertificateUnreadable);
+  EXPECT_EQ(outcome.certificatePath, machine_.Path(kCrt));
+  EXPECT_FALSE(machine_.Exists(kCsr));
+  EXPECT_FALSE(machine_.Exists(kKey));
+  EXPECT_TRUE(machine_.Exists(kLng));  // kept for the next try
+  EXPECT_EQ(trace_.Lines().back(), "GetCertificate() Failed with 0x8010002D: " + outcome.reason);
 }
 
 TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
@@ -200,11 +248,13 @@ TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
   EXPECT_EQ(Run(server, {.coreServer = server.Address()}, "user", "pass"), kCertificateReceived);
 
   EXPECT_EQ(machine_.ReadFile(kCrt), kIssued);
-  // The check of what arrived follows the line that found it; the result stays 0.
+  // The check of what arrived follows the line that found it.
   const std::vector<std::string> lines = trace_.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "GetCertificate() Found cert file");
-  EXPECT_EQ(lines.back(), "GetCertificate() Certificate does not match: certificate file unreadable");
+  EXPECT_EQ(lines.back(),
+            "GetCertificate() Certificate SHA-256 AB:CD, subject O=device, issuer O=core, expires "
+            "2027-12-13 11:00:00 UTC");
   const std::string request = machine_.ReadFile(kCsr);
   EXPECT_EQ(request.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
   // The request file travels inside the envelope as it is on disk.

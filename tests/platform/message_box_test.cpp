@@ -91,5 +91,38 @@ TEST_F(MessageBoxTest, TerminalShowsTheBoxAndReadsTheAnswer) {
   }
 }
 
+// A box that only informs never holds a script: on the terminal presenter without a
+// terminal on its input it is printed and nothing is read; at a terminal, or for any
+// other box, the line is read as before.
+TEST_F(MessageBoxTest, InformationDoesNotWaitWithoutATerminal) {
+  struct Case {
+    const char* label;
+    bool information;
+    bool terminal;
+    std::string left;  // what the box leaves unread
+  };
+  const Case cases[] = {
+      {"information, pipe", true, false, "line\n"},
+      {"information, terminal", true, true, ""},
+      {"box, pipe", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::istringstream input("line\n");
+    std::ostringstream output;
+    SetMessageBoxPresenter(TerminalMessageBoxPresenter(
+        input, output, c.terminal ? +[] { return true; } : +[] { return false; }));
+    if (c.information) {
+      ShowInformation("Gatewright", "usage");
+    } else {
+      ShowMessageBox("Gatewright", "Test in progress.");
+    }
+    EXPECT_EQ(output.str(), c.information ? "Gatewright\nusage\n" : "Gatewright\nTest in progress.\n");
+    const std::string left((std::istreambuf_iterator<char>(input)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/long_options.h"
 #include "shell/options.h"
 #include "shell/trace_log.h"
 #include "support/fake_machine.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -66,6 +68,16 @@ Modes RecordingModes(std::vector<std::string>& calls, int windowCreated) {
   modes.showMessageBox = [&calls](const char* caption, const char* text) {
     calls.push_back("MessageBox(" + std::string(caption) + ", " + text + ")");
   };
+  modes.showStatus = [&calls] {
+    calls.push_back("ShowStatus() json=" + std::to_string(g_longOptions.json));
+    return 1;
+  };
+  modes.writeOutput = [&calls](std::string_view text) {
+    calls.push_back("out: " + std::string(text));
+  };
+  modes.writeError = [&calls](std::string_view text) {
+    calls.push_back("err: " + std::string(text));
+  };
   return modes;
 }
 
@@ -79,7 +91,10 @@ std::string LastLine(const std::string& path) {
 class EntryTest : public ::testing::TestWithParam<EntryCase> {
  protected:
   // The process-wide log goes to this test's own machine, so parallel runs never share it.
+  // The log is made once per process, so the machine stays for every suite of the fixture
+  // and goes when the process ends.
   static void SetUpTestSuite() {
+    if (machine_) return;
     machine_ = std::make_unique<test_support::FakeMachine>();
     machine_->MakeFolder("log");
     machine_->WriteRegistry(
@@ -89,7 +104,6 @@ class EntryTest : public ::testing::TestWithParam<EntryCase> {
         machine_->Path("log") + "\"\n");
     TraceLog::Process();
   }
-  static void TearDownTestSuite() { machine_.reset(); }
 
   static std::unique_ptr<test_support::FakeMachine> machine_;
 };
@@ -105,6 +119,7 @@ TEST_P(EntryTest, DispatchesFirstModeLetter) {
   argv.push_back(nullptr);
   g_optionParser = OptionParser{};
   g_debugFlag = 0;
+  g_longOptions = LongOptions{};
 
   std::vector<std::string> calls;
   const int exitCode = GatewrightMain(static_cast<int>(storage.size()), argv.data(),
@@ -188,11 +203,102 @@ INSTANTIATE_TEST_SUITE_P(
                   {"RunPingTest(0, 200, 3) debug=0"},
                   0,
                   "/t"},
+        EntryCase{"Help",
+                  {"/r", "--help"},
+                  {"out: " + LongUsage("gatewright")},
+                  0,
+                  "/r"},
+        EntryCase{"UnknownLongOptionIsAnErrorNotTheWindow",
+                  {"--bogus", "/r"},
+                  {"err: gatewright: unknown option --bogus (gatewright --help lists the options)\n"},
+                  2,
+                  "--bogus"},
+        EntryCase{"LongOptionValueMissing",
+                  {"/r", "--renew-within"},
+                  {"err: gatewright: --renew-within needs a number of days (0 to 36500) "
+                   "(gatewright --help lists the options)\n"},
+                  2,
+                  "/r"},
+        EntryCase{"LongOptionWithUnwantedValue",
+                  {"--json=yes", "/r"},
+                  {"err: gatewright: --json takes no value (gatewright --help lists the options)\n"},
+                  2,
+                  "--json=yes"},
+        EntryCase{"LongOptionWithEmptyValue",
+                  {"--json", "/t", "100", "--renew-within=", "200", "3"},
+                  {"err: gatewright: --renew-within needs a number of days (0 to 36500) "
+                   "(gatewright --help lists the options)\n"},
+                  2,
+                  "--json"},
+        EntryCase{"JsonPingTestKeepsItsPositions",
+                  {"--json", "/t", "100", "200", "3"},
+                  {"RunPingTest(100, 200, 3) debug=0"},
+                  0,
+                  "--json"},
+        EntryCase{"RenewWithinTakesTheNextArgument",
+                  {"/d", "--renew-within", "30", "/r"},
+                  {"GetCertificate(null, null) debug=1"},
+                  static_cast<int>(kNotReceived),
+                  "/d"},
+        EntryCase{"RenewWithinIsOnlyForCertificates",
+                  {"--renew-within", "30", "/t", "100", "200", "3"},
+                  {"err: gatewright: --renew-within goes with /r (gatewright --help lists the "
+                   "options)\n"},
+                  2,
+                  "--renew-within"},
+        EntryCase{"JsonWithoutAModeOpensNoWindow",
+                  {"--json"},
+                  {"err: gatewright: --json goes with /r, /t or --status (gatewright --help "
+                   "lists the options)\n"},
+                  2,
+                  "--json"},
+        EntryCase{"StatusComesBeforeTheLetters",
+                  {"/r", "--status", "--json"},
+                  {"ShowStatus() json=1"},
+                  1,
+                  "/r"},
+        EntryCase{"LongOptionsAfterDoubleDashAreNotOurs",
+                  {"--", "--help"},
+                  {kWindow},
+                  0,
+                  "--"},
         EntryCase{"PingTestNumberRules",
                   {"/t", "  -12x", "99999999999", "+7"},
                   {"RunPingTest(-12, " + std::to_string(INT_MAX) + ", 7) debug=0"},
                   0,
                   "/t"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A password of "-" comes from GATEWRIGHT_PASSWORD, so that it never shows in the
+// process list; unset, the test does not run.
+TEST_F(EntryTest, PingPasswordDashIsReadFromTheEnvironment) {
+  struct Case {
+    const char* value;  // null: unset
+    std::vector<std::string> calls;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"from env", {"RunPingTestAs(alice, from env, 100, 200, 3) debug=0"}, 0},
+      {"", {"RunPingTestAs(alice, , 100, 200, 3) debug=0"}, 0},
+      {nullptr,
+       {"err: gatewright: the password \"-\" needs GATEWRIGHT_PASSWORD (gatewright --help "
+        "lists the options)\n"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    test_support::ScopedEnvironment password("GATEWRIGHT_PASSWORD", c.value);
+    std::vector<std::string> storage = {"gatewright", "/t", "100", "200", "3", "alice", "-"};
+    std::vector<char*> argv;
+    for (std::string& text : storage) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    g_optionParser = OptionParser{};
+    g_longOptions = LongOptions{};
+    std::vector<std::string> calls;
+    EXPECT_EQ(GatewrightMain(static_cast<int>(storage.size()), argv.data(), RecordingModes(calls, 0)),
+              c.exitCode);
+    EXPECT_EQ(calls, c.calls);
+  }
+}
 
 }  // namespace

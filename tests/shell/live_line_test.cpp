@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/unix/system_calls.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ ssize_t RecordWrite(int fd, const void* data, size_t length) {
 }
 
 TEST(LiveLine, GoesToStandardErrorOnlyWhenItIsATerminal) {
+  test_support::ScopedEnvironment term("TERM", "xterm");
   for (const bool terminal : {false, true}) {
     static bool isTerminal;
     isTerminal = terminal;
@@ -45,6 +47,21 @@ TEST(LiveLine, GoesToStandardErrorOnlyWhenItIsATerminal) {
     }
     EXPECT_EQ(g_toStream, terminal ? "2:\rx\x1b[K2:\n" : "");
   }
+}
+
+// A terminal that cannot move its cursor gets each text as a line of its own.
+TEST(LiveLine, UnderADumbTerminalWritesPlainLines) {
+  test_support::ScopedEnvironment term("TERM", "dumb");
+  g_toStream.clear();
+  platform::SystemCallOverride tty(platform::g_systemCalls.isatty,
+                                   [](int fd) { return fd == 2 ? 1 : 0; });
+  platform::SystemCallOverride write(platform::g_systemCalls.write, &RecordWrite);
+  {
+    LiveLine line;
+    line.Show("check 1 of 30");
+    line.Show("check 2 of 30");
+  }
+  EXPECT_EQ(g_toStream, "2:check 1 of 30\n2:check 2 of 30\n");
 }
 
 }  // namespace

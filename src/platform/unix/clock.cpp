@@ -14,6 +14,13 @@ std::uint64_t TickCountMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+std::uint64_t TickCountUs() {
+  struct timespec now {};
+  g_systemCalls.clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 std::int64_t SecondsSince1970() {
   struct timespec now {};
   g_systemCalls.clock_gettime(CLOCK_REALTIME, &now);

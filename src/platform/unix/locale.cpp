@@ -56,8 +56,13 @@ bool LocaleStartsWith(std::string_view name, std::string_view prefix) {
 bool UserLanguageId(unsigned short& langId) {
   langId = 0x0409;
   char name[256];
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (!GetEnvironmentText(variable, name, sizeof name) || name[0] == '\0') continue;
+  // LANGUAGE, as gettext programs read it, is a list: its first entry counts.
+  for (const char* variable : {"LC_ALL", "LANGUAGE", "LC_MESSAGES", "LANG"}) {
+    if (!GetEnvironmentText(variable, name, sizeof name)) continue;
+    if (std::strcmp(variable, "LANGUAGE") == 0) {
+      if (char* colon = std::strchr(name, ':')) *colon = '\0';
+    }
+    if (name[0] == '\0') continue;
     for (const LanguageOfLocale& language : kLanguages) {
       if (LocaleStartsWith(name, language.prefix)) {
         langId = language.langId;

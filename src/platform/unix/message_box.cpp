@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -17,6 +18,11 @@ MessageBoxPresenter g_presenter;  // empty: the terminal
 // One box at a time, as a user answers one box at a time; also keeps two threads from
 // reading each other's answer line.
 std::mutex g_showLock;
+
+// Set while ShowInformation shows its box on this thread.
+thread_local bool t_informing = false;
+
+bool StandardInputIsTerminal() { return IsTerminal(StandardStream::Input); }
 
 std::vector<MessageBoxAnswer> Offered(MessageBoxButtons buttons) {
   switch (buttons) {
@@ -77,12 +83,16 @@ bool ParseAnswer(std::string line, const std::vector<MessageBoxAnswer>& offered,
 
 MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons) { return Offered(buttons).front(); }
 
-MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output) {
-  return [&input, &output](const char* caption, const char* text, MessageBoxButtons buttons) {
+MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output,
+                                                bool (*inputIsTerminal)()) {
+  if (inputIsTerminal == nullptr) inputIsTerminal = &StandardInputIsTerminal;
+  return [&input, &output, inputIsTerminal](const char* caption, const char* text,
+                                            MessageBoxButtons buttons) {
     const std::vector<MessageBoxAnswer> offered = Offered(buttons);
     output << caption << '\n' << text << '\n';
     if (offered.size() > 1) output << ChoiceLine(offered) << '\n';
     output.flush();
+    if (t_informing && !inputIsTerminal()) return DefaultAnswer(buttons);
     for (;;) {
       std::string line;
       if (!std::getline(input, line) || offered.size() == 1) return DefaultAnswer(buttons);
@@ -108,6 +118,12 @@ MessageBoxAnswer ShowMessageBox(const char* caption, const char* text, MessageBo
     if (answer == offered) return answer;
   }
   return DefaultAnswer(buttons);
+}
+
+void ShowInformation(const char* caption, const char* text) {
+  t_informing = true;
+  ShowMessageBox(caption, text);
+  t_informing = false;
 }
 
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) {

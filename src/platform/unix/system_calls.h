@@ -78,6 +78,8 @@ struct SystemCalls {
                        struct itimerspec* previous) = &::timer_settime;
   int (*timer_delete)(timer_t timer) = &::timer_delete;
   pid_t (*gettid)() = &::gettid;
+  // Stop signals (Ctrl-C, SIGTERM) kept away from worker threads.
+  int (*pthread_sigmask)(int how, const sigset_t* set, sigset_t* previous) = &::pthread_sigmask;
 
   // Run-time libraries.
   void* (*dlopen)(const char* path, int flags) = &::dlopen;

@@ -8,7 +8,15 @@ namespace platform {
 namespace {
 
 int Descriptor(StandardStream stream) {
-  return stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  switch (stream) {
+    case StandardStream::Input:
+      return STDIN_FILENO;
+    case StandardStream::Output:
+      return STDOUT_FILENO;
+    case StandardStream::Error:
+      break;
+  }
+  return STDERR_FILENO;
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// The JSON object of /t --json.
+#pragma once
+
+#include <string>
+
+#include "conntest/ping_statistics.h"
+
+// {"mode":"t","exchanges":N,"failures":{"refused":..,"timed_out":..,"bad_answer":..,
+// "wrong_size":..,"unusable_sizes":..},"seconds":..,"rate":..,"time_ms":{"min":..,
+// "median":..,"p95":..,"max":..}}; the times are null when none was measured.
+std::string PingReportJson(const PingReport& report);
