@@ -7,8 +7,7 @@
 #
 #   ansible_role_test.sh PROGRAM RELAY ROLES_FOLDER PLAYBOOK
 #
-# Exits 77 (skipped) when ansible-playbook is not installed, or the program has no
-# --status --json.
+# Exits 77 (skipped) when ansible-playbook is not installed.
 set -euo pipefail
 
 program=$1 relay_program=$2 roles=$3 playbook=$4
@@ -64,13 +63,6 @@ Windows Registry Editor Version 5.00
 "UniqueID"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff
 REG
 
-# The role is built on the program's --status --json; a program without it cannot be run.
-status_text=$(GATEWRIGHT_SYSROOT=$root "$program" --status --json </dev/null 2>/dev/null) || true
-if [[ $status_text != "{"* ]]; then
-  echo "skipped: $program has no --status --json, which the role reads"
-  exit 77
-fi
-
 # Starts the stand-in with the given options and waits for the address it prints once it
 # listens.
 relay_address=
@@ -105,6 +97,7 @@ VARS
      ANSIBLE_ROLES_PATH=$roles ANSIBLE_STDOUT_CALLBACK=json ANSIBLE_NOCOLOR=1 \
      ANSIBLE_LOCAL_TEMP=$work/ansible/tmp ANSIBLE_REMOTE_TEMP=$work/ansible/tmp \
      ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 \
+     ANSIBLE_PIPELINING=1 \
      ansible-playbook -i localhost, -c local -e "@$work/$name.vars.json" "$@" "$playbook" \
        > "$work/$name.json" 2> "$work/$name.err") || ran_rc=$?
   read -r ran_changed ran_failed < <(python3 - "$work/$name.json" <<'PY'
@@ -207,9 +200,10 @@ expect_outcome renewal 0 1 0
 [ "$(status_field 'certificate["days_left"] > 300')" = True ] || fail "the renewed certificate is short"
 
 echo "== no password shown or left behind"
-if grep -rlF -- "$password" "$work" --include='*.json' --include='*.err' --exclude='*.vars.json'; then
-  fail "the password was shown"
-fi
+shown=0
+grep -rlF --include='*.json' --include='*.err' --exclude='*.vars.json' -e "$password" "$work" ||
+  shown=$?
+[ "$shown" -eq 1 ] || fail "the password was shown (or the outputs could not be searched)"
 [ ! -e "$broker/Gatewright.lng" ] || fail "a request left the stored-credentials file"
 
 stop_relay
