@@ -29,6 +29,15 @@ void WriteError(std::string_view text) {
   platform::WriteToStream(platform::StandardStream::Error, text);
 }
 
+// With --json the object on standard output, else the line on standard error.
+void WriteOutputOrError(bool json, std::string_view object, std::string_view line) {
+  if (json) {
+    WriteOutput(object);
+  } else {
+    WriteError(line);
+  }
+}
+
 // /r: the certificate request, unless --renew-within finds the present certificate good
 // for long enough; then the result line on standard error, or the JSON object.
 int RequestCertificate(LiveLine* progressLine) {
@@ -36,24 +45,19 @@ int RequestCertificate(LiveLine* progressLine) {
   if (options.renewWithinDays >= 0) {
     const MachineStatus status = GatherMachineStatus();
     if (CertificateGoodFor(status, options.renewWithinDays)) {
-      const std::string line = RenewalNotDueLine(status, options.renewWithinDays);
-      TraceLog::Printf(3, "Gatewright %.*s", static_cast<int>(line.size() - 1), line.c_str());
-      if (options.json) {
-        WriteOutput(RenewalNotDueJson(status, options.renewWithinDays));
-      } else {
-        WriteError(line);
-      }
+      TraceLog::Printf(3, "GetCertificate() Not run: %s",
+                       RenewalNotDueReason(status, options.renewWithinDays).c_str());
+      WriteOutputOrError(options.json, RenewalNotDueJson(status, options.renewWithinDays),
+                         RenewalNotDueLine(status, options.renewWithinDays));
       return 0;
     }
   }
   ShowCertificateWait(progressLine);
   const CertificateOutcome outcome = RetrieveCertificate(nullptr, nullptr);
   const std::string logPath = TraceLog::Process().GetPath();
-  if (options.json) {
-    WriteOutput(CertificateResultJson(outcome, logPath, platform::SecondsSince1970()));
-  } else {
-    WriteError(CertificateResultLine(outcome, logPath));
-  }
+  WriteOutputOrError(options.json,
+                     CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),
+                     CertificateResultLine(outcome, logPath));
   return ExitCodeOf(outcome.result);
 }
 

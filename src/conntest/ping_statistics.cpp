@@ -20,14 +20,15 @@ constexpr std::uint64_t kOverflowStart = 1000000000;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
-std::string Decimal(const char* format, double value) {
+// The value with `decimals` places after the point.
+std::string Fixed(double value, int decimals) {
   char text[48];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 
 std::string Milliseconds(std::uint64_t microseconds) {
-  return Decimal("%.2f ms", static_cast<double>(microseconds) / 1000.0);
+  return Fixed(static_cast<double>(microseconds) / 1000.0, 2) + " ms";
 }
 
 }  // namespace
@@ -118,8 +119,7 @@ PingReport PingStatistics::Report(double seconds) const {
 std::string DescribePingReport(const PingReport& report) {
   const PingCounts& counts = report.counts;
   std::string text = "exchanges: " + Number(counts.exchanges) + " in " +
-                     Decimal("%.2f s", report.seconds) + ", " +
-                     Decimal("%.1f per second", report.rate) + "\n";
+                     Fixed(report.seconds, 2) + " s, " + Fixed(report.rate, 1) + " per second\n";
   text += "failures: " + Number(counts.Failures()) + " (refused " + Number(counts.refused) +
           ", timed out " + Number(counts.timedOut) + ", bad answer " + Number(counts.badAnswer) +
           ", wrong size " + Number(counts.wrongSize) + ", unusable sizes " +

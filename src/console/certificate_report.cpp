@@ -23,13 +23,13 @@ nlohmann::json WithPath(nlohmann::json facts, const std::string& path) {
   return facts;
 }
 
-std::string NotDueReason(const MachineStatus& status, int days) {
+}  // namespace
+
+std::string RenewalNotDueReason(const MachineStatus& status, int days) {
   return "the certificate is valid until " + status.check.notAfter + ", " +
          std::to_string(DaysLeft(status.check, status.now)) + " days left, more than " +
          std::to_string(days) + ": nothing to do";
 }
-
-}  // namespace
 
 int ExitCodeOf(std::uint32_t result) { return static_cast<int>(result & 0xFF); }
 
@@ -58,11 +58,11 @@ std::string CertificateResultJson(const CertificateOutcome& outcome, const std::
 }
 
 std::string RenewalNotDueLine(const MachineStatus& status, int days) {
-  return "gatewright: " + NotDueReason(status, days) + "\n";
+  return "gatewright: " + RenewalNotDueReason(status, days) + "\n";
 }
 
 std::string RenewalNotDueJson(const MachineStatus& status, int days) {
-  return JsonLine(ResultObject(0, NotDueReason(status, days), false,
+  return JsonLine(ResultObject(0, RenewalNotDueReason(status, days), false,
                                WithPath(CertificateFacts(status.check, status.now),
                                         status.certificatePath),
                                status.logPath));

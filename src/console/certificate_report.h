@@ -20,6 +20,8 @@ std::string CertificateResultLine(const CertificateOutcome& outcome, const std::
 std::string CertificateResultJson(const CertificateOutcome& outcome, const std::string& logPath,
                                   std::int64_t now);
 
-// --renew-within found nothing to do: the line, and the JSON object with "renewed" false.
+// --renew-within found nothing to do: why, in words; the line; and the JSON object with
+// "renewed" false.
+std::string RenewalNotDueReason(const MachineStatus& status, int days);
 std::string RenewalNotDueLine(const MachineStatus& status, int days);
 std::string RenewalNotDueJson(const MachineStatus& status, int days);

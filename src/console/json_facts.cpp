@@ -1,23 +1,16 @@
 // Times and certificate facts for the command line's JSON.
 #include "console/json_facts.h"
 
-#include <chrono>
-#include <cstdio>
-
+#include "enrol/key_maker.h"
 #include "enrol/machine_status.h"
 
 std::string IsoUtc(std::int64_t secondsSince1970) {
-  using namespace std::chrono;
-  const sys_seconds instant{seconds{secondsSince1970}};
-  const sys_days day = floor<days>(instant);
-  const year_month_day date{day};
-  const hh_mm_ss clock{instant - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text;
+  // The request's creation time has the same fields: "2027-01-31 12:00:00".
+  std::string text;
+  std::string timestamp;
+  FormatCreationTime(secondsSince1970, text, timestamp);
+  text[10] = 'T';
+  return text + "Z";
 }
 
 nlohmann::json CertificateFacts(const CertificateCheck& check, std::int64_t now) {

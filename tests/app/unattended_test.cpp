@@ -20,18 +20,17 @@
 
 namespace {
 
-using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::kCrt;
+using enrol_test::kKey;
+using enrol_test::kLng;
+using enrol_test::kPassword;
+using enrol_test::kUser;
 using nlohmann::json;
 using test_support::ChildProgram;
 
-constexpr const char* kUser = "operator";
-constexpr const char* kPassword = "s3cret";
 // Bounds every wait for a program; reached only when something is broken.
 constexpr int kProgramGuardMs = 60000;
 
-const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
-const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
-const std::string kLng = std::string(kBrokerFolderOfAgent) + "Gatewright.lng";
 
 struct ProgramRun {
   int status = -1;
@@ -309,6 +308,8 @@ TEST_F(UnattendedTest, RenewWithinDoesNothingWhileTheCertificateIsGoodForLonger)
   EXPECT_TRUE(Contains(notDue.errors[0], "more than 30: nothing to do")) << notDue.errors[0];
   EXPECT_EQ(RelayRequests(), requests);  // nothing sent
   EXPECT_EQ(machine_.ReadFile(kKey), key);  // no key made
+  EXPECT_TRUE(Contains(Trace(), "GetCertificate() Not run: the certificate is valid until "))
+      << Trace();
 
   const ProgramRun notDueJson = RunProgram({"--json", "--renew-within=30", "/d", "/r"});
   EXPECT_EQ(notDueJson.status, 0);

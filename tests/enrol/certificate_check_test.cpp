@@ -22,11 +22,10 @@
 
 namespace {
 
-using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::kCrt;
+using enrol_test::kCsr;
+using enrol_test::kKey;
 
-const std::string kCsr = std::string(kBrokerFolderOfAgent) + "broker.csr";
-const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
-const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
 
 constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
 

@@ -33,6 +33,7 @@ class CertificateWaitLine : public ::testing::Test {
     ASSERT_TRUE(server_.Listening());
     enrol_test::LayOutAgent(machine_, {.coreServer = server_.Address()});
     relay_.emplace("GATEWRIGHT_RELAY", server_.Address().c_str());
+    enrol_test::TakeArrivedCertificatesAsIssued();  // the "x" placed below
     SetCertificatePause([this](unsigned) {
       if (++pauses_ == deliverAtPause_) {
         machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.crt", "x");
@@ -40,6 +41,7 @@ class CertificateWaitLine : public ::testing::Test {
     });
   }
   void TearDown() override {
+    SetCertificateInspection(nullptr);
     SetCertificatePause(nullptr);
     SetCertificateWaitObserver(nullptr);
   }

@@ -31,19 +31,19 @@ using test_support::ChildProgram;
 using enrol_test::AgentLayout;
 using enrol_test::kAgentFolder;
 using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::kCrt;
+using enrol_test::kCsr;
+using enrol_test::kKey;
+using enrol_test::kLng;
+using enrol_test::kPassword;
+using enrol_test::kUser;
 using test_support::ScopedEnvironment;
 using enrol_test::StoredCredentialsText;
 
-constexpr const char* kUser = "operator";
-constexpr const char* kPassword = "s3cret";
 // Bounds every wait for a program; reached only when something is broken. A run by upload
 // may pause once for 10 seconds before it sees the delivered certificate.
 constexpr int kProgramGuardMs = 60000;
 
-const std::string kCsr = std::string(kBrokerFolderOfAgent) + "broker.csr";
-const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
-const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
-const std::string kLng = std::string(kBrokerFolderOfAgent) + "Gatewright.lng";
 
 bool HasLineContaining(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& line : lines) {

@@ -5,9 +5,23 @@
 
 #include <vector>
 
+#include "enrol/get_certificate.h"
 #include "http/base64.h"
 
 namespace enrol_test {
+
+void TakeArrivedCertificatesAsIssued() {
+  SetCertificateInspection([](const char*, const char*, const char*) {
+    CertificateCheck check;
+    check.verdict = CertificateVerdict::Matches;
+    check.keyMatches = true;
+    check.fingerprint = "AB:CD";
+    check.subject = "O=device";
+    check.issuer = "O=core";
+    check.notAfter = "2027-12-13 11:00:00 UTC";
+    return check;
+  });
+}
 
 void LayOutAgent(const test_support::FakeMachine& machine, const AgentLayout& layout) {
   std::string registry = "Windows Registry Editor Version 5.00\r\n\r\n";

@@ -18,16 +18,15 @@ namespace {
 
 using enrol_test::AgentLayout;
 using test_support::CapturedTrace;
-using enrol_test::kBrokerFolderOfAgent;
+using enrol_test::kCrt;
+using enrol_test::kCsr;
+using enrol_test::kKey;
+using enrol_test::kLng;
 using test_support::ScopedEnvironment;
 using enrol_test::StoredCredentialsText;
 using test_support::ConnectionScript;
 using test_support::ScriptedServer;
 
-const std::string kCsr = std::string(kBrokerFolderOfAgent) + "broker.csr";
-const std::string kKey = std::string(kBrokerFolderOfAgent) + "broker.key";
-const std::string kCrt = std::string(kBrokerFolderOfAgent) + "broker.crt";
-const std::string kLng = std::string(kBrokerFolderOfAgent) + "Gatewright.lng";
 
 constexpr const char* kIssued = "-----BEGIN CERTIFICATE-----\nISSUED\n-----END CERTIFICATE-----\n";
 
@@ -59,18 +58,8 @@ class GetCertificateTest : public ::testing::Test {
   int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
 
   void SetUp() override {
-    // The scripted core answers with a stand-in certificate; it counts as issued for the
-    // new key, as the real core's would be.
-    SetCertificateInspection([](const char*, const char*, const char*) {
-      CertificateCheck check;
-      check.verdict = CertificateVerdict::Matches;
-      check.keyMatches = true;
-      check.fingerprint = "AB:CD";
-      check.subject = "O=device";
-      check.issuer = "O=core";
-      check.notAfter = "2027-12-13 11:00:00 UTC";
-      return check;
-    });
+    // The scripted core answers with a stand-in certificate.
+    enrol_test::TakeArrivedCertificatesAsIssued();
     SetCertificatePause([this](unsigned milliseconds) {
       pauses_.push_back(milliseconds);
       if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
