@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the demo and the benchmarks use;
-# with --clang also clang and its runtimes for the clang, sanitizer and fuzz scripts.
+# Installs the Debian packages the build, the tests (the Ansible role's too), the demo and
+# the benchmarks use; with --clang also clang and its runtimes for the clang, sanitizer
+# and fuzz scripts.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   libxml2-utils tinyproxy apache2-utils
   libpugixml-dev libtinyxml2-dev librapidxml-dev valgrind python3 locales
   lintian zsh fish systemd
+  ansible-core ansible-lint
 )
 
 # Only for scripts/build-clang.sh, sanitize.sh and fuzz.sh (not needed by CI): clang and

@@ -160,6 +160,8 @@ TEST(RelayProgram, RefusesBadCommandLines) {
       {{"--idle-timeout-ms", "0"}, 2, "usage:"},
       {{"--broker-host", "a\nb"}, 2, "usage:"},
       {{"--issue", "stale"}, 2, "usage:"},
+      {{"--valid-days", "0"}, 2, "usage:"},
+      {{"--valid-days", "3651"}, 2, "usage:"},
       {{"--listen", "127.0.0.1"}, 1, "host:port"},
       {{"--listen", "127.0.0.1:99999"}, 1, "host:port"},
       {{"--listen", "127.0.0.1:8o"}, 1, "host:port"},

@@ -1,15 +1,20 @@
 // The relay's services on the wire: the test operation, Basic authorisation, certificate
-// signing by SOAP and by upload, and how requests it cannot take are refused.
+// signing by SOAP and by upload for the configured days, and how requests it cannot take
+// are refused.
 #include <fcntl.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <vector>
 
+#include "enrol/openssl_handles.h"
 #include "http/core_services.h"
 #include "relay/basic_authorisation.h"
 #include "relay/http_server.h"
@@ -154,6 +159,55 @@ TEST_F(RelayServices, CertificateRequestIsSignedByTheCaAndCarriesTheGatewaySecti
   EXPECT_TRUE(result->starts_with("-----BEGIN CERTIFICATE-----\n"));
   EXPECT_TRUE(EndsWith(*result, kIssuedSection)) << *result;
   EXPECT_EQ(CheckIssuedCertificate(*result, CaPem(), "INV-7"), "");
+}
+
+// Seconds from now to the certificate's end of validity (and from its start to now); a
+// large negative number when the text holds no certificate.
+struct Validity {
+  long secondsLeft = -1'000'000'000;
+  long secondsSinceStart = -1'000'000'000;
+};
+Validity ValidityOf(std::string_view text) {
+  BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  Validity validity;
+  int days = 0;
+  int seconds = 0;
+  if (!certificate) return validity;
+  if (ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(certificate.get())) == 1) {
+    validity.secondsLeft = days * 86400L + seconds;
+  }
+  if (ASN1_TIME_diff(&days, &seconds, X509_get0_notBefore(certificate.get()), nullptr) == 1) {
+    validity.secondsSinceStart = days * 86400L + seconds;
+  }
+  return validity;
+}
+
+TEST_F(RelayServices, IssuedCertificatesAreValidForTheConfiguredDaysFromAnHourAgo) {
+  struct Case {
+    std::optional<int> validDays;  // nullopt: the default
+    long expectedDays;
+  };
+  const Case cases[] = {{std::nullopt, 365}, {10, 10}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expectedDays);
+    RelayConfig config = DefaultConfig();
+    if (c.validDays) config.validDays = *c.validDays;
+    StartRelay(config);
+    std::optional<WireAnswer> answer =
+        Exchange(SoapRequest(kRelayedSecureUrl, "RequestBrokerCertificate",
+                             CertificateEnvelope(MakeRequestFile("INV-7", "")),
+                             BasicHeader(kUser, kPassword)));
+    ASSERT_TRUE(answer);
+    std::optional<std::string> result = ResultText(answer->body, "RequestBrokerCertificateResult");
+    ASSERT_TRUE(result);
+    const Validity validity = ValidityOf(*result);
+    // A minute of slack for a slow machine between signing and this check.
+    EXPECT_LE(validity.secondsLeft, c.expectedDays * 86400);
+    EXPECT_GT(validity.secondsLeft, c.expectedDays * 86400 - 60);
+    EXPECT_GE(validity.secondsSinceStart, 3600);
+    EXPECT_LT(validity.secondsSinceStart, 3600 + 60);
+  }
 }
 
 TEST_F(RelayServices, CertificateRequestsThatCannotBeSignedAreRefused) {

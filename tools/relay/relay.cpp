@@ -10,6 +10,7 @@ std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, st
   relay->ca_ = TestCa::Open(config.caDir, error);
   if (!relay->ca_) return nullptr;
   relay->ca_->SetIssueKind(config.issueKind);
+  relay->ca_->SetValidDays(config.validDays);
   relay->uploads_ = std::make_unique<UploadService>(*relay->ca_, config.gateway, config.agentFolder,
                                                     config.deliveryDelayMs, relay->stop_, log);
   relay->router_ = std::make_unique<ServiceRouter>(

@@ -30,6 +30,7 @@ struct RelayConfig {
   std::string tempFolder = DefaultTempFolder();  // for diagnostic records
   int diagDurationMs = 0;  // how long writing one diagnostic record takes (0: no pauses)
   IssueKind issueKind = IssueKind::Valid;  // how the CA issues certificates
+  int validDays = kDefaultValidDays;        // how long the certificates valid now last
 };
 
 class Relay {

@@ -8,15 +8,18 @@ namespace {
 
 constexpr int kMaxMilliseconds = 3'600'000;
 
-std::optional<int> Milliseconds(std::string_view text) {
+// A whole decimal number from lowest to highest; nullopt for anything else.
+std::optional<int> Number(std::string_view text, int lowest, int highest) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0 ||
-      value > kMaxMilliseconds) {
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lowest ||
+      value > highest) {
     return std::nullopt;
   }
   return value;
 }
+
+std::optional<int> Milliseconds(std::string_view text) { return Number(text, 0, kMaxMilliseconds); }
 
 // A value that goes into a "[CVFW]" line must not break it.
 bool FitsOnOneLine(std::string_view text) {
@@ -54,6 +57,7 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       return false;
     }
     std::optional<int> ms;
+    std::optional<int> days;
     std::optional<Misbehaviour> mode;
     std::optional<IssueKind> issue;
     if (name == "--listen") {
@@ -80,6 +84,8 @@ bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOpti
       config.misbehaviour = *mode;
     } else if (name == "--issue" && (issue = ParseIssueKind(value))) {
       config.issueKind = *issue;
+    } else if (name == "--valid-days" && (days = Number(value, 1, kMaxValidDays))) {
+      config.validDays = *days;
     } else if (name == "--broker-ip" && FitsOnOneLine(value)) {
       config.gateway.ipAddress = value;
     } else if (name == "--broker-host" && FitsOnOneLine(value)) {
@@ -100,6 +106,7 @@ std::string RelayUsage() {
              "                        [--ready-file PATH] [--broker-ip A] [--broker-host H]\n"
              "                        [--idle-timeout-ms N] [--temp-dir DIR]\n"
              "                        [--diag-duration-ms N] [--issue KIND]\n"
+             "                        [--valid-days N]\n"
              "\n"
              "A stand-in for the local gateway relay and the core server behind it.\n"
              "\n"
@@ -127,6 +134,8 @@ std::string RelayUsage() {
              "  --issue KIND           issue certificates that are valid (the default),\n"
              "                         expired, not-yet-valid, for an other-key or for an\n"
              "                         other-subject, to see how the client judges them\n"
+             "  --valid-days N         issue certificates that are valid now for N days\n"
+             "                         from an hour ago (365; 1 to 3650), to see a renewal\n"
              "\n"
              "Modes:\n") +
          std::string(MisbehaviourUsage()) +

@@ -13,10 +13,11 @@ namespace {
 
 constexpr int kCaKeyBits = 2048;
 constexpr long kCaLifetimeSeconds = 10L * 365 * 24 * 3600;
-constexpr long kIssuedLifetimeSeconds = 365L * 24 * 3600;
 // Tolerates clocks of client and stand-in a little apart.
 constexpr long kBackdateSeconds = 3600;
 constexpr long kDaySeconds = 24L * 3600;
+// The lifetime of the certificates that are not valid now.
+constexpr long kYearSeconds = 365L * kDaySeconds;
 constexpr int kOtherKeyBits = 1024;
 
 bool AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
@@ -40,14 +41,14 @@ bool SetValidity(X509* certificate, long fromSeconds, long untilSeconds) {
          X509_gmtime_adj(X509_getm_notAfter(certificate), untilSeconds) != nullptr;
 }
 
-bool SetIssuedValidity(X509* certificate, IssueKind kind) {
+bool SetIssuedValidity(X509* certificate, IssueKind kind, int validDays) {
   switch (kind) {
     case IssueKind::Expired:
-      return SetValidity(certificate, -kIssuedLifetimeSeconds - kDaySeconds, -kDaySeconds);
+      return SetValidity(certificate, -kYearSeconds - kDaySeconds, -kDaySeconds);
     case IssueKind::NotYetValid:
-      return SetValidity(certificate, kDaySeconds, kIssuedLifetimeSeconds);
+      return SetValidity(certificate, kDaySeconds, kYearSeconds);
     default:
-      return SetValidity(certificate, -kBackdateSeconds, kIssuedLifetimeSeconds);
+      return SetValidity(certificate, -kBackdateSeconds, validDays * kDaySeconds);
   }
 }
 
@@ -159,7 +160,8 @@ bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std
   X509Ptr issued(X509_new());
   BioPtr out(BIO_new(BIO_s_mem()));
   bool ok = issued && out && X509_set_version(issued.get(), 2) == 1 &&
-            SetRandomSerial(issued.get()) && SetIssuedValidity(issued.get(), issueKind_) &&
+            SetRandomSerial(issued.get()) &&
+            SetIssuedValidity(issued.get(), issueKind_, validDays_) &&
             SetIssuedSubject(issued.get(), request.get(), issueKind_) &&
             X509_set_issuer_name(issued.get(), X509_get_subject_name(certificate_.get())) == 1 &&
             X509_set_pubkey(issued.get(), otherKey ? otherKey.get() : requestKey) == 1 &&
@@ -182,6 +184,11 @@ bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std
 void TestCa::SetIssueKind(IssueKind kind) {
   std::lock_guard lock(mutex_);
   issueKind_ = kind;
+}
+
+void TestCa::SetValidDays(int days) {
+  std::lock_guard lock(mutex_);
+  validDays_ = days;
 }
 
 std::optional<IssueKind> ParseIssueKind(std::string_view text) {

@@ -13,15 +13,18 @@
 
 inline constexpr const char* kCaCertificateFile = "ca.crt";
 inline constexpr const char* kCaKeyFile = "ca.key";
+// Issued certificates are valid for a year unless told otherwise.
+inline constexpr int kDefaultValidDays = 365;
+inline constexpr int kMaxValidDays = 3650;
 
 // How the CA issues: as a core does, or spoilt in one way, so that tests see how the
 // client judges a certificate that does not fit its request.
 enum class IssueKind {
-  Valid,         // valid from an hour ago for a year, the request's key and subject
+  Valid,         // valid from an hour ago for the valid days, the request's key and subject
   Expired,       // valid for a year that ended yesterday
   NotYetValid,   // valid from tomorrow
-  OtherKey,      // for a freshly made key instead of the request's
-  OtherSubject,  // for the subject "O=Another Device" instead of the request's
+  OtherKey,      // as Valid, for a freshly made key instead of the request's
+  OtherSubject,  // as Valid, for the subject "O=Another Device" instead of the request's
 };
 // "valid", "expired", "not-yet-valid", "other-key", "other-subject"; nullopt otherwise.
 std::optional<IssueKind> ParseIssueKind(std::string_view text);
@@ -38,6 +41,9 @@ class TestCa {
 
   // How every later Sign issues (Valid unless set).
   void SetIssueKind(IssueKind kind);
+  // How many days the certificates that are valid now stay valid (kDefaultValidDays
+  // unless set).
+  void SetValidDays(int days);
 
  private:
   TestCa(PkeyPtr key, X509Ptr certificate);
@@ -46,4 +52,5 @@ class TestCa {
   PkeyPtr key_;
   X509Ptr certificate_;
   IssueKind issueKind_ = IssueKind::Valid;
+  int validDays_ = kDefaultValidDays;
 };
