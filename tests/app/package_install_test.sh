@@ -23,6 +23,11 @@ run() {
 
 dpkg-deb -x "$packages"/gatewright_*.deb "$root" || exit 1
 
+run --version
+version=$(dpkg-deb --field "$packages"/gatewright_*.deb Version)
+[[ $status -eq 0 && $out == "gatewright $version" ]] ||
+  fail "--version says '$out' (exit $status), the package is $version"
+
 run /h
 [[ $status -eq 0 ]] || fail "/h exits with $status"
 [[ $out == *"Gatewright.exe /t maxSizeIn maxReturnSize numThreads"* ]] ||
