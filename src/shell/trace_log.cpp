@@ -2,6 +2,8 @@
 // rotation to ".old", and the optional hook library.
 #include "shell/trace_log.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "platform/path.h"
 #include "platform/registry_text.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 int g_traceEnabled = 1;
@@ -92,6 +95,8 @@ struct TraceLog::State {
   // beside the log (its name with the extension "lock"), which only those who may write
   // the log can take.
   platform::LockFile lock;
+  // Set once standard error has been told that the log cannot be written.
+  std::atomic<bool> complained{false};
 };
 
 TraceLog::TraceLog() : state_(std::make_unique<State>()) {
@@ -181,7 +186,9 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   if (path == nullptr || path[0] == '\0' || !SiblingPath(path, "lock", lockPath)) return;
   // A wait that does not end holding the lock drops the line: writing then could
   // interleave with another writer's line or rotation.
-  if (state_->lock.Lock(lockPath, kLockWaitMs) != platform::LockWait::Acquired) return;
+  const platform::LockWait wait = state_->lock.Lock(lockPath, kLockWaitMs);
+  if (wait == platform::LockWait::Failed) CannotWrite(lockPath, platform::LastFileError());
+  if (wait != platform::LockWait::Acquired) return;
   LockHold hold(state_->lock);
 
   std::string line;
@@ -192,9 +199,14 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   } catch (const std::bad_alloc&) {
     return;  // logging must never stop the program
   }
+  // Others may write the log's folder: what they plant in the log's place is never
+  // followed or waited on.
   const std::unique_ptr<platform::File> file =
-      platform::File::Open(path, platform::FileMode::Append);
-  if (!file) return;
+      platform::OpenRegularFile(path, platform::FileMode::Append);
+  if (!file) {
+    CannotWrite(path, platform::LastFileError());
+    return;
+  }
   // One write per line; a write that fails part-way is cut back, so that a full disk
   // loses the line but never leaves half of it.
   file->Write(line);
@@ -202,6 +214,17 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   file->Close();
 
   if (size > GetMaxSize()) Rotate();
+}
+
+void TraceLog::CannotWrite(const char* path, int error) {
+  if (state_->complained.exchange(true)) return;
+  try {
+    const std::string message = std::string("gatewright: cannot write the trace log ") + path +
+                                ": " + platform::ErrorText(error) + "\n";
+    platform::WriteToStream(platform::StandardStream::Error, message);
+  } catch (const std::bad_alloc&) {
+    // logging must never stop the program
+  }
 }
 
 const char* TraceLog::GetPath() const {
@@ -231,18 +254,27 @@ void TraceLog::Rotate() {
       !SiblingPath(path, "old.partial", partial)) {
     return;
   }
-  // The copy is made beside the ".old" and only a complete one replaces it: a full disk
-  // keeps the previous generation whole. Emptying the log when its copy failed would lose
-  // its lines; it then grows past the limit and the next line tries again.
-  if (!platform::CopyFileReplacing(path, partial)) {
-    platform::DeleteFileAt(partial);
+  const std::unique_ptr<platform::File> log =
+      platform::OpenRegularFile(path, platform::FileMode::Update);
+  if (!log) {
+    CannotWrite(path, platform::LastFileError());
+    return;
+  }
+  // The copy is made beside the ".old", as a new file of this process whose access rights
+  // are set through its own descriptor, and only a complete one replaces the ".old": a
+  // full disk keeps the previous generation whole. Emptying the log when its copy failed
+  // would lose its lines; it then grows past the limit and the next line tries again.
+  const std::unique_ptr<platform::File> partialCopy =
+      platform::OpenRegularFile(partial, platform::FileMode::CreateOwnerOnly);
+  if (!partialCopy) {
+    CannotWrite(partial, platform::LastFileError());
     return;
   }
   // The copy gets the log's access rights, the owner too where the process may.
-  platform::CopyFilePermissions(path, partial);
-  if (!platform::MoveFileReplacing(partial, copy)) {
+  const bool copied = log->CopyContentsTo(*partialCopy) && log->CopyPermissionsTo(*partialCopy);
+  if (!partialCopy->Close() || !copied || !platform::MoveFileReplacing(partial, copy)) {
     platform::DeleteFileAt(partial);
     return;
   }
-  platform::TruncateExistingFile(path);
+  log->Truncate();
 }

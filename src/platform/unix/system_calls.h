@@ -46,6 +46,7 @@ struct SystemCalls {
   int (*close)(int fd) = &::close;
   ssize_t (*read)(int fd, void* buffer, size_t count) = &::read;
   ssize_t (*write)(int fd, const void* buffer, size_t count) = &::write;
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset) = &::pread;
   int (*rename)(const char* from, const char* to) = &::rename;
   int (*unlink)(const char* path) = &::unlink;
   int (*truncate)(const char* path, off_t length) = &::truncate;
