@@ -81,6 +81,15 @@ std::string Timestamp() {
   return text;
 }
 
+// A time-stamped line of `log`, written before the process-wide log is ready.
+void WriteTo(TraceLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteTo(TraceLog& log, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  log.Write(LOG_TIMESTAMP | LOG_NEWLINE, format, arguments);
+  va_end(arguments);
+}
+
 }  // namespace
 
 struct TraceLog::State {
@@ -142,11 +151,15 @@ void TraceLog::Construct(const char* executablePath) {
 
     state.maxSize = kDefaultMaxSize;
 
-    state.hookModule =
-        platform::DynamicLibrary::Load(platform::JoinPath(exeFolder, kHookLibrary).c_str());
-    if (!state.hookModule) {
-      state.hookModule = platform::DynamicLibrary::Load(
-          platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary).c_str());
+    // A hook library that others could have planted or changed is skipped, and the log
+    // says why once it has its file.
+    const std::string hookPlaces[] = {
+        platform::JoinPath(exeFolder, kHookLibrary),
+        platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary)};
+    std::string refusals[2];
+    for (int place = 0; place < 2 && !state.hookModule; ++place) {
+      state.hookModule =
+          platform::DynamicLibrary::Load(hookPlaces[place].c_str(), &refusals[place]);
     }
     if (state.hookModule) {
       state.getPathHook =
@@ -160,6 +173,11 @@ void TraceLog::Construct(const char* executablePath) {
     // A path cut at the buffer would name some other file; such a log stays without a file.
     if (logPath.size() >= platform::kPathSize) return;
     SetPath(logPath.c_str());
+    for (int place = 0; place < 2; ++place) {
+      if (refusals[place].empty()) continue;
+      WriteTo(*this, "TraceLog() Skipped the hook library %s: %s", hookPlaces[place].c_str(),
+              refusals[place].c_str());
+    }
   } catch (...) {
     // Usable as far as it got: logging must never stop the program.
   }

@@ -557,6 +557,39 @@ INSTANTIATE_TEST_SUITE_P(
                       HookCase{"NoLibrary", nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hook library that someone besides root and this user could have changed is never
+// run: the log keeps its own file and says why it skipped the library.
+TEST(TraceLogTest, HookLibraryOthersCouldChangeIsSkippedAndTraced) {
+  struct Case {
+    const char* name;
+    bool foreign;  // another user's file (needs root); else one writable by others
+    const char* why;
+  };
+  for (const Case& c : {Case{"WritableByOthers", false, "may be written by others than its owner"},
+                        Case{"AnotherUsers", true, "belongs to user 65534"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && geteuid() != 0) continue;  // needs root to give the file away
+    FakeMachine machine;
+    machine.MakeFolder("agent/bin");
+    const std::string library = machine.Path("agent/bin/libspindle.so");
+    fs::copy_file(SPINDLE_TEST_HOOK, library);
+    if (c.foreign) {
+      ASSERT_EQ(chown(library.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(chmod(library.c_str(), 0666), 0);
+    }
+    const std::string base = Unique("gwplanted");
+    TraceLog log(machine.Path("agent/bin/" + base).c_str());
+    EXPECT_EQ(log.GetPath(), machine.Path("agent/bin/" + base + ".log"));
+    const std::vector<std::string> lines = Lines(machine.ReadFile("agent/bin/" + base + ".log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(std::string(kTimestamp) + "TraceLog\\(\\) Skipped the hook library " +
+                             library + ": " + library + " " + c.why)))
+        << lines[0];
+  }
+}
+
 struct HoldCase {
   const char* name;
   const char* heldLock;  // the lock file another process holds, below the root

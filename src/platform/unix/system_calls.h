@@ -66,6 +66,7 @@ struct SystemCalls {
   int (*utimensat)(int folderFd, const char* path, const struct timespec times[2],
                    int flags) = &::utimensat;
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
+  char* (*realpath)(const char* path, char* resolved) = &::realpath;
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
   int (*isatty)(int fd) = &::isatty;
