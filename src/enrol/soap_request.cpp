@@ -21,8 +21,9 @@
 namespace {
 
 constexpr int kConnectWaitSeconds = 30;
-// Each answer of the service may take this long; so may each piece of its body, so that a
-// relay that stops sending midway cannot block the caller for ever.
+// The whole answer of the service, interim answers and the body included, may take this
+// long, so that a relay that stops sending midway, or sends one byte at a time, cannot
+// block the caller for longer.
 constexpr int kAnswerWaitSeconds = 90;
 constexpr unsigned kCredentialsSize = 512;
 constexpr unsigned kCertificateFileMode = 0644;
@@ -178,6 +179,7 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                           nullptr};
 
   if (SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) == HTTP_OK) {
+    const CHTTPSession::AnswerDeadline deadline(session, kAnswerWaitSeconds);
     result = ReadSoapResponseToFile(session, certificatePath);
   }
   session.Close(0);

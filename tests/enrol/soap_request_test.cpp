@@ -20,6 +20,7 @@
 #include "http/core_services.h"
 #include "platform/socket.h"
 #include "support/fake_machine.h"
+#include "support/fast_clock.h"
 #include "support/scripted_server.h"
 #include "platform/unix/system_calls.h"
 
@@ -241,6 +242,30 @@ TEST_F(SoapRequestTest, FullDiskLeavesNoEmptyCertificate) {
     EXPECT_TRUE(trace_.HasLine("ReadSoapResponseToFile() Could not write out cert data"))
         << trace_.Text();
   }
+}
+
+// A relay that trickles the answer one byte at a time, each byte well within the wait,
+// cannot keep the request past the wait for the whole answer: 90 s of a clock running a
+// hundred times faster end it long before the body's 400 bytes (8 s) are through.
+TEST_F(SoapRequestTest, TricklingRelayIsCutOffAtTheWaitForTheWholeAnswer) {
+  test_support::FastClock fast(100);
+  std::string body = SoapAnswerBody("<RequestBrokerCertificateResult>");
+  body += std::string(400 - body.size(), 'C') + "</RequestBrokerCertificateResult>";
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n";
+  std::vector<std::string> pieces{head};
+  for (char byte : body) pieces.emplace_back(1, byte);
+  ScriptedServer server({{.answer = pieces, .ending = Ending::Hold, .pieceGapMs = 20}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, "user", "pass"), RESULT_NOT_RECEIVED);
+
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+  // The last read found nothing in time (1).
+  const std::vector<std::string> lines = trace_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("ReadSoapResponseToFile() Read returned 1, and read 0"))
+      << trace_.Text();
 }
 
 // ---- the verdict on the answer ----
