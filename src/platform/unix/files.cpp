@@ -211,7 +211,9 @@ std::int64_t File::Size() {
 }
 
 bool File::CopyContentsTo(File& target) {
-  char chunk[65536];
+  // Small: the trace log's rotation runs on whichever thread writes the line that passes
+  // the limit, and every ping thread's stack would otherwise keep a 64 KiB buffer's pages.
+  char chunk[8192];
   for (off_t offset = 0;;) {
     const ssize_t got = g_systemCalls.pread(fd_, chunk, sizeof chunk, offset);
     if (got < 0 && errno == EINTR) continue;
