@@ -6,10 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  fuzz_support::WriteScratchFile("broker.crt", bytes);
+  static fuzz_support::MemoryFile certificate;
+  certificate.Set(bytes);
   std::string ip = "x";
   std::string host = "y";
-  if (ReadCertificateSection(fuzz_support::ScratchPath("broker.crt").c_str(), ip, host) != 0) {
+  if (ReadCertificateSection(certificate.Path().c_str(), ip, host) != 0) {
     FUZZ_CHECK(ip.empty() && host.empty());
   }
   for (const char* key : {"IPAddress", "HostName", "", "="}) {

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::memcmp(bytes, again, sizeof bytes) == 0);
   }
 
-  fuzz_support::WriteScratchFile("DIVAVOZ.CFG", std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string path = fuzz_support::ScratchPath("DIVAVOZ.CFG");
+  static fuzz_support::MemoryFile inventory;
+  inventory.Set(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string& path = inventory.Path();
   for (unsigned outSize : {1u, 2u, 40u, 256u}) {
     char out[257];
     std::memset(out, 'U', sizeof out);

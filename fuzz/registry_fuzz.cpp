@@ -1,5 +1,7 @@
 // The registry file reader and its lookups: the file as the machine's registry, parsed in
-// memory and read through the lookups the program makes, with small and large buffers.
+// memory and read through the lookups the program makes (one a run), with small and large
+// buffers.
+#include <iterator>
 #include <string>
 
 #include "fuzz_support.h"
@@ -36,27 +38,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, value] : values) FUZZ_CHECK(name == platform::LowerAscii(name));
   }
 
-  fuzz_support::WriteScratchFile("etc/corvane/registry.reg", bytes);
-  for (const Lookup& lookup : kLookups) {
-    for (unsigned bufferSize : {1u, 8u, 260u}) {
-      char text[260];
-      if (platform::ReadRegistryText(lookup.hive, lookup.key, lookup.value, text, bufferSize)) {
-        FUZZ_CHECK(std::char_traits<char>::length(text) < bufferSize);
-      } else {
-        FUZZ_CHECK(text[0] == '\0');
-      }
-    }
-    unsigned needed = 0;
-    platform::RegistryType type{};
-    if (platform::ReadRegistryValue(lookup.hive, lookup.key, lookup.value, nullptr, &needed,
-                                    &type)) {
-      std::string value(needed, '\0');
-      unsigned got = needed;
-      FUZZ_CHECK(platform::ReadRegistryValue(lookup.hive, lookup.key, lookup.value, value.data(),
-                                             &got, &type));
-      FUZZ_CHECK(got == needed);
-    }
-    platform::RegistryKeyExists(lookup.hive, lookup.key);
+  // The machine's registry file is a link to a memory file.
+  static fuzz_support::MemoryFile registry("etc/corvane/registry.reg");
+  registry.Set(bytes);
+  // One lookup a run, with one buffer size, both chosen by the input's size: each lookup
+  // loads and parses the whole file again, so all of them every run would spend the
+  // run's time on the parse, which the loop above already covers.
+  const Lookup& lookup = kLookups[size % std::size(kLookups)];
+  const unsigned bufferSizes[] = {1u, 8u, 260u};
+  const unsigned bufferSize = bufferSizes[size / std::size(kLookups) % std::size(bufferSizes)];
+  char text[260];
+  if (platform::ReadRegistryText(lookup.hive, lookup.key, lookup.value, text, bufferSize)) {
+    FUZZ_CHECK(std::char_traits<char>::length(text) < bufferSize);
+  } else {
+    FUZZ_CHECK(text[0] == '\0');
   }
+  unsigned needed = 0;
+  platform::RegistryType type{};
+  if (platform::ReadRegistryValue(lookup.hive, lookup.key, lookup.value, nullptr, &needed,
+                                  &type)) {
+    std::string value(needed, '\0');
+    unsigned got = needed;
+    FUZZ_CHECK(platform::ReadRegistryValue(lookup.hive, lookup.key, lookup.value, value.data(),
+                                           &got, &type));
+    FUZZ_CHECK(got == needed);
+  }
+  platform::RegistryKeyExists(lookup.hive, lookup.key);
   return 0;
 }

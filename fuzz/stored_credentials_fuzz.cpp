@@ -5,11 +5,11 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_support::WriteScratchFile("Gatewright.lng",
-                                 std::string_view(reinterpret_cast<const char*>(data), size));
+  static fuzz_support::MemoryFile stored;
+  stored.Set(std::string_view(reinterpret_cast<const char*>(data), size));
   std::string user = "u";
   std::string password = "p";
-  ReadStoredCredentials(fuzz_support::ScratchPath("Gatewright.lng").c_str(), user, password);
+  ReadStoredCredentials(stored.Path().c_str(), user, password);
   // Both come from the first line's decoded bytes, so neither can be longer than it.
   FUZZ_CHECK(user.size() <= size && password.size() <= size);
   return 0;

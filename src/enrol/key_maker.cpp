@@ -33,6 +33,8 @@ constexpr const char* kNoInventoryId = "Failed to obtain the inventory id";
 constexpr const char* kCountry = "NA";
 constexpr const char* kLocality = "CVFW Client";
 constexpr const char* kBrokerKeyName = "broker";
+constexpr unsigned kRequestFileMode = 0644;
+constexpr unsigned kKeyFileMode = 0600;  // the key never readable by others
 
 
 // RSA, 1024 bits, public exponent 65537, made through `context`; null on failure.
@@ -65,24 +67,13 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
                                     static_cast<int>(entry.size()), -1, 0) > 0;
 }
 
-// Writes the PEM text into the memory BIO, then the text into a new file at `path`
-// through the platform layer. A file this call made but could not fill is removed: half a
-// key or request is no file.
-bool WritePemFile(BioPtr bio, const char* path, bool ownerOnly,
-                  const std::function<int(BIO*)>& writePem) {
+// Writes the PEM text into the memory BIO, then the text into the file.
+bool WritePem(BioPtr bio, platform::PendingFile& file, const std::function<int(BIO*)>& writePem) {
   if (writePem(bio.get()) <= 0) return false;
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
   if (size <= 0 || data == nullptr) return false;
-  const std::unique_ptr<platform::File> file = platform::File::Open(
-      path, ownerOnly ? platform::FileMode::CreateOwnerOnly : platform::FileMode::CreateOrTruncate);
-  if (!file) return false;
-  const bool written = file->Write(std::string_view(data, static_cast<std::size_t>(size)));
-  if (!file->Close() || !written) {
-    platform::DeleteFileAt(path);
-    return false;
-  }
-  return true;
+  return file.Write(std::string_view(data, static_cast<std::size_t>(size)));
 }
 
 std::string CombinedPath(const char* folder, const std::string& name) {
@@ -217,15 +208,21 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
   platform::BackUpExistingFile(requestPath.c_str());
-  const bool requestWritten =
-      WritePemFile(std::move(requestBio), requestPath.c_str(), false,
-                   [this](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request.get()); });
-  if (!requestWritten) return Fail("failed writing the certificate request file " + requestPath);
-  if (AppendInventorySection(requestPath.c_str(), computer.c_str(), created.c_str(),
-                             timestamp.c_str()) != 0)
+  // Each file is made in full beside its place and only then put there: a full disk or a
+  // failure part way leaves no empty or partial request or key.
+  std::unique_ptr<platform::PendingFile> requestFile =
+      platform::PendingFile::Create(requestPath.c_str(), kRequestFileMode);
+  if (!requestFile ||
+      !WritePem(std::move(requestBio), *requestFile,
+                [this](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request.get()); }))
+    return Fail("failed writing the certificate request file " + requestPath);
+  if (AppendInventorySection(requestFile->TemporaryPath().c_str(), computer.c_str(),
+                             created.c_str(), timestamp.c_str()) != 0)
     return Fail("failed adding inventory data to the request file " + requestPath);
-  if (AppendCAList(requestPath.c_str()) != 0)
+  if (AppendCAList(requestFile->TemporaryPath().c_str()) != 0)
     return Fail("failed adding CA list to the request file " + requestPath);
+  if (!requestFile->Commit())
+    return Fail("failed writing the certificate request file " + requestPath);
 
   const std::string certificatePath = CombinedPath(folder, keyName + ".crt");
   const std::string keyPath = CombinedPath(folder, keyName + ".key");
@@ -234,16 +231,20 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
   platform::BackUpExistingFile(keyPath.c_str());
   platform::BackUpExistingFile(certificatePath.c_str());
-  const bool keyWritten = WritePemFile(std::move(keyBio), keyPath.c_str(), true, [this](BIO* bio) {
-    return PEM_write_bio_PrivateKey(
-        bio, privateKey.get(), EVP_aes_256_cbc(),
-        reinterpret_cast<const unsigned char*>(organization.data()),
-        static_cast<int>(organization.size()), nullptr, nullptr);
-  });
+  std::unique_ptr<platform::PendingFile> keyFile =
+      platform::PendingFile::Create(keyPath.c_str(), kKeyFileMode);
+  const bool keyWritten =
+      keyFile && WritePem(std::move(keyBio), *keyFile, [this](BIO* bio) {
+        return PEM_write_bio_PrivateKey(
+            bio, privateKey.get(), EVP_aes_256_cbc(),
+            reinterpret_cast<const unsigned char*>(organization.data()),
+            static_cast<int>(organization.size()), nullptr, nullptr);
+      });
   if (!keyWritten) return Fail("failed writing the private key file " + keyPath);
-  if (AppendInventorySection(keyPath.c_str(), computer.c_str(), created.c_str(),
+  if (AppendInventorySection(keyFile->TemporaryPath().c_str(), computer.c_str(), created.c_str(),
                              timestamp.c_str()) != 0)
     return Fail("failed adding inventory data to the key file " + keyPath);
+  if (!keyFile->Commit()) return Fail("failed writing the private key file " + keyPath);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "http/core_services.h"
 #include "http/http_exchange.h"
 #include "http/http_session.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/machine_root.h"
 #include "platform/text.h"
@@ -20,10 +21,12 @@
 namespace {
 
 constexpr int kConnectWaitSeconds = 30;
-// Each answer of the service may take this long; so may each piece of its body, so that a
-// relay that stops sending midway cannot block the caller for ever.
+// The whole answer of the service, interim answers and the body included, may take this
+// long, so that a relay that stops sending midway, or sends one byte at a time, cannot
+// block the caller for longer.
 constexpr int kAnswerWaitSeconds = 90;
 constexpr unsigned kCredentialsSize = 512;
+constexpr unsigned kCertificateFileMode = 0644;
 
 constexpr const char* kResultStartTag = "<RequestBrokerCertificateResult>";
 constexpr const char* kResultEndTag = "</RequestBrokerCertificateResult>";
@@ -66,17 +69,16 @@ constexpr const char* kEnvelopeTail =
     "\t</soap:Body>\n"
     "</soap:Envelope>";
 
-// Writes the certificate text to its file; the result of PostSoapRequest.
+// Writes the certificate text to its file, which appears whole or not at all (a full disk
+// leaves no empty certificate); the result of PostSoapRequest.
 std::uint32_t WriteCertificate(const char* certificatePath, std::string_view certificate) {
-  const std::unique_ptr<platform::File> file =
-      platform::File::Open(certificatePath, platform::FileMode::CreateOrTruncate);
+  const std::unique_ptr<platform::PendingFile> file =
+      platform::PendingFile::Create(certificatePath, kCertificateFileMode);
   if (!file) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
   }
-  // A failing close is an incomplete write as well.
-  const bool written = file->Write(certificate);
-  if (!file->Close() || !written) {
+  if (!file->Write(certificate) || !file->Commit()) {
     TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
     return RESULT_NOT_RECEIVED;
   }
@@ -177,6 +179,7 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                           nullptr};
 
   if (SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) == HTTP_OK) {
+    const CHTTPSession::AnswerDeadline deadline(session, kAnswerWaitSeconds);
     result = ReadSoapResponseToFile(session, certificatePath);
   }
   session.Close(0);

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr int kConnectWaitSeconds = 30;
-// The wait for each answer, and for each piece of an interim answer's body, so that a
-// server that stops sending cannot block the caller for ever.
+// The wait for the whole answer, interim answers and their bodies included, so that a
+// server that stops sending, or sends one byte at a time, cannot block the caller for
+// longer.
 constexpr int kAnswerWaitSeconds = 30;
 
 // Only 100 is interim, and the body it may carry is read and dropped in small pieces; the
@@ -61,9 +62,10 @@ bool PostCertificate(const char* coreServer, const char* requestPath) {
   const std::string contentLength = std::to_string(body.size());
   const char* names[] = {"Content-Length", "Content-Type", nullptr};
   const char* values[] = {contentLength.c_str(), "text/xml", nullptr};
-  if (SendExchangeRequest(session, target, names, values, body, kExchange) != HTTP_OK ||
-      !ReadExchangeAnswer(session, kExchange)) {
-    return false;
+  if (SendExchangeRequest(session, target, names, values, body, kExchange) != HTTP_OK) return false;
+  {
+    const CHTTPSession::AnswerDeadline deadline(session, kAnswerWaitSeconds);
+    if (!ReadExchangeAnswer(session, kExchange)) return false;
   }
   session.Close(0);
   return true;

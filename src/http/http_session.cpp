@@ -9,6 +9,7 @@
 
 #include "http/base64.h"
 #include "http/event_parameters.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace {
@@ -210,18 +211,25 @@ int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
   return HTTP_OK;
 }
 
-namespace {
-
-// Waits for readability as Read does: 0 ready, else the result to return.
-int WaitToRead(platform::SocketHandle socket, int waitSeconds) {
+int CHTTPSession::WaitToRead(int waitSeconds) {
   if (waitSeconds < 0) return HTTP_OK;
-  const int milliseconds = waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000;
-  const int ready = platform::WaitReadable(socket, milliseconds);
+  std::int64_t milliseconds = static_cast<std::int64_t>(waitSeconds) * 1000;
+  if (answerDeadlineMs_ != 0) {
+    const std::uint64_t now = platform::TickCountMs();
+    if (now >= answerDeadlineMs_) return HTTP_NO_DATA;
+    milliseconds = std::min<std::int64_t>(milliseconds, static_cast<std::int64_t>(answerDeadlineMs_ - now));
+  }
+  const int ready = platform::WaitReadable(socket_, static_cast<int>(std::min<std::int64_t>(milliseconds, INT_MAX)));
   if (ready < 0) return HTTP_SOCKET_ERROR;
   return ready == 0 ? HTTP_NO_DATA : HTTP_OK;
 }
 
-}  // namespace
+CHTTPSession::AnswerDeadline::AnswerDeadline(CHTTPSession& session, int seconds)
+    : session_(session) {
+  session_.answerDeadlineMs_ = platform::TickCountMs() + static_cast<std::uint64_t>(seconds) * 1000;
+}
+
+CHTTPSession::AnswerDeadline::~AnswerDeadline() { session_.answerDeadlineMs_ = 0; }
 
 int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
   if (size < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
@@ -230,7 +238,7 @@ int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
 
 int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds, bool peek) {
   if (received != nullptr) *received = 0;
-  if (const int rc = WaitToRead(socket_, waitSeconds); rc != HTTP_OK) return rc;
+  if (const int rc = WaitToRead(waitSeconds); rc != HTTP_OK) return rc;
   const std::size_t room = static_cast<std::size_t>(size);
   const long count = peek ? platform::PeekSome(socket_, buffer, room)
                           : platform::ReceiveSome(socket_, buffer, room);

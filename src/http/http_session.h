@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/socket.h"
@@ -151,6 +152,22 @@ class CHTTPSession : public CHTTPBase {
   // number in between.
   void Abort();
 
+  // While one lives, every wait of the session for an answer (a wait of 0 seconds or
+  // more; a blocking read is not bounded) ends by the deadline `seconds` from its making:
+  // the designed wait then bounds a whole answer, not each of its bytes, so a peer that
+  // trickles one byte at a time cannot keep the caller for hours. After the deadline a
+  // read returns HTTP_NO_DATA without looking.
+  class AnswerDeadline {
+   public:
+    AnswerDeadline(CHTTPSession& session, int seconds);
+    ~AnswerDeadline();
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+   private:
+    CHTTPSession& session_;
+  };
+
   // While one lives, the session remembers what its last look at the connection saw, so
   // that the lines of one head, which mostly arrive together, need one look instead of a
   // wait and a look each, and are taken from the connection together (TakeSeen) instead
@@ -178,6 +195,9 @@ class CHTTPSession : public CHTTPBase {
 
  private:
   int FailStart(int result);
+  // Waits for readability as Read does, within the answer's deadline: HTTP_OK when
+  // something can be read, else the result to return.
+  int WaitToRead(int waitSeconds);
   // Write, the bytes held back until the next send when `flush` says so.
   int WriteAll(const void* buffer, int length, int* sent, platform::SendFlush flush);
   // Read without its argument checks; with `peek` the bytes are looked at, not taken.
@@ -196,6 +216,7 @@ class CHTTPSession : public CHTTPBase {
   bool aborted_ = false;
   platform::SocketHandle socket_ = platform::kNoSocket;
   LookAheadScope* lookAhead_ = nullptr;
+  std::uint64_t answerDeadlineMs_ = 0;  // of the tick counter; 0: none
   int headerCount_ = 0;
   const char* headerNames_[kMaxHeaders] = {};
   const char* headerValues_[kMaxHeaders] = {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -11,11 +12,18 @@ class DynamicLibrary {
   // are bound at load (RTLD_NOW), so a library with missing dependencies fails here and
   // not at a later call; its symbols stay private to it (RTLD_LOCAL). A path without '/'
   // is searched for as dlopen does.
-  static std::unique_ptr<DynamicLibrary> Load(const char* path);
+  //
+  // A library named by a path is loaded only when the file (links followed) and its
+  // folder belong to root or to this process's user and nobody else may write them:
+  // whoever could change them would run code with this process's rights. Otherwise it is
+  // null and `refusal` (when given) says why; for a library that is missing or that
+  // dlopen refuses, `refusal` is empty.
+  static std::unique_ptr<DynamicLibrary> Load(const char* path, std::string* refusal = nullptr);
   // The same with the library's function references bound at their first call
   // (RTLD_LAZY): for a large library whose start-up time counts (the window module, which
   // brings the whole toolkit); a missing function then ends the process at its call.
-  static std::unique_ptr<DynamicLibrary> LoadLazily(const char* path);
+  static std::unique_ptr<DynamicLibrary> LoadLazily(const char* path,
+                                                    std::string* refusal = nullptr);
   ~DynamicLibrary();
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -14,22 +14,16 @@ namespace platform {
 bool PathExists(const char* path);
 bool IsFolder(const char* path);
 
-// Copies a regular file's bytes over `to` (created with the permission bits of `from`
-// when new). False when `from` is not a regular file, and when both name the same file
-// (which is left as it was).
-bool CopyFileReplacing(const char* from, const char* to);
-// Removes a file (not a folder).
+// Removes a file (not a folder); a symbolic link is removed itself, never followed.
 bool DeleteFileAt(const char* path);
 // Replaces `to` with `from` in one step (rename over).
 bool MoveFileReplacing(const char* from, const char* to);
-// Truncates an existing file to zero bytes; false when it does not exist.
-bool TruncateExistingFile(const char* path);
-// Copies the permission bits of `from` to `to`, and the owner where the process may.
-bool CopyFilePermissions(const char* from, const char* to);
 // The OS error (an errno value) of this thread's last failed file operation of this layer,
 // so that callers can say why; a refusal of the layer's own has one too (EISDIR for a
 // folder read as a file, EFBIG for a file over its read limit). Successes leave it alone.
 int LastFileError();
+// The system's wording of an OS error (an errno value), for messages to the user.
+std::string ErrorText(int error);
 
 // How a file is opened.
 enum class FileMode {
@@ -38,6 +32,7 @@ enum class FileMode {
   Append,            // the same, writes go to the end
   CreateOwnerOnly,   // a new file, 0600 from its first moment; fails when anything (a
                      // file or a link) is already at the path
+  Update,            // an existing file, read and written in place; never created
 };
 
 // An open file that closes itself.
@@ -57,14 +52,32 @@ class File {
   bool Write(std::string_view bytes);
   // The file's size in bytes, -1 on failure.
   std::int64_t Size();
+  // Writes this file's whole contents, from its start, to `target`; false on any error.
+  bool CopyContentsTo(File& target);
+  // Gives `target` this file's permission bits, and its owner and group where the process
+  // may (a refusal of those leaves them as they are).
+  bool CopyPermissionsTo(File& target);
+  // Cuts the file to zero bytes.
+  bool Truncate();
   // Closes it now; false when the close reports an error (a write that failed late).
   bool Close();
 
  private:
+  friend std::unique_ptr<File> OpenRegularFile(const char* path, FileMode mode);
   File(int fd, bool appending) : fd_(fd), appending_(appending) {}
   int fd_;
   bool appending_;
 };
+
+// Opens a file in a folder that others may write to (a log folder), where they could
+// plant a symbolic link to a file of ours or a FIFO that would block us: a link is never
+// followed, a FIFO never waited on, and only a regular file is opened. Anything else in
+// its place (a link, a FIFO, a device, and for CreateOwnerOnly any file at all) is
+// removed and the file made anew when the mode creates files and this process's user owns
+// the folder; otherwise the result is null with LastFileError() saying what stood there
+// (ELOOP a link, ENXIO or EINVAL a FIFO or device, EEXIST an existing file, EISDIR a
+// folder).
+std::unique_ptr<File> OpenRegularFile(const char* path, FileMode mode);
 
 // Reads the whole file into `content`. False when it cannot be read (only a regular file
 // can) or holds more than `maxBytes` bytes; then `content` is empty.

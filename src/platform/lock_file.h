@@ -32,7 +32,8 @@ class LockFile {
   LockFile& operator=(const LockFile&) = delete;
 
   // Waits at most `timeoutMs` milliseconds for the lock of the file at `path`, creating
-  // the file when there is none. Only Acquired must be followed by Unlock.
+  // the file when there is none. Only Acquired must be followed by Unlock; Failed leaves
+  // the reason in LastFileError() (files.h).
   LockWait Lock(const char* path, unsigned timeoutMs);
   void Unlock();
 

@@ -7,6 +7,7 @@
 #include "platform/path.h"
 #include "platform/system_info.h"
 #include "shell/language.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -39,8 +40,16 @@ const ResourceModule* LoadResourceModule(const char* fileName, const ResourceMod
   std::string path = platform::FolderOf(base.Path().substr(0, platform::kPathSize - 1));
   path += GetLanguageCode();
   path += fileName != nullptr ? fileName : "";
-  std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load(path.c_str());
-  if (library == nullptr) return &base;
+  std::string refusal;
+  std::unique_ptr<platform::DynamicLibrary> library =
+      platform::DynamicLibrary::Load(path.c_str(), &refusal);
+  if (library == nullptr) {
+    // One that others could have planted or changed is skipped, and the log says why.
+    if (!refusal.empty()) {
+      TraceLog::Printf(3, "LoadResourceModule() Skipped %s: %s", path.c_str(), refusal.c_str());
+    }
+    return &base;
+  }
   const std::lock_guard<std::mutex> guard(g_satellitesLock);
   return &g_satellites.emplace_back(path, std::move(library));
 }

@@ -2,6 +2,8 @@
 // rotation to ".old", and the optional hook library.
 #include "shell/trace_log.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "platform/path.h"
 #include "platform/registry_text.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 int g_traceEnabled = 1;
@@ -91,6 +94,15 @@ std::string Timestamp() {
   return text;
 }
 
+// A time-stamped line of `log`, written before the process-wide log is ready.
+void WriteTo(TraceLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteTo(TraceLog& log, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  log.Write(LOG_TIMESTAMP | LOG_NEWLINE, format, arguments);
+  va_end(arguments);
+}
+
 }  // namespace
 
 struct TraceLog::State {
@@ -105,6 +117,8 @@ struct TraceLog::State {
   // beside the log (its name with the extension "lock"), which only those who may write
   // the log can take.
   platform::LockFile lock;
+  // Set once standard error has been told that the log cannot be written.
+  std::atomic<bool> complained{false};
 };
 
 TraceLog::TraceLog() : state_(std::make_unique<State>()) {
@@ -150,11 +164,15 @@ void TraceLog::Construct(const char* executablePath) {
 
     state.maxSize = kDefaultMaxSize;
 
-    state.hookModule =
-        platform::DynamicLibrary::Load(platform::JoinPath(exeFolder, kHookLibrary).c_str());
-    if (!state.hookModule) {
-      state.hookModule = platform::DynamicLibrary::Load(
-          platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary).c_str());
+    // A hook library that others could have planted or changed is skipped, and the log
+    // says why once it has its file.
+    const std::string hookPlaces[] = {
+        platform::JoinPath(exeFolder, kHookLibrary),
+        platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary)};
+    std::string refusals[2];
+    for (int place = 0; place < 2 && !state.hookModule; ++place) {
+      state.hookModule =
+          platform::DynamicLibrary::Load(hookPlaces[place].c_str(), &refusals[place]);
     }
     if (state.hookModule) {
       state.getPathHook =
@@ -168,6 +186,11 @@ void TraceLog::Construct(const char* executablePath) {
     // A path cut at the buffer would name some other file; such a log stays without a file.
     if (logPath.size() >= platform::kPathSize) return;
     SetPath(logPath.c_str());
+    for (int place = 0; place < 2; ++place) {
+      if (refusals[place].empty()) continue;
+      WriteTo(*this, "TraceLog() Skipped the hook library %s: %s", hookPlaces[place].c_str(),
+              refusals[place].c_str());
+    }
   } catch (...) {
     // Usable as far as it got: logging must never stop the program.
   }
@@ -194,7 +217,9 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   if (path == nullptr || path[0] == '\0' || !SiblingPath(path, "lock", lockPath)) return;
   // A wait that does not end holding the lock drops the line: writing then could
   // interleave with another writer's line or rotation.
-  if (state_->lock.Lock(lockPath, kLockWaitMs) != platform::LockWait::Acquired) return;
+  const platform::LockWait wait = state_->lock.Lock(lockPath, kLockWaitMs);
+  if (wait == platform::LockWait::Failed) CannotWrite(lockPath, platform::LastFileError());
+  if (wait != platform::LockWait::Acquired) return;
   LockHold hold(state_->lock);
 
   std::string line;
@@ -205,9 +230,14 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   } catch (const std::bad_alloc&) {
     return;  // logging must never stop the program
   }
+  // Others may write the log's folder: what they plant in the log's place is never
+  // followed or waited on.
   const std::unique_ptr<platform::File> file =
-      platform::File::Open(path, platform::FileMode::Append);
-  if (!file) return;
+      platform::OpenRegularFile(path, platform::FileMode::Append);
+  if (!file) {
+    CannotWrite(path, platform::LastFileError());
+    return;
+  }
   // One write per line; a write that fails part-way is cut back, so that a full disk
   // loses the line but never leaves half of it.
   file->Write(line);
@@ -215,6 +245,17 @@ void TraceLog::Write(unsigned flags, const char* format, va_list arguments) {
   file->Close();
 
   if (size > GetMaxSize()) Rotate();
+}
+
+void TraceLog::CannotWrite(const char* path, int error) {
+  if (state_->complained.exchange(true)) return;
+  try {
+    const std::string message = std::string("gatewright: cannot write the trace log ") + path +
+                                ": " + platform::ErrorText(error) + "\n";
+    platform::WriteToStream(platform::StandardStream::Error, message);
+  } catch (const std::bad_alloc&) {
+    // logging must never stop the program
+  }
 }
 
 const char* TraceLog::GetPath() const {
@@ -244,18 +285,27 @@ void TraceLog::Rotate() {
       !SiblingPath(path, "old.partial", partial)) {
     return;
   }
-  // The copy is made beside the ".old" and only a complete one replaces it: a full disk
-  // keeps the previous generation whole. Emptying the log when its copy failed would lose
-  // its lines; it then grows past the limit and the next line tries again.
-  if (!platform::CopyFileReplacing(path, partial)) {
-    platform::DeleteFileAt(partial);
+  const std::unique_ptr<platform::File> log =
+      platform::OpenRegularFile(path, platform::FileMode::Update);
+  if (!log) {
+    CannotWrite(path, platform::LastFileError());
+    return;
+  }
+  // The copy is made beside the ".old", as a new file of this process whose access rights
+  // are set through its own descriptor, and only a complete one replaces the ".old": a
+  // full disk keeps the previous generation whole. Emptying the log when its copy failed
+  // would lose its lines; it then grows past the limit and the next line tries again.
+  const std::unique_ptr<platform::File> partialCopy =
+      platform::OpenRegularFile(partial, platform::FileMode::CreateOwnerOnly);
+  if (!partialCopy) {
+    CannotWrite(partial, platform::LastFileError());
     return;
   }
   // The copy gets the log's access rights, the owner too where the process may.
-  platform::CopyFilePermissions(path, partial);
-  if (!platform::MoveFileReplacing(partial, copy)) {
+  const bool copied = log->CopyContentsTo(*partialCopy) && log->CopyPermissionsTo(*partialCopy);
+  if (!partialCopy->Close() || !copied || !platform::MoveFileReplacing(partial, copy)) {
     platform::DeleteFileAt(partial);
     return;
   }
-  platform::TruncateExistingFile(path);
+  log->Truncate();
 }

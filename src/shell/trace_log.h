@@ -41,6 +41,8 @@ class TraceLog {
   struct State;
 
   void Construct(const char* executablePath);
+  // Tells standard error, once per log, that the file at `path` could not be written.
+  void CannotWrite(const char* path, int error);
 
   std::unique_ptr<State> state_;
 };

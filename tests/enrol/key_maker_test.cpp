@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,14 @@
 #include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/system_call_faults.h"
 
 namespace {
 
 using platform::g_systemCalls;
 using platform::SystemCallOverride;
+using test_support::FaultyCall;
+using test_support::SystemCallFaults;
 
 constexpr const char* kInventoryId = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
 constexpr const char* kRequestEnd = "-----END CERTIFICATE REQUEST-----\n";
@@ -294,11 +298,13 @@ TEST_F(WrittenRequestTest, WriteFailuresNameTheFile) {
 TEST_F(WrittenRequestTest, KeyFileThatCannotBeCreatedOwnerOnlyIsNotWritten) {
   machine_->MakeFolder("locked");
   {
-    // Only the owner-only key file is created new-only (O_EXCL): only that open is refused.
+    // Only the key's temporary file is refused.
     SystemCallOverride refuseOpen(g_systemCalls.open, [](const char* path, int flags, mode_t mode) {
-      if ((flags & O_EXCL) == 0) return ::open(path, flags, mode);
-      errno = EACCES;
-      return -1;
+      if (std::string_view(path).ends_with("broker.key.new")) {
+        errno = EACCES;
+        return -1;
+      }
+      return ::open(path, flags, mode);
     });
     EXPECT_EQ(maker_->WriteRequestFiles(machine_->Path("locked").c_str()), 1);
   }
@@ -445,7 +451,7 @@ TEST(MakeRequestTest, SubjectValuesLongerThan64BytesAreCutAtACharacterBoundary) 
 }
 
 // A carriage return inside the inventory id would add a line of its own to the section:
-// the request file gets no section and the key file is not written.
+// neither the request file nor the key file is written.
 TEST(MakeRequestTest, InventoryIdWithALineBreakGetsNoSection) {
   test_support::FakeMachine machine;
   test_support::CapturedTrace trace(machine.Path("trace.log"));
@@ -459,11 +465,71 @@ TEST(MakeRequestTest, InventoryIdWithALineBreakGetsNoSection) {
 
   EXPECT_EQ(maker.LastError(),
             "failed adding inventory data to the request file " + machine.Path("broker/broker.csr"));
-  const std::string request = machine.ReadFile("broker/broker.csr");
-  EXPECT_EQ(request.substr(request.size() - std::strlen(kRequestEnd)), kRequestEnd);
+  // A request without its section is no request: it is never put in place.
+  EXPECT_FALSE(machine.Exists("broker/broker.csr"));
+  EXPECT_FALSE(machine.Exists("broker/broker.csr.new"));
   EXPECT_FALSE(machine.Exists("broker/broker.key"));
   EXPECT_EQ(trace.Lines(), std::vector<std::string>{
                                "FormatInventorySection() The value of Organization= holds a line break"});
+}
+
+// A disk that fills up at any write of the request or the key leaves neither file empty or
+// cut short: each is there whole or not at all, and no temporary stays behind. Files of an
+// earlier request were moved aside before and stay there.
+TEST(MakeRequestTest, FullDiskLeavesNoEmptyOrPartialFile) {
+  struct Case {
+    const char* name;
+    int nthWrite;  // the write that finds the disk full, counted from the first
+    const char* wording;
+    bool requestWritten;
+  };
+  const Case cases[] = {
+      {"RequestPem", 1, "failed writing the certificate request file ", false},
+      {"RequestSection", 2, "failed adding inventory data to the request file ", false},
+      {"RequestCAList", 3, "failed adding CA list to the request file ", false},
+      {"KeyPem", 4, "failed writing the private key file ", true},
+      {"KeySection", 5, "failed adding inventory data to the key file ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::FakeMachine machine;
+    machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+    machine.MakeFolder("broker");
+    CMakeKey maker;
+    ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
+    {
+      SystemCallFaults full(FaultyCall::FileWrite,
+                            {.nth = c.nthWrite, .error = ENOSPC, .halfFirst = true});
+      EXPECT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 1);
+    }
+    const std::string path = machine.Path(c.requestWritten ? "broker/broker.key" : "broker/broker.csr");
+    EXPECT_EQ(maker.LastError(), c.wording + path);
+    EXPECT_EQ(machine.Exists("broker/broker.csr"), c.requestWritten);
+    EXPECT_FALSE(machine.Exists("broker/broker.key"));
+    EXPECT_FALSE(machine.Exists("broker/broker.csr.new"));
+    EXPECT_FALSE(machine.Exists("broker/broker.key.new"));
+  }
+}
+
+// The files are synced to the disk before they take their place: a sync that fails (the
+// disk's own write failing late) fails the file as well.
+TEST(MakeRequestTest, FailedSyncPutsNoFileInPlace) {
+  test_support::FakeMachine machine;
+  machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
+  machine.MakeFolder("broker");
+  CMakeKey maker;
+  ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
+  {
+    SystemCallOverride failingSync(g_systemCalls.fsync, [](int) {
+      errno = EIO;
+      return -1;
+    });
+    EXPECT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 1);
+  }
+  EXPECT_EQ(maker.LastError(),
+            "failed writing the certificate request file " + machine.Path("broker/broker.csr"));
+  EXPECT_FALSE(machine.Exists("broker/broker.csr"));
+  EXPECT_FALSE(machine.Exists("broker/broker.csr.new"));
 }
 
 // ---- The whole procedure on a fake agent installation ----

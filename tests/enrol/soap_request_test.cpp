@@ -3,9 +3,14 @@
 #include "enrol/soap_request.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <climits>
+
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "enrol/get_certificate.h"
@@ -15,7 +20,9 @@
 #include "http/core_services.h"
 #include "platform/socket.h"
 #include "support/fake_machine.h"
+#include "support/fast_clock.h"
 #include "support/scripted_server.h"
+#include "platform/unix/system_calls.h"
 
 namespace {
 
@@ -193,6 +200,72 @@ TEST_F(SoapRequestTest, RelayNotListeningFailsTheRequest) {
   EXPECT_TRUE(trace_.HasLine("PostSoapRequest() StartSession returned 3"));
   EXPECT_TRUE(trace_.HasLine("PostSoapRequest() Starting with host core.example.test, user u"));
   EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+}
+
+// True when `fd` is open on the certificate's temporary file.
+bool IsCertificateTemporary(int fd) {
+  char link[PATH_MAX] = {};
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(proc.c_str(), link, sizeof link - 1);
+  return length > 0 && std::string_view(link, static_cast<std::size_t>(length)).ends_with("broker.crt.new");
+}
+
+// A disk that fills up half-way through the certificate leaves no empty or partial
+// certificate: an earlier one stays whole, and without one there is none.
+TEST_F(SoapRequestTest, FullDiskLeavesNoEmptyCertificate) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "earlier certificate" : "none before");
+    if (!earlier) std::filesystem::remove(certificatePath_);
+    // In place before the server's thread starts: the certificate's first write takes half
+    // its bytes, the next finds the disk full. Other files (the trace log) are written.
+    static int s_certificateWrites;
+    s_certificateWrites = 0;
+    platform::SystemCallOverride full(
+        platform::g_systemCalls.write, [](int fd, const void* bytes, size_t count) -> ssize_t {
+          if (!IsCertificateTemporary(fd)) return ::write(fd, bytes, count);
+          if (++s_certificateWrites == 1) return ::write(fd, bytes, count / 2);
+          errno = ENOSPC;
+          return -1;
+        });
+    ScriptedServer server({{.answer = {CertificateAnswer("NEW CERTIFICATE\n")}}});
+    ASSERT_TRUE(server.Listening());
+
+    EXPECT_EQ(Post(server, "user", "pass"), RESULT_NOT_RECEIVED);
+
+    EXPECT_EQ(s_certificateWrites, 2);
+    if (earlier) {
+      EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+    } else {
+      EXPECT_FALSE(machine_.Exists("broker.crt"));
+    }
+    EXPECT_FALSE(machine_.Exists("broker.crt.new"));
+    EXPECT_TRUE(trace_.HasLine("ReadSoapResponseToFile() Could not write out cert data"))
+        << trace_.Text();
+  }
+}
+
+// A relay that trickles the answer one byte at a time, each byte well within the wait,
+// cannot keep the request past the wait for the whole answer: 90 s of a clock running a
+// hundred times faster end it long before the body's 400 bytes (8 s) are through.
+TEST_F(SoapRequestTest, TricklingRelayIsCutOffAtTheWaitForTheWholeAnswer) {
+  test_support::FastClock fast(100);
+  std::string body = SoapAnswerBody("<RequestBrokerCertificateResult>");
+  body += std::string(400 - body.size(), 'C') + "</RequestBrokerCertificateResult>";
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n";
+  std::vector<std::string> pieces{head};
+  for (char byte : body) pieces.emplace_back(1, byte);
+  ScriptedServer server({{.answer = pieces, .ending = Ending::Hold, .pieceGapMs = 20}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_EQ(Post(server, "user", "pass"), RESULT_NOT_RECEIVED);
+
+  EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
+  // The last read found nothing in time (1).
+  const std::vector<std::string> lines = trace_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("ReadSoapResponseToFile() Read returned 1, and read 0"))
+      << trace_.Text();
 }
 
 // ---- the verdict on the answer ----
@@ -401,13 +474,13 @@ INSTANTIATE_TEST_SUITE_P(
                   RESULT_NOT_RECEIVED,
                   SentLinesAnd({kBodyReadLine,
                                 "ReadSoapResponseToFile() Could not open cert file to write"})},
-        // A device that takes the open and refuses the bytes.
-        TraceCase{"CertificateDataCannotBeWritten",
+        // A device in the certificate's place is never written to nor replaced.
+        TraceCase{"DeviceInTheCertificatesPlace",
                   {CertificateAnswer("NEW")},
                   "/dev/full",
                   RESULT_NOT_RECEIVED,
                   SentLinesAnd({kBodyReadLine,
-                                "ReadSoapResponseToFile() Could not write out cert data"})},
+                                "ReadSoapResponseToFile() Could not open cert file to write"})},
         TraceCase{"RelayClosesWithoutAnswer",
                   {},
                   "broker.crt",

@@ -14,6 +14,7 @@
 #include "support/scoped_environment.h"
 #include "gateway/gateway_settings.h"
 #include "support/fake_machine.h"
+#include "support/fast_clock.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -61,6 +62,29 @@ TEST_F(UploadRequestTest, DirectUploadNamesTheAbsoluteUrlOnce) {
 
   EXPECT_EQ(server.Received(0), UploadHead("http://" + core + kUploadPath, core) + kRequestBytes);
   EXPECT_TRUE(trace_.HasLine("PostCertificate() posting cert to host " + core + ", proxy "));
+}
+
+// A server that trickles its answer one byte at a time, each byte well within the wait,
+// cannot keep the upload past the wait for the whole answer: 30 s of a clock running a
+// hundred times faster end it long before the 400 bytes (8 s) are through.
+TEST_F(UploadRequestTest, TricklingServerIsCutOffAtTheWaitForTheWholeAnswer) {
+  test_support::FastClock fast(100);
+  std::string answer = "HTTP/1.1 200 OK\r\n";
+  while (answer.size() < 380) answer += "X-Trickle: 1\r\n";
+  answer += "Content-Length: 0\r\n\r\n";
+  std::vector<std::string> bytes;
+  for (char byte : answer) bytes.emplace_back(1, byte);
+  ScriptedServer server({{.answer = bytes, .ending = test_support::Ending::Hold, .pieceGapMs = 20}});
+  ASSERT_TRUE(server.Listening());
+
+  EXPECT_FALSE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+
+  // Nothing arrived in time (1): the answer was cut while the server still sent its head
+  // (the status line may have been through by then).
+  const std::vector<std::string> lines = trace_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("PostCertificate() Response returned 1, status of "))
+      << trace_.Text();
 }
 
 struct ProxyCase {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 namespace platform {
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::FakeMachine;
 
 std::vector<std::string> SortedNames(const std::vector<FolderEntry>& entries) {
@@ -25,6 +27,12 @@ std::vector<std::string> SortedNames(const std::vector<FolderEntry>& entries) {
   for (const auto& entry : entries) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
 }
 
 TEST(ListFolder, PatternsPickTheMatchingNames) {
@@ -107,39 +115,39 @@ TEST(Files, ExistenceAndKind) {
   EXPECT_FALSE(IsFolder(machine.Path("none").c_str()));
 }
 
-TEST(Files, CopyReplacesTheTarget) {
+TEST(Files, CopyGoesWholeFromTheStartWithThePermissions) {
   FakeMachine machine;
   const std::string big(200000, 'b');  // more than one chunk of the copy
   machine.WriteFile("from", big);
-  machine.WriteFile("to", "an older and different content");
-  ASSERT_TRUE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("to").c_str()));
+  ASSERT_EQ(::chmod(machine.Path("from").c_str(), 0640), 0);
+  std::unique_ptr<File> from = File::Open(machine.Path("from").c_str(), FileMode::Update);
+  ASSERT_NE(from, nullptr);
+  std::string head;
+  ASSERT_FALSE(from->ReadAll(10, head));  // read past the start: the copy starts over
+  std::unique_ptr<File> to = File::Open(machine.Path("to").c_str(), FileMode::CreateOwnerOnly);
+  ASSERT_NE(to, nullptr);
+  ASSERT_TRUE(from->CopyContentsTo(*to));
+  ASSERT_TRUE(from->CopyPermissionsTo(*to));
+  ASSERT_TRUE(to->Close());
   EXPECT_EQ(machine.ReadFile("to"), big);
-  ASSERT_TRUE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("new").c_str()));
-  EXPECT_EQ(machine.ReadFile("new"), big);
-}
-
-TEST(Files, CopyRefusals) {
-  FakeMachine machine;
-  machine.WriteFile("from", "keep me");
-  const std::string from = machine.Path("from");
-  EXPECT_FALSE(CopyFileReplacing(from.c_str(), from.c_str()));
-  EXPECT_FALSE(CopyFileReplacing((machine.Root() + "./from").c_str(), from.c_str()));
-  EXPECT_EQ(machine.ReadFile("from"), "keep me");
-  EXPECT_FALSE(CopyFileReplacing(machine.Path("missing").c_str(), machine.Path("to").c_str()));
-  EXPECT_FALSE(machine.Exists("to"));
-  EXPECT_FALSE(CopyFileReplacing(machine.Path("tmp").c_str(), machine.Path("to").c_str()));
-  EXPECT_FALSE(CopyFileReplacing(from.c_str(), machine.Path("no/such/folder/to").c_str()));
-  EXPECT_FALSE(CopyFileReplacing(nullptr, from.c_str()));
+  EXPECT_EQ(ModeOf(machine.Path("to")), 0640u);
+  ASSERT_TRUE(from->Truncate());
+  EXPECT_EQ(machine.ReadFile("from"), "");
 }
 
 TEST(Files, FailedWriteDuringCopyIsFalse) {
   FakeMachine machine;
   machine.WriteFile("from", "data");
+  std::unique_ptr<File> from = File::Open(machine.Path("from").c_str(), FileMode::Read);
+  std::unique_ptr<File> to = File::Open(machine.Path("to").c_str(), FileMode::CreateOwnerOnly);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
   SystemCallOverride diskFull(g_systemCalls.write, [](int, const void*, size_t) -> ssize_t {
     errno = ENOSPC;
     return -1;
   });
-  EXPECT_FALSE(CopyFileReplacing(machine.Path("from").c_str(), machine.Path("to").c_str()));
+  EXPECT_FALSE(from->CopyContentsTo(*to));
+  EXPECT_EQ(LastFileError(), ENOSPC);
 }
 
 TEST(Files, MoveReplaces) {
@@ -165,13 +173,17 @@ TEST(Files, FailedRenameIsFalseAndKeepsBothFiles) {
   EXPECT_EQ(machine.ReadFile("b"), "old");
 }
 
-TEST(Files, DeleteAndTruncate) {
+TEST(Files, DeleteAndUpdate) {
   FakeMachine machine;
   machine.WriteFile("f", "content");
-  ASSERT_TRUE(TruncateExistingFile(machine.Path("f").c_str()));
+  std::unique_ptr<File> file = File::Open(machine.Path("f").c_str(), FileMode::Update);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->Truncate());
   EXPECT_TRUE(machine.Exists("f"));
   EXPECT_EQ(machine.ReadFile("f"), "");
-  EXPECT_FALSE(TruncateExistingFile(machine.Path("none").c_str()));
+  // Update never makes a file.
+  EXPECT_EQ(File::Open(machine.Path("none").c_str(), FileMode::Update), nullptr);
+  EXPECT_EQ(LastFileError(), ENOENT);
   EXPECT_FALSE(machine.Exists("none"));
   ASSERT_TRUE(DeleteFileAt(machine.Path("f").c_str()));
   EXPECT_FALSE(machine.Exists("f"));
@@ -180,21 +192,114 @@ TEST(Files, DeleteAndTruncate) {
   EXPECT_TRUE(machine.Exists("tmp"));
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0);
-  return info.st_mode & 07777;
+// What may stand at a path in a folder others can write.
+enum class Standing { Nothing, RegularFile, LinkToSecret, Fifo, Folder };
+
+struct RegularOpenCase {
+  const char* name;
+  Standing standing;
+  FileMode mode;
+  int error;      // 0: it opens
+  bool replaced;  // a new regular file now stands there
+};
+
+void PrintTo(const RegularOpenCase& c, std::ostream* out) { *out << c.name; }
+
+void MakeStanding(const FakeMachine& machine, const std::string& path, Standing standing) {
+  switch (standing) {
+    case Standing::Nothing:
+      break;
+    case Standing::RegularFile:
+      machine.WriteFile("place", "kept");
+      break;
+    case Standing::LinkToSecret:
+      ASSERT_EQ(::symlink(machine.Path("secret").c_str(), path.c_str()), 0);
+      break;
+    case Standing::Fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+      break;
+    case Standing::Folder:
+      machine.MakeFolder("place");
+      break;
+  }
 }
 
-TEST(Files, Permissions) {
+class OpenRegularFileTest : public ::testing::TestWithParam<RegularOpenCase> {};
+
+// In a folder of this user's own: never through a link, never waiting on a FIFO, and
+// what stands in the place of a file to be written is replaced.
+TEST_P(OpenRegularFileTest, NeverFollowsOrWaitsAndReplacesOnlyWhatItMayCreate) {
+  const RegularOpenCase& c = GetParam();
   FakeMachine machine;
-  machine.WriteFile("from", "x");
-  machine.WriteFile("to", "y");
-  ASSERT_EQ(::chmod(machine.Path("from").c_str(), 0640), 0);
-  ASSERT_TRUE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("to").c_str()));
-  EXPECT_EQ(ModeOf(machine.Path("to")), 0640u);
-  EXPECT_FALSE(CopyFilePermissions(machine.Path("none").c_str(), machine.Path("to").c_str()));
-  EXPECT_FALSE(CopyFilePermissions(machine.Path("from").c_str(), machine.Path("none").c_str()));
+  machine.WriteFile("secret", "secret");
+  const std::string path = machine.Path("place");
+  MakeStanding(machine, path, c.standing);
+
+  std::unique_ptr<File> file = OpenRegularFile(path.c_str(), c.mode);
+  if (c.error == 0) {
+    ASSERT_NE(file, nullptr);
+    if (c.mode != FileMode::Read) {
+      EXPECT_TRUE(file->Write("new"));
+    }
+  } else {
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(LastFileError(), c.error);
+  }
+  file.reset();
+  EXPECT_EQ(machine.ReadFile("secret"), "secret");
+  const fs::file_status status = fs::symlink_status(path);
+  if (c.replaced) {
+    EXPECT_TRUE(fs::is_regular_file(status));
+    EXPECT_EQ(machine.ReadFile("place"), "new");
+  } else if (c.standing == Standing::LinkToSecret) {
+    EXPECT_TRUE(fs::is_symlink(status));
+  } else if (c.standing == Standing::Fifo) {
+    EXPECT_TRUE(fs::is_fifo(status));
+  } else if (c.standing == Standing::RegularFile && c.mode == FileMode::Append) {
+    EXPECT_EQ(machine.ReadFile("place"), "keptnew");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenRegularFileTest,
+    ::testing::Values(
+        RegularOpenCase{"NothingAppendMakesIt", Standing::Nothing, FileMode::Append, 0, true},
+        RegularOpenCase{"FileAppendKeepsIt", Standing::RegularFile, FileMode::Append, 0, false},
+        RegularOpenCase{"LinkAppendReplaced", Standing::LinkToSecret, FileMode::Append, 0, true},
+        RegularOpenCase{"FifoAppendReplaced", Standing::Fifo, FileMode::Append, 0, true},
+        RegularOpenCase{"FolderAppendRefused", Standing::Folder, FileMode::Append, EISDIR,
+                        false},
+        RegularOpenCase{"FileOwnerOnlyReplaced", Standing::RegularFile,
+                        FileMode::CreateOwnerOnly, 0, true},
+        RegularOpenCase{"LinkOwnerOnlyReplaced", Standing::LinkToSecret,
+                        FileMode::CreateOwnerOnly, 0, true},
+        RegularOpenCase{"LinkReadRefused", Standing::LinkToSecret, FileMode::Read, ELOOP, false},
+        RegularOpenCase{"FifoReadRefused", Standing::Fifo, FileMode::Read, EINVAL, false},
+        RegularOpenCase{"LinkUpdateRefused", Standing::LinkToSecret, FileMode::Update, ELOOP,
+                        false},
+        RegularOpenCase{"FifoUpdateRefused", Standing::Fifo, FileMode::Update, EINVAL, false},
+        RegularOpenCase{"NothingUpdateRefused", Standing::Nothing, FileMode::Update, ENOENT,
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In another user's folder nothing of theirs is removed: the open fails.
+TEST(Files, OpenRegularFileLeavesAnotherUsersFolderAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+  FakeMachine machine;
+  machine.WriteFile("secret", "secret");
+  machine.MakeFolder("theirs");
+  const std::string link = machine.Path("theirs/place");
+  const std::string fifo = machine.Path("theirs/pipe");
+  ASSERT_EQ(::symlink(machine.Path("secret").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(machine.Path("theirs").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(OpenRegularFile(link.c_str(), FileMode::Append), nullptr);
+  EXPECT_EQ(LastFileError(), ELOOP);
+  EXPECT_EQ(OpenRegularFile(fifo.c_str(), FileMode::Append), nullptr);
+  EXPECT_EQ(LastFileError(), ENXIO);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_EQ(machine.ReadFile("secret"), "secret");
 }
 
 TEST(Files, OwnerOnlyFileIsNewAndPrivateFromTheStart) {

@@ -153,6 +153,31 @@ TEST(LockFile, ReplacesWhatItDidNotMake) {
   }
 }
 
+// Where the system protects links in shared folders, opening another user's link is
+// refused (EACCES) rather than reported as a link: it is replaced all the same, while a
+// refused regular lock file is not.
+TEST(LockFile, LinkTheSystemRefusesToOpenIsReplaced) {
+  FakeMachine machine;
+  const std::string path = machine.Path("protected.lock");
+  ASSERT_EQ(::symlink(machine.Path("elsewhere").c_str(), path.c_str()), 0);
+  static int s_opens;
+  s_opens = 0;
+  {
+    SystemCallOverride protectedLinks(g_systemCalls.open, [](const char* p, int flags, mode_t mode) {
+      if (++s_opens == 1) {
+        errno = EACCES;
+        return -1;
+      }
+      return OpenWithMode(p, flags, mode);
+    });
+    LockFile lock;
+    ASSERT_EQ(lock.Lock(path.c_str(), 0), LockWait::Acquired);
+    lock.Unlock();
+  }
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  EXPECT_FALSE(fs::exists(machine.Path("elsewhere")));
+}
+
 // A waiter whose lock file was replaced while it waited locks the new one, so it never
 // holds the lock at the same time as those who opened the new file.
 TEST(LockFile, WaiterFollowsALockFileReplacedDuringItsWait) {

@@ -2,9 +2,12 @@
 #include "shell/resource_module.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
 namespace {
@@ -42,6 +45,29 @@ TEST_F(ResourceModuleTest, FallsBackToTheModuleWithoutASatellite) {
   // Another file name rule finds nothing either.
   const ResourceModule program(GATEWRIGHT_PROGRAM_DIR "/gatewright");
   EXPECT_EQ(LoadResourceModule("other.so", &program), &program);
+}
+
+// A satellite that others could have changed is never loaded: its code would run with
+// this user's rights. The trace log says why.
+TEST_F(ResourceModuleTest, SatelliteOthersMayWriteIsSkippedAndTraced) {
+  machine_.MakeFolder("opt/tools");
+  const std::string satellite = machine_.Path("opt/tools/DEUgwrt.so");
+  std::filesystem::copy_file(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so", satellite);
+  const ResourceModule program(machine_.Path("opt/tools/gatewright"));
+  ASSERT_EQ(::chmod(satellite.c_str(), 0755), 0);
+  const ResourceModule* loaded = LoadResourceModule("gwrt.so", &program);
+  EXPECT_NE(loaded, &program);  // the copy itself is a good satellite
+
+  const ResourceModule elsewhere(machine_.Path("opt/other/gatewright"));
+  machine_.MakeFolder("opt/other");
+  const std::string open = machine_.Path("opt/other/DEUgwrt.so");
+  std::filesystem::copy_file(satellite, open);
+  ASSERT_EQ(::chmod(open.c_str(), 0666), 0);
+  test_support::CapturedTrace trace(machine_.Path("trace.log"));
+  EXPECT_EQ(LoadResourceModule("gwrt.so", &elsewhere), &elsewhere);
+  EXPECT_TRUE(trace.HasLine("LoadResourceModule() Skipped " + open + ": " + open +
+                            " may be written by others than its owner"))
+      << trace.Text();
 }
 
 TEST_F(ResourceModuleTest, NullModuleMeansTheRunningProgram) {

@@ -2,8 +2,10 @@
 #include "shell/trace_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -168,11 +170,17 @@ TEST(TraceLogTest, TimestampShowsLocalTime) {
   EXPECT_TRUE(text == before + "now\n" || text == after + "now\n") << text;
 }
 
-TEST(TraceLogTest, MissingFolderDropsLinesSilently) {
+// A line that cannot be written is dropped, and standard error hears of it once.
+TEST(TraceLogTest, MissingFolderDropsLinesAndSaysSoOnce) {
   FakeMachine machine;
   WriteLogPath(machine, machine.Path("absent"));
   TraceLog log(machine.Path(Unique("gwmissing")).c_str());
+  testing::internal::CaptureStderr();
   WriteLine(log, LOG_NEWLINE, "lost");
+  WriteLine(log, LOG_NEWLINE, "lost too");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "gatewright: cannot write the trace log " + machine.Path("absent/" + Unique("gwmissing")) +
+                ".lock: No such file or directory\n");
   EXPECT_FALSE(machine.Exists("absent"));
   EXPECT_FALSE(machine.Exists(Unique("gwmissing") + ".log"));
 }
@@ -339,6 +347,128 @@ TEST(TraceLogTest, FailedRotationKeepsThePreviousCopy) {
   EXPECT_EQ(machine.ReadFile(base + ".log"), "");
 }
 
+// What another user may plant in a log folder they can write, in place of one of the
+// log's files.
+enum class Planted { LinkToSecret, Fifo };
+
+struct PlantCase {
+  const char* name;
+  const char* place;  // the planted entry's name after the program's base name
+  Planted what;
+  bool rotating;      // the line makes the log rotate
+};
+
+void PrintTo(const PlantCase& c, std::ostream* out) { *out << c.name; }
+
+void Plant(const std::string& path, Planted what, const std::string& secret) {
+  if (what == Planted::LinkToSecret) {
+    ASSERT_EQ(symlink(secret.c_str(), path.c_str()), 0);
+  } else {
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  }
+}
+
+// The log's files beside a secret of the user who writes the log: a root-only file.
+class PlantedLogFileTest : public ::testing::TestWithParam<PlantCase> {
+ protected:
+  void SetUp() override {
+    machine_.MakeFolder("logs");
+    machine_.WriteFile("secret", "root only\n");
+    ASSERT_EQ(chmod(machine_.Path("secret").c_str(), 0600), 0);
+  }
+  void ExpectSecretUntouched() {
+    EXPECT_EQ(machine_.ReadFile("secret"), "root only\n");
+    EXPECT_EQ(fs::status(machine_.Path("secret")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  FakeMachine machine_;
+  const std::string base_ = Unique("gwplant");
+};
+
+// In a folder of our own, whatever stands in a file's place is removed and made anew: the
+// line arrives, nothing is written through a link and nothing waits on a FIFO.
+TEST_P(PlantedLogFileTest, OwnFolderReplacesItAndKeepsTheLine) {
+  const PlantCase& c = GetParam();
+  const std::string planted = "logs/" + base_ + c.place;
+  Plant(machine_.Path(planted), c.what, machine_.Path("secret"));
+  const std::string full(kLimit, 'a');
+  if (c.rotating) machine_.WriteFile("logs/" + base_ + ".log", full);
+
+  TraceLog log(machine_.Path("logs/" + base_).c_str());
+  testing::internal::CaptureStderr();
+  WriteLine(log, LOG_NEWLINE, "line");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  ExpectSecretUntouched();
+  if (c.rotating) {
+    EXPECT_EQ(machine_.ReadFile("logs/" + base_ + ".old"), full + "line\n");
+    EXPECT_EQ(machine_.ReadFile("logs/" + base_ + ".log"), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(machine_.Path("logs/" + base_ + ".old.partial"))));
+  } else {
+    EXPECT_EQ(machine_.ReadFile("logs/" + base_ + ".log"), "line\n");
+  }
+  if (std::string(c.place) != ".old.partial") {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(machine_.Path(planted))));
+  }
+}
+
+// In a folder that belongs to another user, nothing of theirs is removed: the line (or
+// the rotation) is dropped, and standard error hears of it once.
+// (The lock file and the ".old" copy are not among them: the lock is never written
+// through, so whatever stands there is replaced wherever the system allows, and the copy
+// is renamed over whatever stands there.)
+class PlantedInForeignFolderTest : public PlantedLogFileTest {};
+
+TEST_P(PlantedInForeignFolderTest, DropsTheLineAndSaysSo) {
+  const PlantCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+  const std::string planted = "logs/" + base_ + c.place;
+  Plant(machine_.Path(planted), c.what, machine_.Path("secret"));
+  const std::string full(kLimit, 'a');
+  if (c.rotating) machine_.WriteFile("logs/" + base_ + ".log", full);
+  ASSERT_EQ(chown(machine_.Path("logs").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(machine_.Path("logs").c_str(), 0777), 0);
+
+  TraceLog log(machine_.Path("logs/" + base_).c_str());
+  testing::internal::CaptureStderr();
+  WriteLine(log, LOG_NEWLINE, "line");
+  WriteLine(log, LOG_NEWLINE, "next");
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  ExpectSecretUntouched();
+  EXPECT_EQ(said.rfind("gatewright: cannot write the trace log " + machine_.Path(planted) + ": ", 0),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(machine_.Path(planted))));
+  if (c.rotating) {
+    // The log is not emptied for a copy that could not be made.
+    EXPECT_EQ(machine_.ReadFile("logs/" + base_ + ".log"), full + "line\nnext\n");
+    EXPECT_FALSE(machine_.Exists("logs/" + base_ + ".old"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlantedLogFileTest,
+    ::testing::Values(PlantCase{"LinkAsLog", ".log", Planted::LinkToSecret, false},
+                      PlantCase{"FifoAsLog", ".log", Planted::Fifo, false},
+                      PlantCase{"LinkAsLock", ".lock", Planted::LinkToSecret, false},
+                      PlantCase{"FifoAsLock", ".lock", Planted::Fifo, false},
+                      PlantCase{"LinkAsPartialCopy", ".old.partial", Planted::LinkToSecret, true},
+                      PlantCase{"FifoAsPartialCopy", ".old.partial", Planted::Fifo, true},
+                      PlantCase{"LinkAsCopy", ".old", Planted::LinkToSecret, true},
+                      PlantCase{"FifoAsCopy", ".old", Planted::Fifo, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlantedInForeignFolderTest,
+    ::testing::Values(PlantCase{"LinkAsLog", ".log", Planted::LinkToSecret, false},
+                      PlantCase{"FifoAsLog", ".log", Planted::Fifo, false},
+                      PlantCase{"LinkAsPartialCopy", ".old.partial", Planted::LinkToSecret, true},
+                      PlantCase{"FifoAsPartialCopy", ".old.partial", Planted::Fifo, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The process-wide log that every part of the program writes through Printf. It is
 // built once per test program, in a machine that lives as long as this suite.
 class ProcessTraceLogTest : public ::testing::Test {
@@ -438,6 +568,39 @@ INSTANTIATE_TEST_SUITE_P(
                       HookCase{"TwoFoldersUpIsNotLooked", "libspindle.so", false},
                       HookCase{"NoLibrary", nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A hook library that someone besides root and this user could have changed is never
+// run: the log keeps its own file and says why it skipped the library.
+TEST(TraceLogTest, HookLibraryOthersCouldChangeIsSkippedAndTraced) {
+  struct Case {
+    const char* name;
+    bool foreign;  // another user's file (needs root); else one writable by others
+    const char* why;
+  };
+  for (const Case& c : {Case{"WritableByOthers", false, "may be written by others than its owner"},
+                        Case{"AnotherUsers", true, "belongs to user 65534"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && geteuid() != 0) continue;  // needs root to give the file away
+    FakeMachine machine;
+    machine.MakeFolder("agent/bin");
+    const std::string library = machine.Path("agent/bin/libspindle.so");
+    fs::copy_file(SPINDLE_TEST_HOOK, library);
+    if (c.foreign) {
+      ASSERT_EQ(chown(library.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(chmod(library.c_str(), 0666), 0);
+    }
+    const std::string base = Unique("gwplanted");
+    TraceLog log(machine.Path("agent/bin/" + base).c_str());
+    EXPECT_EQ(log.GetPath(), machine.Path("agent/bin/" + base + ".log"));
+    const std::vector<std::string> lines = Lines(machine.ReadFile("agent/bin/" + base + ".log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(std::string(kTimestamp) + "TraceLog\\(\\) Skipped the hook library " +
+                             library + ": " + library + " " + c.why)))
+        << lines[0];
+  }
+}
 
 struct HoldCase {
   const char* name;

@@ -149,7 +149,12 @@ void ScriptedServer::Serve(std::size_t index, platform::SocketHandle socket) {
     }
   }
   for (std::size_t i = 0; open && i < script.answer.size(); ++i) {
-    open = SendAll(socket, script.answer[i]);
+    if (i > 0 && script.pieceGapMs > 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      open = !changed_.wait_for(lock, std::chrono::milliseconds(script.pieceGapMs),
+                                [this] { return stopping_; });
+    }
+    open = open && SendAll(socket, script.answer[i]);
   }
   if (open && script.ending == Ending::Reset) {
     platform::SetLingerReset(socket);

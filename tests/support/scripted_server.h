@@ -55,6 +55,8 @@ struct ConnectionScript {
   std::vector<std::string> answer;
   AnswerWhen when = AnswerWhen::AfterRequest;
   Ending ending = Ending::Close;
+  // A pause before each piece after the first: a server that trickles its answer.
+  int pieceGapMs = 0;
 };
 
 class ScriptedServer {

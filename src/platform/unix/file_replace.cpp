@@ -1,9 +1,13 @@
 // Replacing a file's contents through a temporary file beside it, keeping its owner and
-// permission bits, with a rewrite in place where no temporary can be made or given them.
+// permission bits, with a rewrite in place where no temporary can be made or given them;
+// new files through the same temporary.
 #include "platform/file_replace.h"
 
 #include <cerrno>
 #include <string>
+#include <utility>
+
+#include "platform/files.h"
 
 #include "platform/unix/file_descriptor.h"
 #include "platform/unix/system_calls.h"
@@ -64,6 +68,56 @@ bool RewriteInPlace(FileDescriptor file, const struct stat& old, std::string_vie
 
 }  // namespace
 
+PendingFile::PendingFile(int fd, std::string target, unsigned mode)
+    : fd_(fd), target_(std::move(target)), temporary_(target_ + ".new"), mode_(mode) {}
+
+std::unique_ptr<PendingFile> PendingFile::Create(const char* path, unsigned mode) {
+  if (path == nullptr) {
+    RecordFileFailure(EINVAL);
+    return nullptr;
+  }
+  struct stat standing {};
+  if (g_systemCalls.lstat(path, &standing) == 0 && !S_ISREG(standing.st_mode)) {
+    RecordFileFailure(S_ISLNK(standing.st_mode)  ? ELOOP
+                      : S_ISDIR(standing.st_mode) ? EISDIR
+                                                  : EINVAL);
+    return nullptr;
+  }
+  const std::string temporary = std::string(path) + ".new";
+  g_systemCalls.unlink(temporary.c_str());  // left by a failed save; a link is removed, not followed
+  FileDescriptor created =
+      OpenFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
+  if (!created.IsOpen()) {
+    RecordFileFailure(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<PendingFile>(new PendingFile(created.Release(), path, mode));
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) g_systemCalls.close(fd_);
+  if (!committed_) g_systemCalls.unlink(temporary_.c_str());
+}
+
+bool PendingFile::Write(std::string_view bytes) {
+  return fd_ >= 0 && (WriteAll(fd_, bytes.data(), bytes.size()) || RecordFileFailure(errno));
+}
+
+bool PendingFile::Commit() {
+  if (fd_ < 0) return RecordFileFailure(EBADF);
+  const int fd = fd_;
+  fd_ = -1;
+  const bool written = g_systemCalls.fchmod(fd, static_cast<mode_t>(mode_)) == 0 &&
+                       g_systemCalls.fsync(fd) == 0;
+  // A failing close is a failed write too.
+  if (g_systemCalls.close(fd) != 0 || !written ||
+      g_systemCalls.rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return RecordFileFailure(errno);
+  }
+  committed_ = true;
+  return true;
+}
+
 bool ReplaceFileContents(const char* path, std::string_view contents) {
   if (path == nullptr) return RecordFileFailure(EINVAL);
   std::string target;
@@ -83,31 +137,18 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
   const bool exists = existing.IsOpen();
   const mode_t mode = exists ? (old.st_mode & kPermissionBits & ~S_IRWXO) : kNewFileMode;
 
-  const std::string temporary = target + ".new";
-  g_systemCalls.unlink(temporary.c_str());  // left by a failed save; a link is removed, not followed
-  FileDescriptor created =
-      OpenFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
-  if (!created.IsOpen()) {
-    const int error = errno;
-    if (!exists || (error != EACCES && error != EPERM)) return RecordFileFailure(error);
+  std::unique_ptr<PendingFile> pending = PendingFile::Create(target.c_str(), mode);
+  if (!pending) {
+    const int error = LastFileError();
+    if (!exists || (error != EACCES && error != EPERM)) return false;
     return RewriteInPlace(std::move(existing), old, contents);
   }
   // The owner and group first: a change of owner may clear bits that fchmod then sets.
-  if (exists && g_systemCalls.fchown(created.Get(), old.st_uid, old.st_gid) != 0) {
-    created = FileDescriptor();
-    g_systemCalls.unlink(temporary.c_str());
+  if (exists && g_systemCalls.fchown(pending->fd_, old.st_uid, old.st_gid) != 0) {
+    pending.reset();
     return RewriteInPlace(std::move(existing), old, contents);
   }
-  const bool written = WriteAll(created.Get(), contents.data(), contents.size()) &&
-                       g_systemCalls.fchmod(created.Get(), mode) == 0 &&
-                       g_systemCalls.fsync(created.Get()) == 0 &&
-                       g_systemCalls.close(created.Release()) == 0;
-  if (!written || g_systemCalls.rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    g_systemCalls.unlink(temporary.c_str());
-    return RecordFileFailure(error);
-  }
-  return true;
+  return pending->Write(contents) && pending->Commit();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "platform/unix/file_descriptor.h"
@@ -35,6 +36,66 @@ bool StatPath(const char* path, struct stat& info) {
   return path != nullptr && g_systemCalls.stat(path, &info) == 0;
 }
 
+// How open(2) is asked for each FileMode.
+struct OpenFlags {
+  int flags;
+  unsigned permissions;
+};
+
+OpenFlags FlagsFor(FileMode mode) {
+  switch (mode) {
+    case FileMode::CreateOrTruncate:
+      return {O_WRONLY | O_CREAT | O_TRUNC, 0644};
+    case FileMode::Append:
+      return {O_WRONLY | O_CREAT | O_APPEND, 0644};
+    case FileMode::CreateOwnerOnly:
+      return {O_WRONLY | O_CREAT | O_EXCL, 0600};
+    case FileMode::Update:
+      return {O_RDWR, 0};
+    case FileMode::Read:
+      break;
+  }
+  return {O_RDONLY | O_NONBLOCK, 0};
+}
+
+// Opens `path` only as a regular file, never through a link and never waiting on a FIFO.
+// Not open on failure, with `error` saying why.
+FileDescriptor OpenRegularOnly(const char* path, int flags, unsigned permissions, int& error) {
+  FileDescriptor fd = OpenFile(path, flags | O_NOFOLLOW | O_NONBLOCK, permissions);
+  if (!fd.IsOpen()) {
+    error = errno;
+    return fd;
+  }
+  struct stat info {};
+  if (g_systemCalls.fstat(fd.Get(), &info) != 0) {
+    error = errno;
+    return FileDescriptor();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return FileDescriptor();
+  }
+  return fd;
+}
+
+// The errors of OpenRegularOnly that say something other than a regular file to write
+// stands at the path: a link (ELOOP), a FIFO without reader (ENXIO), a FIFO or device
+// (EINVAL), a file where a new one must be made (EEXIST).
+bool SomethingElseInPlace(int error) {
+  return error == ELOOP || error == ENXIO || error == EINVAL || error == EEXIST;
+}
+
+// True when this process's user owns the folder that holds `path`.
+bool OwnsFolderOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash == nullptr   ? std::string(".")
+                             : slash == path    ? std::string("/")
+                                                : std::string(path, slash);
+  struct stat info {};
+  return g_systemCalls.lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == g_systemCalls.geteuid();
+}
+
 struct FolderCloser {
   void operator()(DIR* folder) const { g_systemCalls.closedir(folder); }
 };
@@ -54,33 +115,6 @@ bool IsFolder(const char* path) {
   return StatPath(path, info) && S_ISDIR(info.st_mode);
 }
 
-bool CopyFileReplacing(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return false;
-  FileDescriptor source = OpenFile(from, O_RDONLY);
-  struct stat sourceInfo {};
-  if (!source.IsOpen() || g_systemCalls.fstat(source.Get(), &sourceInfo) != 0 ||
-      !S_ISREG(sourceInfo.st_mode)) {
-    return false;
-  }
-  // Opened without truncation first: copying a file onto itself must not empty it.
-  FileDescriptor target = OpenFile(to, O_WRONLY | O_CREAT, sourceInfo.st_mode & 0777);
-  struct stat targetInfo {};
-  if (!target.IsOpen() || g_systemCalls.fstat(target.Get(), &targetInfo) != 0) return false;
-  if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
-    return false;
-  }
-  if (g_systemCalls.ftruncate(target.Get(), 0) != 0) return false;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = g_systemCalls.read(source.Get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    if (!WriteAll(target.Get(), chunk, static_cast<std::size_t>(got))) return false;
-  }
-  return g_systemCalls.close(target.Release()) == 0;
-}
-
 bool DeleteFileAt(const char* path) {
   return path != nullptr && (g_systemCalls.unlink(path) == 0 || Failed(errno));
 }
@@ -89,48 +123,39 @@ bool MoveFileReplacing(const char* from, const char* to) {
   return from != nullptr && to != nullptr && (g_systemCalls.rename(from, to) == 0 || Failed(errno));
 }
 
-bool TruncateExistingFile(const char* path) {
-  return path != nullptr && (g_systemCalls.truncate(path, 0) == 0 || Failed(errno));
-}
-
-bool CopyFilePermissions(const char* from, const char* to) {
-  struct stat info {};
-  if (!StatPath(from, info) || to == nullptr) return false;
-  // The owner first: a change of owner clears the set-id bits that chmod then restores.
-  // Only a privileged process may give a file away; a refusal leaves the owner as it is.
-  g_systemCalls.chown(to, info.st_uid, info.st_gid);
-  return g_systemCalls.chmod(to, info.st_mode & 07777) == 0 || Failed(errno);
-}
-
 int LastFileError() { return t_lastFileError; }
+
+std::string ErrorText(int error) {
+  char text[256];
+  // The GNU strerror_r: the wording may be a fixed text instead of the buffer.
+  return strerror_r(error, text, sizeof text);
+}
 
 std::unique_ptr<File> File::Open(const char* path, FileMode mode) {
   if (path == nullptr) return Failed<File>(EINVAL);
-  int flags = O_RDONLY | O_NONBLOCK;
-  unsigned permissions = 0;
-  switch (mode) {
-    case FileMode::Read:
-      break;
-    case FileMode::CreateOrTruncate:
-      flags = O_WRONLY | O_CREAT | O_TRUNC;
-      permissions = 0644;
-      break;
-    case FileMode::Append:
-      flags = O_WRONLY | O_CREAT | O_APPEND;
-      permissions = 0644;
-      break;
-    case FileMode::CreateOwnerOnly:
-      flags = O_WRONLY | O_CREAT | O_EXCL;
-      permissions = 0600;
-      break;
-  }
-  FileDescriptor fd = OpenFile(path, flags, permissions);
+  const OpenFlags open = FlagsFor(mode);
+  FileDescriptor fd = OpenFile(path, open.flags, open.permissions);
   if (!fd.IsOpen()) return Failed<File>(errno);
   if (mode == FileMode::Read) {
     struct stat info {};
     if (g_systemCalls.fstat(fd.Get(), &info) != 0) return Failed<File>(errno);
     if (!S_ISREG(info.st_mode)) return Failed<File>(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
+  return std::unique_ptr<File>(new File(fd.Release(), mode == FileMode::Append));
+}
+
+std::unique_ptr<File> OpenRegularFile(const char* path, FileMode mode) {
+  if (path == nullptr) return Failed<File>(EINVAL);
+  const OpenFlags open = FlagsFor(mode);
+  int error = 0;
+  FileDescriptor fd = OpenRegularOnly(path, open.flags, open.permissions, error);
+  // Removing the entry never follows it; the new file is made exclusively, so that a link
+  // planted again in between is refused, not followed.
+  if (!fd.IsOpen() && (open.flags & O_CREAT) != 0 && SomethingElseInPlace(error) &&
+      OwnsFolderOf(path) && g_systemCalls.unlink(path) == 0) {
+    fd = OpenRegularOnly(path, open.flags | O_EXCL, open.permissions, error);
+  }
+  if (!fd.IsOpen()) return Failed<File>(error);
   return std::unique_ptr<File>(new File(fd.Release(), mode == FileMode::Append));
 }
 
@@ -184,6 +209,31 @@ std::int64_t File::Size() {
   }
   return static_cast<std::int64_t>(info.st_size);
 }
+
+bool File::CopyContentsTo(File& target) {
+  // Small: the trace log's rotation runs on whichever thread writes the line that passes
+  // the limit, and every ping thread's stack would otherwise keep a 64 KiB buffer's pages.
+  char chunk[8192];
+  for (off_t offset = 0;;) {
+    const ssize_t got = g_systemCalls.pread(fd_, chunk, sizeof chunk, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failed(errno);
+    if (got == 0) return true;
+    if (!WriteAll(target.fd_, chunk, static_cast<std::size_t>(got))) return Failed(errno);
+    offset += got;
+  }
+}
+
+bool File::CopyPermissionsTo(File& target) {
+  struct stat info {};
+  if (g_systemCalls.fstat(fd_, &info) != 0) return Failed(errno);
+  // The owner first: a change of owner clears the set-id bits that fchmod then restores.
+  // Only a privileged process may give a file away; a refusal leaves the owner as it is.
+  g_systemCalls.fchown(target.fd_, info.st_uid, info.st_gid);
+  return g_systemCalls.fchmod(target.fd_, info.st_mode & 07777) == 0 || Failed(errno);
+}
+
+bool File::Truncate() { return g_systemCalls.ftruncate(fd_, 0) == 0 || Failed(errno); }
 
 bool File::Close() {
   const int fd = fd_;

@@ -90,12 +90,24 @@ bool Trusted(int fd) {
          (info.st_uid == g_systemCalls.geteuid() || info.st_uid == 0) && (info.st_mode & 077) == 0;
 }
 
+// True when a symbolic link, FIFO or anything but a regular file stands at `path`.
+bool PlantedEntry(const char* path) {
+  struct stat info {};
+  const int saved = errno;
+  const bool planted = g_systemCalls.lstat(path, &info) == 0 && !S_ISREG(info.st_mode) &&
+                       !S_ISDIR(info.st_mode);
+  errno = saved;
+  return planted;
+}
+
 // Opens the lock file, replacing one that others could open or hold. Not open on failure.
 FileDescriptor OpenTrusted(const char* path) {
   FileDescriptor fd = OpenFile(path, kLockFileFlags, kLockFileMode);
   if (fd.IsOpen() && Trusted(fd.Get())) return fd;
-  // ELOOP: a symbolic link in its place; anything else is left to fail.
-  if (!fd.IsOpen() && errno != ELOOP) return fd;
+  // ELOOP: a symbolic link in its place. Where the system protects links and FIFOs in
+  // shared folders, opening one of another user is refused (EACCES) instead. A regular
+  // lock file that may not be opened is left to fail.
+  if (!fd.IsOpen() && errno != ELOOP && !(errno == EACCES && PlantedEntry(path))) return fd;
   fd = FileDescriptor();
   if (g_systemCalls.unlink(path) != 0) return fd;
   fd = OpenFile(path, kLockFileFlags | O_EXCL, kLockFileMode);
@@ -133,7 +145,10 @@ void LockFile::EndTurn() {
 }
 
 LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
-  if (path == nullptr || *path == '\0') return LockWait::Failed;
+  if (path == nullptr || *path == '\0') {
+    RecordFileFailure(EINVAL);
+    return LockWait::Failed;
+  }
   const std::uint64_t deadline = TickCountMs() + timeoutMs;
   if (!TakeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))) {
     return LockWait::TimedOut;
@@ -142,6 +157,7 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
     FileDescriptor fd = OpenTrusted(path);
     const LockWait result = fd.IsOpen() ? WaitForLock(fd.Get(), deadline) : LockWait::Failed;
     if (result != LockWait::Acquired) {
+      if (result == LockWait::Failed) RecordFileFailure(errno);
       EndTurn();
       return result;
     }

@@ -46,9 +46,9 @@ struct SystemCalls {
   int (*close)(int fd) = &::close;
   ssize_t (*read)(int fd, void* buffer, size_t count) = &::read;
   ssize_t (*write)(int fd, const void* buffer, size_t count) = &::write;
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset) = &::pread;
   int (*rename)(const char* from, const char* to) = &::rename;
   int (*unlink)(const char* path) = &::unlink;
-  int (*truncate)(const char* path, off_t length) = &::truncate;
   int (*ftruncate)(int fd, off_t length) = &::ftruncate;
   int (*stat)(const char* path, struct stat* info) = &::stat;
   int (*lstat)(const char* path, struct stat* info) = &::lstat;
@@ -58,13 +58,12 @@ struct SystemCalls {
   DIR* (*opendir)(const char* path) = &::opendir;
   struct dirent* (*readdir)(DIR* folder) = &::readdir;
   int (*closedir)(DIR* folder) = &::closedir;
-  int (*chmod)(const char* path, mode_t mode) = &::chmod;
-  int (*chown)(const char* path, uid_t owner, gid_t group) = &::chown;
   int (*fchmod)(int fd, mode_t mode) = &::fchmod;
   int (*fchown)(int fd, uid_t owner, gid_t group) = &::fchown;
   int (*utimensat)(int folderFd, const char* path, const struct timespec times[2],
                    int flags) = &::utimensat;
   ssize_t (*readlink)(const char* path, char* buffer, size_t size) = &::readlink;
+  char* (*realpath)(const char* path, char* resolved) = &::realpath;
   int (*flock)(int fd, int operation) = &::flock;
   int (*access)(const char* path, int mode) = &::access;
   int (*isatty)(int fd) = &::isatty;

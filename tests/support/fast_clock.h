@@ -1,0 +1,27 @@
+// Makes the platform layer's monotonic clock run faster, so that a test reaches a deadline
+// of tens of seconds in a fraction of one, while real waits (a peer's pauses, poll) keep
+// their real length.
+//
+//   test_support::FastClock fast(100);  // 30 s of the clock pass in 0.3 s
+//
+// The calendar clock is left alone. Make it before any other thread of the test uses the
+// layer (a scripted server's thread), as the system-call table is not locked.
+#pragma once
+
+#include <ctime>
+
+#include "platform/unix/system_calls.h"
+
+namespace test_support {
+
+class FastClock {
+ public:
+  explicit FastClock(int factor);
+  FastClock(const FastClock&) = delete;
+  FastClock& operator=(const FastClock&) = delete;
+
+ private:
+  platform::SystemCallOverride<int (*)(clockid_t, struct timespec*)> override_;
+};
+
+}  // namespace test_support
