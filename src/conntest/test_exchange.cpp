@@ -157,7 +157,10 @@ bool ConnectionTest::SendTestRequest() {
     return false;
   }
   unsigned short port = 0;
-  if (platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
+  if (platform::LocalPort(session_.GetSocket(), port)) {
+    localPort_ = port;
+    diagFileDropped_ = false;
+  }
   failure_ = TestFailure::None;
   result_ = 1;
   return true;
@@ -216,6 +219,7 @@ void ConnectionTest::ResetTest() {
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
   lastSeenSize_ = 0;
+  diagFileDropped_ = false;
   result_ = 0;
   failure_ = TestFailure::None;
   session_.Close(0);

@@ -34,6 +34,8 @@ int LastFileError();
 // How a file is opened.
 enum class FileMode {
   Read,              // a regular file only, opened without blocking (a FIFO never hangs)
+  ReadNoLinks,       // the same, and only the file at that very name: a symbolic link
+                     // there is refused (ELOOP), never followed (files in shared folders)
   CreateOrTruncate,  // created 0644 when new (never writable by group or others)
   Append,            // the same, writes go to the end
   CreateOwnerOnly,   // a new file, 0600 from its first moment; fails when anything (a
@@ -78,7 +80,8 @@ bool CreateFolder(const char* path);
 // Linux has no share modes: the writer of a file that others watch (the diagnostic file
 // of a test) holds an exclusive flock on it for as long as it writes.
 // True while such a lock is held, by any process or by another open of this one; false
-// when the file is free or cannot be opened.
+// when the file is free or cannot be opened. Opened as FileMode::ReadNoLinks opens: a
+// FIFO, a folder or a symbolic link at the path is never busy and never blocks the test.
 bool IsFileBusy(const char* path);
 
 // The writer's side: an exclusive flock on the file, held until the object goes.

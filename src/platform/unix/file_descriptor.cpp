@@ -33,6 +33,26 @@ FileDescriptor OpenFile(const char* path, int flags, unsigned mode) {
   return FileDescriptor(fd);
 }
 
+FileDescriptor OpenRegularFile(const char* path, int flags) {
+  FileDescriptor fd = OpenFile(path, flags | O_NONBLOCK);
+  if (!fd.IsOpen()) return fd;
+  struct stat info {};
+  int error = 0;
+  if (g_systemCalls.fstat(fd.Get(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error == 0) return fd;
+  fd = FileDescriptor();  // its close must not change the error reported
+  errno = error;
+  return fd;
+}
+
+FileDescriptor OpenRegularFileNoFollow(const char* path, int flags) {
+  return OpenRegularFile(path, flags | O_NOFOLLOW);
+}
+
 bool WriteAll(int fd, const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {

@@ -27,6 +27,14 @@ class FileDescriptor {
 // Opens `path` as open(2) does, retrying when a signal interrupts it.
 FileDescriptor OpenFile(const char* path, int flags, unsigned mode = 0);
 
+// Opens `path` without blocking (a FIFO never hangs the open) and keeps it only when it is
+// a regular file; otherwise a closed descriptor with errno EISDIR for a folder, EINVAL for
+// anything else.
+FileDescriptor OpenRegularFile(const char* path, int flags);
+// The same, but only the file at that very name: a symbolic link there is refused (ELOOP)
+// rather than followed, so a link planted in a shared folder cannot point it elsewhere.
+FileDescriptor OpenRegularFileNoFollow(const char* path, int flags);
+
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
 

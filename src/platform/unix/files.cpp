@@ -106,31 +106,25 @@ int LastFileError() { return t_lastFileError; }
 
 std::unique_ptr<File> File::Open(const char* path, FileMode mode) {
   if (path == nullptr) return Failed<File>(EINVAL);
-  int flags = O_RDONLY | O_NONBLOCK;
-  unsigned permissions = 0;
+  FileDescriptor fd;
   switch (mode) {
     case FileMode::Read:
+      fd = OpenRegularFile(path, O_RDONLY);
+      break;
+    case FileMode::ReadNoLinks:
+      fd = OpenRegularFileNoFollow(path, O_RDONLY);
       break;
     case FileMode::CreateOrTruncate:
-      flags = O_WRONLY | O_CREAT | O_TRUNC;
-      permissions = 0644;
+      fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       break;
     case FileMode::Append:
-      flags = O_WRONLY | O_CREAT | O_APPEND;
-      permissions = 0644;
+      fd = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
       break;
     case FileMode::CreateOwnerOnly:
-      flags = O_WRONLY | O_CREAT | O_EXCL;
-      permissions = 0600;
+      fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
       break;
   }
-  FileDescriptor fd = OpenFile(path, flags, permissions);
   if (!fd.IsOpen()) return Failed<File>(errno);
-  if (mode == FileMode::Read) {
-    struct stat info {};
-    if (g_systemCalls.fstat(fd.Get(), &info) != 0) return Failed<File>(errno);
-    if (!S_ISREG(info.st_mode)) return Failed<File>(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
   return std::unique_ptr<File>(new File(fd.Release(), mode == FileMode::Append));
 }
 
@@ -244,7 +238,7 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
 
 bool IsFileBusy(const char* path) {
   if (path == nullptr) return false;
-  const FileDescriptor file = OpenFile(path, O_RDONLY);
+  const FileDescriptor file = OpenRegularFileNoFollow(path, O_RDONLY);
   if (!file.IsOpen()) return false;
   // The probe's own lock, if it gets one, goes with its descriptor.
   return g_systemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
