@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "conntest/diagnostic_file.h"
 #include "diagnostics/catalog_language.h"
@@ -55,6 +56,16 @@ std::string ValidUtf8(std::string_view text) {
   return platform::Utf16ToUtf8(units);
 }
 
+// Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
+// text goes on to the dialog as a C string, which a NUL would end.
+void AppendShowingNul(std::string& out, std::string_view text) {
+  for (std::size_t nul; (nul = text.find('\0')) != std::string_view::npos;) {
+    out += text.substr(0, nul);
+    out += "&#x00;";
+    text.remove_prefix(nul + 1);
+  }
+  out += text;
+}
 
 // The folder of the running program with its trailing '/'; empty when unknown.
 std::string ProgramFolder() {
@@ -96,7 +107,7 @@ int DecodeNameValue(std::string_view text, std::string& name, std::string& value
   return 0;
 }
 
-const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
+std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
   thread_local char rendered[kRenderedLineBuffer];
   std::string_view rest = TrimEnd(line);
   catalog.ResetParameters();
@@ -105,7 +116,7 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
   const std::string_view stampField = NextField(rest);
   const std::string_view id = NextField(rest);
   std::string_view edition = NextField(rest);
-  if (edition.empty()) return nullptr;
+  if (edition.empty()) return {};
   if (edition == "-") edition = {};
   // A second field without ':' gives an empty time stamp.
   const std::size_t colon = stampField.find(':');
@@ -124,7 +135,7 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
         TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
                          lineNumber, name.c_str(), value.c_str(), message);
       }
-      return nullptr;
+      return {};
     }
     catalog.AddParameter(name, value);
   }
@@ -137,7 +148,7 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
       TraceLog::Printf(3, "Unable to load id '%s', edition '%s', line %d", idText.c_str(),
                        editionText.c_str(), lineNumber);
     }
-    return nullptr;
+    return {};
   }
   std::string expanded;
   const int rc = ExpandTemplate(catalog, templateText, expanded);
@@ -146,19 +157,19 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
       TraceLog::Printf(3, "Fatal error rendering id '%s', edition '%s', line %d", idText.c_str(),
                        editionText.c_str(), lineNumber);
     }
-    return nullptr;
+    return {};
   }
   if (rc > 0 && g_traceEnabled) {
     TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
                      editionText.c_str(), lineNumber);
   }
   // The time stamp left-aligned in exactly nine columns, three spaces, the text.
-  std::string shown(stamp.substr(0, kTimeColumns));
-  shown.resize(kTimeColumns, ' ');
+  std::string shown;
+  AppendShowingNul(shown, stamp.substr(0, kTimeColumns));
+  if (shown.size() < kTimeColumns) shown.resize(kTimeColumns, ' ');
   shown += "   ";
-  shown += expanded;
-  platform::CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
-  return rendered;
+  AppendShowingNul(shown, expanded);
+  return {rendered, platform::CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown))};
 }
 
 bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
@@ -170,15 +181,20 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
   catalog.SetCatalogFolder(folder);
   catalog.SetToolsFolder(folder);
   catalog.SetLanguage(language);
+  // Opened as the growth test opens it: a link or a FIFO planted at the predictable name in
+  // the shared folder is refused, never followed or waited on.
+  const std::unique_ptr<platform::File> file =
+      platform::File::Open(path, platform::FileMode::ReadNoLinks);
   std::string content;
-  if (!platform::ReadWholeFile(path, kMaxDiagFileBytes, content)) return false;
+  if (!file || !file->ReadAll(kMaxDiagFileBytes, content)) return false;
   // A line longer than the buffer arrives in pieces, each rendered as a line of its own.
   std::string_view rest(content);
   std::string piece;
   int lineNumber = 0;
   while (platform::TakeLine(rest, kRenderedLineBuffer, piece)) {
     ++lineNumber;
-    if (const char* rendered = RenderLine(catalog, piece, lineNumber)) {
+    const std::string_view rendered = RenderLine(catalog, piece, lineNumber);
+    if (!rendered.empty()) {
       text += rendered;
       text += "\r\n";
     }

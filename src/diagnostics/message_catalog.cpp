@@ -57,6 +57,8 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
 }
 
 void MessageCatalog::ClearCache() {
+  entries_.clear();
+  cacheIndex_.clear();
   cache_.clear();
   edition_.clear();
 }
@@ -89,6 +91,16 @@ const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::strin
   if (count < 1 || count > kMaxComponents) return nullptr;
   std::string lowered(id.substr(0, kMaxIdentifierCopy));
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), platform::LowerAscii);
+  std::string key = lowered;
+  key += '\0';
+  for (const char c : edition) key += platform::LowerAscii(c);
+  const auto [known, isNew] = entries_.try_emplace(std::move(key), nullptr);
+  if (isNew) known->second = SearchCatalogFiles(lowered, count, edition);
+  return known->second;
+}
+
+const CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int count,
+                                                   std::string_view edition) {
   // prefixes[0] is the identifier, each next one drops the last component.
   std::string_view prefixes[kMaxComponents];
   prefixes[0] = lowered;
@@ -120,8 +132,9 @@ const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::strin
 }
 
 const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const char** message) {
-  for (const CachedFile& file : cache_) {
-    if (file.path != path) continue;
+  const auto [where, isNew] = cacheIndex_.try_emplace(path, cache_.size());
+  if (!isNew) {
+    const CachedFile& file = cache_[where->second];
     if (file.identifiers == nullptr && message != nullptr) *message = "File empty in cache";
     return file.identifiers;
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CXmlNode;
@@ -27,8 +28,14 @@ class MessageCatalog {
   MessageCatalog(const MessageCatalog&) = delete;
   MessageCatalog& operator=(const MessageCatalog&) = delete;
 
-  void SetLanguage(std::string_view language) { language_ = language; }
-  void SetCatalogFolder(std::string_view folder) { catalogFolder_ = folder; }
+  void SetLanguage(std::string_view language) {
+    language_ = language;
+    entries_.clear();
+  }
+  void SetCatalogFolder(std::string_view folder) {
+    catalogFolder_ = folder;
+    entries_.clear();
+  }
   void SetToolsFolder(std::string_view folder) { toolsFolder_ = folder; }
   const std::string& GetLanguage() const { return language_; }
   const std::string& GetToolsFolder() const { return toolsFolder_; }
@@ -62,11 +69,19 @@ class MessageCatalog {
   };
 
   const CXmlNode* FindCatalogEntry(std::string_view id, std::string_view edition);
+  // The files and entries tried for a valid identifier of `count` components, lower-cased.
+  const CXmlNode* SearchCatalogFiles(std::string_view lowered, int count,
+                                     std::string_view edition);
   const CXmlNode* LoadCatalogFile(const std::string& path, const char** message);
   const CXmlNode* FindIdentifier(const CXmlNode& identifiers, std::string_view id,
                                  std::string_view edition) const;
 
+  // Loaded files in the order first opened, and where each path lies among them.
   std::vector<CachedFile> cache_;
+  std::unordered_map<std::string, std::size_t> cacheIndex_;
+  // What each identifier and edition (lower-cased, "id\0edition") was found as: a file
+  // of thousands of lines names a few dozen identifiers, each looked up once.
+  std::unordered_map<std::string, const CXmlNode*> entries_;
   std::vector<CatalogParameter> parameters_;
   std::string language_ = "enu";
   std::string catalogFolder_ = "./";

@@ -43,9 +43,10 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 
 bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
   if (rest.empty() || size < 2) return false;
-  const std::size_t end = rest.find('\n');
-  std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
-  if (length > size - 1) length = size - 1;
+  // Only the piece that fits is searched: a long line is taken in many pieces.
+  const std::string_view piece = rest.substr(0, size - 1);
+  const std::size_t end = piece.find('\n');
+  const std::size_t length = end == std::string_view::npos ? piece.size() : end + 1;
   line.assign(rest.substr(0, length));
   rest.remove_prefix(length);
   return true;
