@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "conntest/diagnostic_file.h"
 #include "diagnostics/catalog_language.h"
@@ -47,13 +48,23 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
-// of the same value (what converting through 16-bit text gives on a UTF-8 system).
-std::string ValidUtf8(std::string_view text) {
-  if (platform::IsValidUtf8(text)) return std::string(text);
+// Text that is not valid UTF-8 made valid: sequences pass, a byte that forms none shows as
+// the character of the same value (what converting through 16-bit text gives on a UTF-8
+// system).
+std::string AsValidUtf8(std::string_view text) {
   std::u16string units;
   Utf8ToWide(units, text);
   return platform::Utf16ToUtf8(units);
+}
+
+// A trace line about the line's identifier and edition (the format takes them and the
+// line number); the texts are copied only when a line is traced.
+void TraceLineOf(const char* format, std::string_view id, std::string_view edition,
+                 int lineNumber) {
+  if (!g_traceEnabled) return;
+  const std::string idText(id);
+  const std::string editionText(edition);
+  TraceLog::Printf(3, format, idText.c_str(), editionText.c_str(), lineNumber);
 }
 
 // Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
@@ -123,7 +134,8 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
   const std::string_view stamp =
       colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
 
-  std::string name, value;
+  // Kept from line to line for their memory, as the parameters themselves are.
+  thread_local std::string name, value, expanded, shown;
   for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
     if (rest.front() == '"') rest.remove_prefix(1);
     const std::size_t quote = rest.find('"');
@@ -140,36 +152,28 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     catalog.AddParameter(name, value);
   }
 
-  const std::string idText(id);
-  const std::string editionText(edition);
-  std::string templateText;
-  if (catalog.GetCatalogString(id, edition, templateText) != 0) {
-    if (g_traceEnabled) {
-      TraceLog::Printf(3, "Unable to load id '%s', edition '%s', line %d", idText.c_str(),
-                       editionText.c_str(), lineNumber);
-    }
+  const std::optional<std::string_view> templateText = catalog.FindCatalogString(id, edition);
+  if (!templateText) {
+    TraceLineOf("Unable to load id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
   }
-  std::string expanded;
-  const int rc = ExpandTemplate(catalog, templateText, expanded);
+  const int rc = ExpandTemplate(catalog, *templateText, expanded);
   if (rc < 0) {
-    if (g_traceEnabled) {
-      TraceLog::Printf(3, "Fatal error rendering id '%s', edition '%s', line %d", idText.c_str(),
-                       editionText.c_str(), lineNumber);
-    }
+    TraceLineOf("Fatal error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
   }
-  if (rc > 0 && g_traceEnabled) {
-    TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
-                     editionText.c_str(), lineNumber);
-  }
+  if (rc > 0) TraceLineOf("Error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
   // The time stamp left-aligned in exactly nine columns, three spaces, the text.
-  std::string shown;
+  shown.clear();
   AppendShowingNul(shown, stamp.substr(0, kTimeColumns));
   if (shown.size() < kTimeColumns) shown.resize(kTimeColumns, ' ');
   shown += "   ";
   AppendShowingNul(shown, expanded);
-  return {rendered, platform::CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown))};
+  const std::size_t length =
+      platform::IsValidUtf8(shown)
+          ? platform::CopyCutAtCharacter(rendered, sizeof rendered, shown)
+          : platform::CopyCutAtCharacter(rendered, sizeof rendered, AsValidUtf8(shown));
+  return {rendered, length};
 }
 
 bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
@@ -187,9 +191,11 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
       platform::File::Open(path, platform::FileMode::ReadNoLinks);
   std::string content;
   if (!file || !file->ReadAll(kMaxDiagFileBytes, content)) return false;
+  // Rendered lines are about as long as the lines they come from.
+  text.reserve(content.size() + content.size() / 4);
   // A line longer than the buffer arrives in pieces, each rendered as a line of its own.
   std::string_view rest(content);
-  std::string piece;
+  std::string_view piece;
   int lineNumber = 0;
   while (platform::TakeLine(rest, kRenderedLineBuffer, piece)) {
     ++lineNumber;

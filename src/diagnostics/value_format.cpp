@@ -147,10 +147,16 @@ void FormatNumber(const platform::NumericConventions& conventions, std::string& 
 }
 
 void FormatNumber(const MessageCatalog& catalog, std::string& out, std::string_view value) {
-  platform::NumericConventions conventions;
-  {
+  // A rendering formats thousands of numbers in one language: its conventions are read
+  // once for as long as the language stays the same.
+  thread_local std::string language;
+  thread_local platform::NumericConventions conventions;
+  thread_local bool known = false;
+  if (!known || language != catalog.GetLanguage()) {
     platform::ThreadLocale locale(LocaleCode(catalog));
     conventions = platform::ThreadNumericConventions();
+    language = catalog.GetLanguage();
+    known = true;
   }
   FormatNumber(conventions, out, value);
 }

@@ -134,6 +134,17 @@ File::~File() {
 
 bool File::ReadAll(std::size_t maxBytes, std::string& content) {
   content.clear();
+  // Room for the size the file has now, so that a large file is not copied as it grows;
+  // reading still goes on to the end, wherever that is by then.
+  struct stat info {};
+  if (g_systemCalls.fstat(fd_, &info) == 0 && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
+    try {
+      content.reserve(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      return Failed(ENOMEM);
+    }
+  }
   char chunk[8192];
   for (;;) {
     const ssize_t got = g_systemCalls.read(fd_, chunk, sizeof chunk);
