@@ -119,7 +119,6 @@ int DecodeNameValue(std::string_view text, std::string& name, std::string& value
 }
 
 std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
-  thread_local char rendered[kRenderedLineBuffer];
   std::string_view rest = TrimEnd(line);
   catalog.ResetParameters();
 
@@ -169,11 +168,10 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
   if (shown.size() < kTimeColumns) shown.resize(kTimeColumns, ' ');
   shown += "   ";
   AppendShowingNul(shown, expanded);
-  const std::size_t length =
-      platform::IsValidUtf8(shown)
-          ? platform::CopyCutAtCharacter(rendered, sizeof rendered, shown)
-          : platform::CopyCutAtCharacter(rendered, sizeof rendered, AsValidUtf8(shown));
-  return {rendered, length};
+  if (!platform::IsValidUtf8(shown)) shown = AsValidUtf8(shown);
+  // The line is cut to the buffer's size where a character ends, and stays in `shown`.
+  shown.resize(platform::Utf8PrefixLength(shown, kRenderedLineBuffer - 1));
+  return shown;
 }
 
 bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
