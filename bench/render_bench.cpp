@@ -1,7 +1,11 @@
-// Rendering a 10,000-line diagnostic file with the shipped catalogs, in English and
-// German, as a share of the Working dialog's 500 ms refresh period (target: 0.1 or less).
+// Rendering a diagnostic file with the shipped catalogs, in English and German, in CPU time
+// per pass and as a share of the Working dialog's 500 ms refresh period (target: 0.1 or
+// less for 100,000 lines); and a file of one 15 MB line, per MB next to the lines' figure.
+//
+//   render_bench [lines]        (100,000 when not given)
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +19,10 @@
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kDefaultLines = 100000;
 constexpr int kPasses = 15;
 constexpr double kRefreshMs = 500.0;
+constexpr std::size_t kLongLineBytes = 15 << 20;
 
 // One request as the relay records it; the file repeats it.
 const char* const kRecord[] = {
@@ -45,9 +50,43 @@ const char* const kRecord[] = {
     "0 T:04:00:53 relay.request.finished - \"result=ok\" \"time=2026-12-13 04:00:53.398\"",
 };
 
+double CpuMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct PassTimes {
+  double best;
+  double median;
+  std::size_t renderedLines;
+};
+
+// Renders the file kPasses times as if it had just grown; false when rendering failed.
+bool Measure(ConnectionTest& test, const char* language, PassTimes& result) {
+  std::vector<double> times;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    test.SetLastSeenSize(0);
+    std::string text;
+    const double start = CpuMs();
+    if (!RenderDiagFileIn(test, CATALOG_FOLDER, language, text)) return false;
+    times.push_back(CpuMs() - start);
+    result.renderedLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  std::sort(times.begin(), times.end());
+  result.best = times.front();
+  result.median = times[times.size() / 2];
+  return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int lines = argc > 1 ? std::atoi(argv[1]) : kDefaultLines;
+  if (lines < 1) {
+    std::fprintf(stderr, "usage: render_bench [lines]\n");
+    return 2;
+  }
   // A machine root of its own, and a listener that the test connection reaches (the
   // system completes the connection; nothing needs to answer).
   char root[] = "/tmp/render_bench.XXXXXX";
@@ -64,40 +103,49 @@ int main() {
     std::fprintf(stderr, "no test connection\n");
     return 1;
   }
+  const std::string path =
+      std::string(root) + "/tmp/cvgh" + std::to_string(test.GetLocalPort()) + ".diag";
   std::string file;
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < lines; ++i) {
     file += kRecord[i % (sizeof kRecord / sizeof *kRecord)];
     file += "\n";
   }
-  std::ofstream(std::string(root) + "/tmp/cvgh" + std::to_string(test.GetLocalPort()) + ".diag",
-                std::ios::binary)
-      << file;
+  std::ofstream(path, std::ios::binary) << file;
+  const double fileMb = static_cast<double>(file.size()) / (1 << 20);
 
+  int status = 0;
   for (const char* language : {"ENU", "DEU"}) {
-    std::vector<double> times;
-    std::size_t renderedLines = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-      test.SetLastSeenSize(0);
-      std::string text;
-      const auto start = std::chrono::steady_clock::now();
-      if (!RenderDiagFileIn(test, CATALOG_FOLDER, language, text)) {
-        std::fprintf(stderr, "rendering failed\n");
-        return 1;
-      }
-      times.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
-      renderedLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    PassTimes times{};
+    if (!Measure(test, language, times)) {
+      std::fprintf(stderr, "rendering failed\n");
+      status = 1;
+      break;
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
     std::printf(
-        "%s: %d lines (%zu rendered) in %.1f ms (median of %d): %.3f of the %.0f ms refresh "
-        "period\n",
-        language, kLines, renderedLines, median, kPasses, median / kRefreshMs, kRefreshMs);
+        "%s: %d lines, %.1f MB (%zu rendered): %.1f ms CPU a pass (median of %d, best %.1f): "
+        "%.3f of the %.0f ms refresh period, %.2f ms per MB\n",
+        language, lines, fileMb, times.renderedLines, times.median, kPasses, times.best,
+        times.median / kRefreshMs, kRefreshMs, times.median / fileMb);
+  }
+
+  // One line of 15 MB: it arrives in pieces of the reader's buffer.
+  std::string longLine = kRecord[0];
+  longLine += " \"";
+  longLine.resize(kLongLineBytes - 2, 'x');
+  longLine += "\"\n";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << longLine;
+  PassTimes times{};
+  if (status == 0 && Measure(test, "ENU", times)) {
+    std::printf("ENU: one line of %.1f MB: %.1f ms CPU a pass (median of %d, best %.1f), %.2f ms "
+                "per MB\n",
+                static_cast<double>(kLongLineBytes) / (1 << 20), times.median, kPasses, times.best,
+                times.median / (static_cast<double>(kLongLineBytes) / (1 << 20)));
+  } else if (status == 0) {
+    std::fprintf(stderr, "rendering the long line failed\n");
+    status = 1;
   }
   test.ResetTest();
   platform::CloseSocketHandle(listener);
   std::filesystem::remove_all(root);
-  return 0;
+  return status;
 }

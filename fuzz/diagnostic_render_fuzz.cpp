@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   catalog->ResetParameters();
-  const char* rendered = RenderLine(*catalog, text, 1);
-  if (rendered != nullptr) FUZZ_CHECK(std::char_traits<char>::length(rendered) < 1 << 24);
+  const std::string_view rendered = RenderLine(*catalog, text, 1);
+  FUZZ_CHECK(rendered.size() < kRenderedLineBuffer);
+  FUZZ_CHECK(rendered.find('\0') == std::string_view::npos);
   catalog->ResetParameters();
   catalog->AddParameter("name", "value");
   std::string out;

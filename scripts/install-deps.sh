@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core at-spi2-core libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils tinyproxy apache2-utils
-  libpugixml-dev libtinyxml2-dev librapidxml-dev valgrind python3 locales
+  libpugixml-dev libtinyxml2-dev librapidxml-dev valgrind python3 locales tzdata
   lintian zsh fish systemd
   ansible-core ansible-lint
 )

@@ -56,8 +56,10 @@ bool GetDiagFileName(const ConnectionTest& test, char* buffer, unsigned size) {
 }
 
 bool DiagFileGrew(ConnectionTest& test, const char* path) {
-  // Opened without blocking and only as a regular file; the relay keeps writing meanwhile.
-  const std::unique_ptr<platform::File> file = platform::File::Open(path, platform::FileMode::Read);
+  // The name is predictable and the folder shared: only a regular file at that very name,
+  // opened without blocking, counts. The relay keeps writing meanwhile.
+  const std::unique_ptr<platform::File> file =
+      platform::OpenRegularFile(path, platform::FileMode::Read);
   if (!file) return false;
   const std::int64_t end = file->Size();
   // A size beyond the 32-bit field still counts as a size; it only stops telling growth.
@@ -82,10 +84,15 @@ bool WaitForDiagFile(ConnectionTest& test) {
 
 bool IsDiagFileBusy(const ConnectionTest& test) {
   char path[platform::kPathSize];
-  return GetDiagFileName(test, path, sizeof path) && platform::IsFileBusy(path);
+  return !test.GetDiagFileDropped() && GetDiagFileName(test, path, sizeof path) &&
+         platform::IsFileBusy(path);
 }
 
-bool DeleteDiagFile(const ConnectionTest& test) {
+bool DeleteDiagFile(ConnectionTest& test) {
   char path[platform::kPathSize];
-  return GetDiagFileName(test, path, sizeof path) && platform::DeleteFileAt(path);
+  if (!GetDiagFileName(test, path, sizeof path)) return false;
+  // Whether or not it goes (another user's file in the shared folder stays), nobody waits
+  // for it any more.
+  test.SetDiagFileDropped();
+  return platform::DeleteFileAt(path);
 }

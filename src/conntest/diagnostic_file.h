@@ -25,11 +25,14 @@ bool DiagFileGrew(ConnectionTest& test, const char* path);
 bool WaitForDiagFile(ConnectionTest& test);
 
 // True while the relay still writes the file: it holds an exclusive flock on it for as
-// long as it writes. No name or no file: false.
+// long as it writes. No name, no file, anything but a regular file at the name (a link
+// is not followed), or a file already deleted by DeleteDiagFile: false.
 bool IsDiagFileBusy(const ConnectionTest& test);
 
-// Removes the test's file; false when no name can be built or the removal failed. Linux
+// Removes the test's file; false when no name can be built or the removal failed. Either
+// way the busy test says no from then on: a file that cannot be removed (another user's,
+// in the shared temp folder, locked for ever) must not keep the renderer waiting. Linux
 // removes a file that another process still holds open (the relay still writing it): it
 // disappears from the folder at once and its space goes when the writer closes it, so
 // no removal at the next restart is needed.
-bool DeleteDiagFile(const ConnectionTest& test);
+bool DeleteDiagFile(ConnectionTest& test);

@@ -166,7 +166,10 @@ bool ConnectionTest::SendTestRequest() {
   // The local port only names the relay's diagnostic file; a test without one (every
   // exchange of the ping runner) spares the call.
   unsigned short port = 0;
-  if (diagnostic_ != 0 && platform::LocalPort(session_.GetSocket(), port)) localPort_ = port;
+  if (diagnostic_ != 0 && platform::LocalPort(session_.GetSocket(), port)) {
+    localPort_ = port;
+    diagFileDropped_ = false;
+  }
   failure_ = TestFailure::None;
   result_ = 1;
   return true;
@@ -254,6 +257,7 @@ void ConnectionTest::ResetTest() {
   if (GetDiagFileName(*this, diagFile, sizeof diagFile)) platform::DeleteFileAt(diagFile);
   localPort_ = 0;
   lastSeenSize_ = 0;
+  diagFileDropped_ = false;
   result_ = 0;
   failure_ = TestFailure::None;
   {

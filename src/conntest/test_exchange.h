@@ -88,6 +88,11 @@ class ConnectionTest {
   // thread that watches the file touches it.
   std::int32_t GetLastSeenSize() const { return lastSeenSize_; }
   void SetLastSeenSize(std::int32_t size) { lastSeenSize_ = size; }
+  // Set once the diagnostic file of the current connection was deleted (the dialog that
+  // showed it closed), so that nobody waits for its writer any more; cleared by the next
+  // connection and by ResetTest. Read and written by different threads.
+  bool GetDiagFileDropped() const { return diagFileDropped_.load(); }
+  void SetDiagFileDropped() { diagFileDropped_ = true; }
 
   // The characters of the last correct answer (empty before one arrived).
   const char* GetReturnedContent() const { return returnBuffer_ ? returnBuffer_.get() : ""; }
@@ -121,6 +126,7 @@ class ConnectionTest {
   std::atomic<std::uint32_t> localPort_{0};
   int diagnostic_ = 0;
   std::int32_t lastSeenSize_ = 0;
+  std::atomic<bool> diagFileDropped_{false};
   int sizeData_ = 0;
   int retDataSize_ = 0;
   CHTTPSession session_;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "conntest/diagnostic_file.h"
 #include "diagnostics/catalog_language.h"
@@ -46,15 +48,35 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// The text as valid UTF-8: sequences pass, a byte that forms none shows as the character
-// of the same value (what converting through 16-bit text gives on a UTF-8 system).
-std::string ValidUtf8(std::string_view text) {
-  if (platform::IsValidUtf8(text)) return std::string(text);
+// Text that is not valid UTF-8 made valid: sequences pass, a byte that forms none shows as
+// the character of the same value (what converting through 16-bit text gives on a UTF-8
+// system).
+std::string AsValidUtf8(std::string_view text) {
   std::u16string units;
   Utf8ToWide(units, text);
   return platform::Utf16ToUtf8(units);
 }
 
+// A trace line about the line's identifier and edition (the format takes them and the
+// line number); the texts are copied only when a line is traced.
+void TraceLineOf(const char* format, std::string_view id, std::string_view edition,
+                 int lineNumber) {
+  if (!g_traceEnabled) return;
+  const std::string idText(id);
+  const std::string editionText(edition);
+  TraceLog::Printf(3, format, idText.c_str(), editionText.c_str(), lineNumber);
+}
+
+// Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
+// text goes on to the dialog as a C string, which a NUL would end.
+void AppendShowingNul(std::string& out, std::string_view text) {
+  for (std::size_t nul; (nul = text.find('\0')) != std::string_view::npos;) {
+    out += text.substr(0, nul);
+    out += "&#x00;";
+    text.remove_prefix(nul + 1);
+  }
+  out += text;
+}
 
 // The folder of the running program with its trailing '/'; empty when unknown.
 std::string ProgramFolder() {
@@ -96,8 +118,7 @@ int DecodeNameValue(std::string_view text, std::string& name, std::string& value
   return 0;
 }
 
-const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
-  thread_local char rendered[kRenderedLineBuffer];
+std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber) {
   std::string_view rest = TrimEnd(line);
   catalog.ResetParameters();
 
@@ -105,14 +126,15 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
   const std::string_view stampField = NextField(rest);
   const std::string_view id = NextField(rest);
   std::string_view edition = NextField(rest);
-  if (edition.empty()) return nullptr;
+  if (edition.empty()) return {};
   if (edition == "-") edition = {};
   // A second field without ':' gives an empty time stamp.
   const std::size_t colon = stampField.find(':');
   const std::string_view stamp =
       colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
 
-  std::string name, value;
+  // Kept from line to line for their memory, as the parameters themselves are.
+  thread_local std::string name, value, expanded, shown;
   for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
     if (rest.front() == '"') rest.remove_prefix(1);
     const std::size_t quote = rest.find('"');
@@ -124,41 +146,32 @@ const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineN
         TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
                          lineNumber, name.c_str(), value.c_str(), message);
       }
-      return nullptr;
+      return {};
     }
     catalog.AddParameter(name, value);
   }
 
-  const std::string idText(id);
-  const std::string editionText(edition);
-  std::string templateText;
-  if (catalog.GetCatalogString(id, edition, templateText) != 0) {
-    if (g_traceEnabled) {
-      TraceLog::Printf(3, "Unable to load id '%s', edition '%s', line %d", idText.c_str(),
-                       editionText.c_str(), lineNumber);
-    }
-    return nullptr;
+  const std::optional<std::string_view> templateText = catalog.FindCatalogString(id, edition);
+  if (!templateText) {
+    TraceLineOf("Unable to load id '%s', edition '%s', line %d", id, edition, lineNumber);
+    return {};
   }
-  std::string expanded;
-  const int rc = ExpandTemplate(catalog, templateText, expanded);
+  const int rc = ExpandTemplate(catalog, *templateText, expanded);
   if (rc < 0) {
-    if (g_traceEnabled) {
-      TraceLog::Printf(3, "Fatal error rendering id '%s', edition '%s', line %d", idText.c_str(),
-                       editionText.c_str(), lineNumber);
-    }
-    return nullptr;
+    TraceLineOf("Fatal error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
+    return {};
   }
-  if (rc > 0 && g_traceEnabled) {
-    TraceLog::Printf(3, "Error rendering id '%s', edition '%s', line %d", idText.c_str(),
-                     editionText.c_str(), lineNumber);
-  }
+  if (rc > 0) TraceLineOf("Error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
   // The time stamp left-aligned in exactly nine columns, three spaces, the text.
-  std::string shown(stamp.substr(0, kTimeColumns));
-  shown.resize(kTimeColumns, ' ');
+  shown.clear();
+  AppendShowingNul(shown, stamp.substr(0, kTimeColumns));
+  if (shown.size() < kTimeColumns) shown.resize(kTimeColumns, ' ');
   shown += "   ";
-  shown += expanded;
-  platform::CopyCutAtCharacter(rendered, sizeof rendered, ValidUtf8(shown));
-  return rendered;
+  AppendShowingNul(shown, expanded);
+  if (!platform::IsValidUtf8(shown)) shown = AsValidUtf8(shown);
+  // The line is cut to the buffer's size where a character ends, and stays in `shown`.
+  shown.resize(platform::Utf8PrefixLength(shown, kRenderedLineBuffer - 1));
+  return shown;
 }
 
 bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
@@ -170,15 +183,22 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
   catalog.SetCatalogFolder(folder);
   catalog.SetToolsFolder(folder);
   catalog.SetLanguage(language);
+  // Opened as the growth test opens it: a link or a FIFO planted at the predictable name in
+  // the shared folder is refused, never followed or waited on.
+  const std::unique_ptr<platform::File> file =
+      platform::OpenRegularFile(path, platform::FileMode::Read);
   std::string content;
-  if (!platform::ReadWholeFile(path, kMaxDiagFileBytes, content)) return false;
+  if (!file || !file->ReadAll(kMaxDiagFileBytes, content)) return false;
+  // Rendered lines are about as long as the lines they come from.
+  text.reserve(content.size() + content.size() / 4);
   // A line longer than the buffer arrives in pieces, each rendered as a line of its own.
   std::string_view rest(content);
-  std::string piece;
+  std::string_view piece;
   int lineNumber = 0;
   while (platform::TakeLine(rest, kRenderedLineBuffer, piece)) {
     ++lineNumber;
-    if (const char* rendered = RenderLine(catalog, piece, lineNumber)) {
+    const std::string_view rendered = RenderLine(catalog, piece, lineNumber);
+    if (!rendered.empty()) {
       text += rendered;
       text += "\r\n";
     }

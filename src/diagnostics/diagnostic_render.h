@@ -25,9 +25,11 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
                       std::string& text);
 
 // Renders one line (white space at its end is ignored). The rendered line lives in a
-// buffer of the calling thread until its next call; null when the line yields nothing
-// (the trace log says why, naming `lineNumber`).
-const char* RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber);
+// buffer of the calling thread until its next call; empty when the line yields nothing
+// (the trace log says why, naming `lineNumber`); a rendered line never is, it has its time
+// columns. A NUL byte in a value shows as "&#x00;", the way XML escaping shows the other
+// control characters, and never ends the line early.
+std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int lineNumber);
 
 // Splits "name = value" (white space around both trimmed) and decodes the XML-escaped
 // value. 0, or 1 with `message` saying why (empty for a malformed reference in the value).

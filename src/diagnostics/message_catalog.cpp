@@ -29,13 +29,18 @@ MessageCatalog::~MessageCatalog() = default;
 
 int MessageCatalog::GetCatalogString(std::string_view id, std::string_view edition,
                                      std::string& text) {
-  text.clear();
+  const std::optional<std::string_view> found = FindCatalogString(id, edition);
+  text.assign(found.value_or(std::string_view()));
+  return found ? 0 : 1;
+}
+
+std::optional<std::string_view> MessageCatalog::FindCatalogString(std::string_view id,
+                                                                  std::string_view edition) {
   const CXmlNode* entry = FindCatalogEntry(id, edition);
   if (entry == nullptr || (entry->GetName() != "string" && entry->GetName() != "category")) {
-    return 1;
+    return std::nullopt;
   }
-  text = entry->GetValue();
-  return 0;
+  return entry->GetValue();
 }
 
 int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
@@ -57,6 +62,8 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
 }
 
 void MessageCatalog::ClearCache() {
+  entries_.clear();
+  cacheIndex_.clear();
   cache_.clear();
   edition_.clear();
 }
@@ -68,27 +75,46 @@ std::vector<std::string> MessageCatalog::CachedFiles() const {
 }
 
 void MessageCatalog::AddParameter(std::string_view name, std::string_view value) {
-  parameters_.push_back(CatalogParameter{std::string(name), std::string(value)});
+  if (parameterCount_ == parameters_.size()) parameters_.emplace_back();
+  CatalogParameter& parameter = parameters_[parameterCount_++];
+  parameter.name.assign(name);
+  parameter.value.assign(value);
   if (platform::EqualsNoCase(name, "alert_edition")) edition_ = value;
 }
 
 void MessageCatalog::ResetParameters() {
-  parameters_.clear();
+  parameterCount_ = 0;
   edition_.clear();
 }
 
 const CatalogParameter* MessageCatalog::FindParameter(std::string_view name) const {
-  for (const CatalogParameter& parameter : parameters_) {
+  for (const CatalogParameter& parameter : GetParameters()) {
     if (platform::EqualsNoCase(parameter.name, name)) return &parameter;
   }
   return nullptr;
 }
 
 const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::string_view edition) {
+  // Longer identifiers are invalid; shorter ones are copied whole.
+  if (id.size() > kMaxIdentifierCopy) return nullptr;
+  // The key: the identifier and the edition, lower-cased. What it was found as (nothing,
+  // for an invalid identifier) is known after its first lookup.
+  key_.resize(id.size() + 1 + edition.size());
+  char* next = key_.data();
+  for (const char c : id) *next++ = platform::LowerAscii(c);
+  *next++ = '\0';
+  for (const char c : edition) *next++ = platform::LowerAscii(c);
+  if (const auto known = entries_.find(key_); known != entries_.end()) return known->second;
   const int count = ValidateIdentifier(id);
-  if (count < 1 || count > kMaxComponents) return nullptr;
-  std::string lowered(id.substr(0, kMaxIdentifierCopy));
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), platform::LowerAscii);
+  const CXmlNode* entry = count < 1 || count > kMaxComponents
+                              ? nullptr
+                              : SearchCatalogFiles(std::string(key_, 0, id.size()), count, edition);
+  entries_.emplace(key_, entry);
+  return entry;
+}
+
+const CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int count,
+                                                   std::string_view edition) {
   // prefixes[0] is the identifier, each next one drops the last component.
   std::string_view prefixes[kMaxComponents];
   prefixes[0] = lowered;
@@ -120,8 +146,9 @@ const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::strin
 }
 
 const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const char** message) {
-  for (const CachedFile& file : cache_) {
-    if (file.path != path) continue;
+  const auto [where, isNew] = cacheIndex_.try_emplace(path, cache_.size());
+  if (!isNew) {
+    const CachedFile& file = cache_[where->second];
     if (file.identifiers == nullptr && message != nullptr) *message = "File empty in cache";
     return file.identifiers;
   }

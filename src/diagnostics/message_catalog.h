@@ -9,8 +9,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CXmlNode;
@@ -27,8 +30,14 @@ class MessageCatalog {
   MessageCatalog(const MessageCatalog&) = delete;
   MessageCatalog& operator=(const MessageCatalog&) = delete;
 
-  void SetLanguage(std::string_view language) { language_ = language; }
-  void SetCatalogFolder(std::string_view folder) { catalogFolder_ = folder; }
+  void SetLanguage(std::string_view language) {
+    language_ = language;
+    entries_.clear();
+  }
+  void SetCatalogFolder(std::string_view folder) {
+    catalogFolder_ = folder;
+    entries_.clear();
+  }
   void SetToolsFolder(std::string_view folder) { toolsFolder_ = folder; }
   const std::string& GetLanguage() const { return language_; }
   const std::string& GetToolsFolder() const { return toolsFolder_; }
@@ -37,6 +46,10 @@ class MessageCatalog {
 
   // 0 with `text` set to the template of a "string" or "category" entry, 1 not found.
   int GetCatalogString(std::string_view id, std::string_view edition, std::string& text);
+  // The same template without a copy: it lives as long as the catalog's cache. Null when
+  // not found.
+  std::optional<std::string_view> FindCatalogString(std::string_view id,
+                                                    std::string_view edition);
   // 0 with the "alert" entry's "name" attribute and the text of its "detail" child
   // (empty without one), 1 not found.
   int GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
@@ -52,7 +65,9 @@ class MessageCatalog {
   void ResetParameters();
   // The first parameter of that name (letter case ignored), or null.
   const CatalogParameter* FindParameter(std::string_view name) const;
-  const std::vector<CatalogParameter>& GetParameters() const { return parameters_; }
+  std::span<const CatalogParameter> GetParameters() const {
+    return {parameters_.data(), parameterCount_};
+  }
 
  private:
   struct CachedFile {
@@ -62,12 +77,24 @@ class MessageCatalog {
   };
 
   const CXmlNode* FindCatalogEntry(std::string_view id, std::string_view edition);
+  // The files and entries tried for a valid identifier of `count` components, lower-cased.
+  const CXmlNode* SearchCatalogFiles(std::string_view lowered, int count,
+                                     std::string_view edition);
   const CXmlNode* LoadCatalogFile(const std::string& path, const char** message);
   const CXmlNode* FindIdentifier(const CXmlNode& identifiers, std::string_view id,
                                  std::string_view edition) const;
 
+  // Loaded files in the order first opened, and where each path lies among them.
   std::vector<CachedFile> cache_;
+  std::unordered_map<std::string, std::size_t> cacheIndex_;
+  // What each identifier and edition (lower-cased, "id\0edition") was found as: a file
+  // of thousands of lines names a few dozen identifiers, each looked up once.
+  std::unordered_map<std::string, const CXmlNode*> entries_;
+  std::string key_;  // the lookup's key, kept for its memory
+  // The parameters are the first parameterCount_; the strings after them keep their
+  // memory for the next line's parameters (a file has thousands of lines).
   std::vector<CatalogParameter> parameters_;
+  std::size_t parameterCount_ = 0;
   std::string language_ = "enu";
   std::string catalogFolder_ = "./";
   std::string toolsFolder_ = "./";

@@ -1,8 +1,8 @@
 // Expansion of catalog templates with their parameter references.
 #include "diagnostics/template_expansion.h"
 
-#include <deque>
-#include <vector>
+#include <array>
+#include <forward_list>
 
 #include "diagnostics/message_catalog.h"
 #include "diagnostics/tool_runner.h"
@@ -39,6 +39,15 @@ char ClosingBracket(char open) {
     default:
       return '\0';
   }
+}
+
+// The first place of `a` or `b` in `text` at or after `from`, or npos. (find_first_of
+// looks each character up in the set with a call.)
+std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b) return i;
+  }
+  return std::string_view::npos;
 }
 
 // A template being expanded, with where the scan stands in it; the output saved when a
@@ -158,14 +167,15 @@ int Expansion::Run(std::string_view text) {
   out_.clear();
   out_.reserve(3 * text.size());
   // Nested templates live here until the expansion ends: the contexts point into them.
-  std::deque<std::string> nestedTexts;
-  std::vector<Context> stack;
-  stack.push_back(Context{text, 0, false, {}});
+  // (Neither this nor the stack takes memory before a template nests: most never do.)
+  std::forward_list<std::string> nestedTexts;
+  std::array<Context, kMaxOpenContexts + 2> stack;
+  std::size_t open = 0;
+  stack[open++] = Context{text, 0, false, {}};
   std::size_t scanned = 0;
   int error = 0;
-  while (!stack.empty()) {
-    Context context = std::move(stack.back());
-    stack.pop_back();
+  while (open > 0) {
+    Context context = std::move(stack[--open]);
     if (context.escape) {
       std::string escaped;
       XmlEncode(escaped, out_, XML_ENCODE_HIGH_BYTES);
@@ -174,13 +184,21 @@ int Expansion::Run(std::string_view text) {
     std::string_view current = context.text;
     std::size_t at = context.position;
     for (;;) {
-      if (stack.size() > kMaxOpenContexts) return -1;
+      if (open > kMaxOpenContexts) return -1;
       if (out_.size() > kMaxExpandedText || scanned > kMaxScannedText) return -1;
       if (at >= current.size()) break;
-      const char c = current[at];
+      // Ordinary characters up to the next '%' are copied as one run.
+      const std::size_t percent = current.find('%', at);
+      const std::size_t runEnd = percent == std::string_view::npos ? current.size() : percent;
+      if (runEnd > at) {
+        out_.append(current.substr(at, runEnd - at));
+        scanned += runEnd - at;
+        at = runEnd;
+        continue;
+      }
       ++scanned;
-      if (c != '%' || at + 1 == current.size()) {
-        out_ += c;
+      if (at + 1 == current.size()) {
+        out_ += '%';
         ++at;
         continue;
       }
@@ -207,10 +225,10 @@ int Expansion::Run(std::string_view text) {
         case Step::Nested:
           break;
       }
-      stack.push_back(Context{current, at, escape, escape ? std::move(out_) : std::string()});
+      stack[open++] = Context{current, at, escape, escape ? std::move(out_) : std::string()};
       if (escape) out_.clear();
-      nestedTexts.push_back(std::move(nested));
-      current = nestedTexts.back();
+      nestedTexts.push_front(std::move(nested));
+      current = nestedTexts.front();
       at = 0;
     }
   }
@@ -225,14 +243,18 @@ std::size_t ParseReference(std::string_view text, std::size_t position,
   reference = TemplateReference{};
   std::size_t at = position;
   while (at < text.size() && IsTemplateSpace(text[at])) ++at;
-  const std::size_t nameEnd = text.find_first_of(":%", at);
+  const std::size_t nameEnd = FindEither(text, at, ':', '%');
   if (nameEnd == std::string_view::npos) return kMalformed;
   reference.name = Trimmed(text.substr(at, nameEnd - at));
   if (text[nameEnd] == '%') return nameEnd + 1;
 
   at = nameEnd + 1;
   while (at < text.size() && IsTemplateSpace(text[at])) ++at;
-  const std::size_t typeEnd = text.find_first_of("%([{<", at);
+  std::size_t typeEnd = at;
+  while (typeEnd < text.size() && text[typeEnd] != '%' && ClosingBracket(text[typeEnd]) == '\0') {
+    ++typeEnd;
+  }
+  if (typeEnd == text.size()) typeEnd = std::string_view::npos;
   if (typeEnd == std::string_view::npos) return kMalformed;
   reference.type = Trimmed(text.substr(at, typeEnd - at));
   if (text[typeEnd] == '%') return typeEnd + 1;

@@ -4,12 +4,10 @@
 #include "diagnostics/message_catalog.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/unicode_text.h"
 #include "xml/xml_text.h"
 
 namespace {
-
-// More output than a rendered line can show is not kept.
-constexpr std::size_t kMaxToolOutput = 64 * 1024;
 
 constexpr const char* kShell = "/bin/sh";
 
@@ -48,5 +46,13 @@ int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view na
 }
 
 int RunAndCapture(std::string& out, const std::vector<std::string>& arguments) {
-  return platform::RunCaptured(arguments, kToolWaitMs, kMaxToolOutput, out) ? 0 : 1;
+  // A few bytes past the limit tell whether the cut falls inside a character.
+  constexpr std::size_t kLongestCharacter = 4;
+  std::string output;
+  if (!platform::RunCaptured(arguments, kToolWaitMs, kMaxToolOutput + kLongestCharacter - 1,
+                             output)) {
+    return 1;
+  }
+  out.append(output, 0, platform::Utf8PrefixLength(output, kMaxToolOutput));
+  return 0;
 }

@@ -44,6 +44,13 @@ int DaysInMonth(int year, int month) {
   }
 }
 
+// 0 for 1 January.
+int DayOfYear(const ParsedDate& date) {
+  int days = date.day - 1;
+  for (int month = 1; month < date.month; ++month) days += DaysInMonth(date.year, month);
+  return days;
+}
+
 // The switch to the catalog's locale: the canonical code of its language.
 const char* LocaleCode(const MessageCatalog& catalog) {
   return CanonicalLanguage(catalog.GetLanguage());
@@ -91,42 +98,67 @@ int ParseDateTime(std::string_view text, ParsedDate& date) {
   return 0;
 }
 
-void FormatNumber(const MessageCatalog& catalog, std::string& out, std::string_view value) {
-  platform::NumericConventions conventions;
-  {
-    platform::ThreadLocale locale(LocaleCode(catalog));
-    conventions = platform::ThreadNumericConventions();
-  }
-  const std::string point = conventions.decimalPoint.empty() ? "." : conventions.decimalPoint;
-  const std::string separator =
-      conventions.thousandsSeparator.empty() ? "," : conventions.thousandsSeparator;
-  const std::string grouping = conventions.grouping.empty() ? "\3" : conventions.grouping;
+void FormatNumber(const platform::NumericConventions& conventions, std::string& out,
+                  std::string_view value) {
+  const std::string_view point =
+      conventions.decimalPoint.empty() ? std::string_view(".") : conventions.decimalPoint;
+  const std::string_view separator = conventions.thousandsSeparator.empty()
+                                         ? std::string_view(",")
+                                         : conventions.thousandsSeparator;
+  const std::string_view grouping =
+      conventions.grouping.empty() ? std::string_view("\3") : conventions.grouping;
 
+  out.clear();
+  // A leading sign is no digit: it stays in front of the groups.
+  if (!value.empty() && (value[0] == '-' || value[0] == '+')) {
+    out += value[0];
+    value.remove_prefix(1);
+  }
   const std::size_t dot = value.rfind('.');
   const std::string_view integer = value.substr(0, dot);
-  // Group sizes from the right: the grouping bytes in turn, then the first one again; a
-  // first size of 0 (or CHAR_MAX, C's "no more grouping") means none at all.
+  // Group sizes from the right: the grouping bytes in turn; once they run out (or one is
+  // 0 or CHAR_MAX) the first size again for every further group. A first size of 0 (or
+  // CHAR_MAX, C's "no more grouping") means no grouping at all.
+  const auto usable = [](int size) { return size > 0 && size != CHAR_MAX; };
+  const int first = static_cast<unsigned char>(grouping[0]);
   std::string reversed;
   std::size_t groupIndex = 0;
-  int groupSize = static_cast<unsigned char>(grouping[0]);
+  bool ranOut = false;
+  int groupSize = first;
   int inGroup = 0;
-  const bool grouped = groupSize > 0 && groupSize != CHAR_MAX;
   for (std::size_t i = integer.size(); i-- > 0;) {
-    if (grouped && inGroup == groupSize) {
+    if (usable(first) && inGroup == groupSize) {
       reversed.append(separator.rbegin(), separator.rend());
       inGroup = 0;
-      if (++groupIndex >= grouping.size()) groupIndex = 0;
-      const int next = static_cast<unsigned char>(grouping[groupIndex]);
-      groupSize = next > 0 && next != CHAR_MAX ? next : static_cast<unsigned char>(grouping[0]);
+      const int next = ++groupIndex < grouping.size()
+                           ? static_cast<unsigned char>(grouping[groupIndex])
+                           : first;
+      ranOut = ranOut || !usable(next) || groupIndex >= grouping.size();
+      groupSize = ranOut ? first : next;
     }
     reversed += integer[i];
     ++inGroup;
   }
-  out.assign(reversed.rbegin(), reversed.rend());
+  out.append(reversed.rbegin(), reversed.rend());
   if (dot != std::string_view::npos) {
     out += point;
     out += value.substr(dot + 1);
   }
+}
+
+void FormatNumber(const MessageCatalog& catalog, std::string& out, std::string_view value) {
+  // A rendering formats thousands of numbers in one language: its conventions are read
+  // once for as long as the language stays the same.
+  thread_local std::string language;
+  thread_local platform::NumericConventions conventions;
+  thread_local bool known = false;
+  if (!known || language != catalog.GetLanguage()) {
+    platform::ThreadLocale locale(LocaleCode(catalog));
+    conventions = platform::ThreadNumericConventions();
+    language = catalog.GetLanguage();
+    known = true;
+  }
+  FormatNumber(conventions, out, value);
 }
 
 void FormatDate(const MessageCatalog& catalog, std::string& out, std::string_view value,
@@ -141,9 +173,9 @@ void FormatDate(const MessageCatalog& catalog, std::string& out, std::string_vie
   char text[kMaxDateText];
   platform::ThreadLocale locale(LocaleCode(catalog));
   // The runtime locales are UTF-8: the text needs no conversion.
-  if (platform::FormatCalendarTime(
-          {date.year, date.month, date.day, date.hour, date.minute, date.second}, pattern.c_str(),
-          text, sizeof text)) {
+  if (platform::FormatCalendarTime({date.year, date.month, date.day, date.hour, date.minute,
+                                    date.second, date.dayOfWeek, DayOfYear(date)},
+                                   pattern.c_str(), text, sizeof text)) {
     out.assign(text);
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale.h"
+
 class MessageCatalog;
 
 struct ParsedDate {
@@ -18,9 +20,13 @@ struct ParsedDate {
 int ParseDateTime(std::string_view text, ParsedDate& date);
 
 // The value with the locale's thousands separator between digit groups and its decimal
-// point for the last '.'; the characters themselves are not checked. Defaults where the
-// locale has none: ".", "," and groups of 3.
+// point for the last '.'; a leading '-' or '+' stays in front of the groups, the other
+// characters are not checked. Defaults where the locale has none: ".", "," and groups of 3.
 void FormatNumber(const MessageCatalog& catalog, std::string& out, std::string_view value);
+// The same with the numeric conventions given (the grouping bytes in turn from the right,
+// then the first size again).
+void FormatNumber(const platform::NumericConventions& conventions, std::string& out,
+                  std::string_view value);
 
 // A date value formatted with strftime (`format`, "%c" when empty) in the catalog's
 // locale, as UTF-8; a value that is no valid date, or not in the years 1900 to 2037,

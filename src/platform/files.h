@@ -91,7 +91,8 @@ bool CreateFolder(const char* path);
 // Linux has no share modes: the writer of a file that others watch (the diagnostic file
 // of a test) holds an exclusive flock on it for as long as it writes.
 // True while such a lock is held, by any process or by another open of this one; false
-// when the file is free or cannot be opened.
+// when the file is free or cannot be opened. Opened as OpenRegularFile opens: a FIFO,
+// a folder or a symbolic link at the path is never busy and never blocks the test.
 bool IsFileBusy(const char* path);
 
 // The writer's side: an exclusive flock on the file, held until the object goes.

@@ -43,13 +43,15 @@ struct NumericConventions {
 };
 NumericConventions ThreadNumericConventions();
 
-// A calendar time in local time.
+// A calendar time in local time, shown as given: the weekday (0 Sunday) and the day of
+// the year (0 for 1 January) come with it, never from normalising the fields, so a time
+// that the local clock skips (a daylight-saving gap) is still shown as written.
 struct CalendarFields {
-  int year, month, day, hour, minute, second;
+  int year, month, day, hour, minute, second, weekday, yearDay;
 };
-// Formats the time with strftime in the calling thread's locale into `buffer`. False when
-// the time cannot be converted (its weekday, time zone) or the text is empty or does not
-// fit `size`.
+// Formats the time with strftime in the calling thread's locale into `buffer`; the time
+// zone that %Z and %z show is the local one at that time (asked once per hour of local
+// time and TZ setting, and kept). False when the text is empty or does not fit `size`.
 bool FormatCalendarTime(const CalendarFields& time, const char* format, char* buffer,
                         std::size_t size);
 

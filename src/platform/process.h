@@ -4,9 +4,10 @@
 // Linux choices: a program is started with an argument vector, never through a shell
 // command line, so each argument arrives exactly as given (no quoting rules). Its
 // standard input is an empty pipe, its standard output and error one pipe back to the
-// caller. A program still running when the wait ends is ended (SIGKILL to its process
-// group, so helpers it started go too) and reaped at once: no zombie and no stray
-// process outlives the call.
+// caller. When it ends or the wait ends, its process group is sent SIGKILL (helpers it
+// started go too, and a program still running ends), and only then is it reaped: until
+// then its group's number cannot belong to another group. No zombie and no stray process
+// outlives the call.
 #pragma once
 
 #include <string>

@@ -19,10 +19,6 @@ std::string TrimmedText(std::string_view text) {
   return std::string(text);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   // Names compared mostly come in the same letter case (a header name, a tag): one memcmp
@@ -56,13 +52,20 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
   return std::string_view::npos;
 }
 
-bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
+bool TakeLine(std::string_view& rest, std::size_t size, std::string_view& line) {
   if (rest.empty() || size < 2) return false;
-  const std::size_t end = rest.find('\n');
-  std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
-  if (length > size - 1) length = size - 1;
-  line.assign(rest.substr(0, length));
-  rest.remove_prefix(length);
+  // Only the piece that fits is searched: a long line is taken in many pieces.
+  const std::string_view piece = rest.substr(0, size - 1);
+  const std::size_t end = piece.find('\n');
+  line = piece.substr(0, end == std::string_view::npos ? piece.size() : end + 1);
+  rest.remove_prefix(line.size());
+  return true;
+}
+
+bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
+  std::string_view taken;
+  if (!TakeLine(rest, size, taken)) return false;
+  line.assign(taken);
   return true;
 }
 

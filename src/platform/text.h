@@ -25,9 +25,8 @@ bool CopyBounded(char (&out)[N], const char* text) {
   return CopyBounded(out, N, text);
 }
 
-constexpr bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// Space, tab, line feed, vertical tab, form feed and carriage return (9 to 13).
+constexpr bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // `text` without leading and trailing white space.
 std::string TrimmedText(std::string_view text);
@@ -36,10 +35,13 @@ inline char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 // True when `text` begins with `prefix`, letter case ignored.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Inline: most comparisons end at the sizes, and that test should cost no call.
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
 
 // The first place of `needle` in `text` at or after `from`, letter case ignored, or npos.
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
@@ -47,5 +49,7 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 // Takes the next line off `rest` as fgets reads one into a buffer of `size` bytes: up to
 // and including the next '\n', but at most size - 1 bytes. False when `rest` is empty.
 bool TakeLine(std::string_view& rest, std::size_t size, std::string& line);
+// The same, the line viewed where it lies in `rest`'s text.
+bool TakeLine(std::string_view& rest, std::size_t size, std::string_view& line);
 
 }  // namespace platform

@@ -25,6 +25,15 @@ void AppendUtf8(std::uint32_t codePoint, std::string& out) {
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Most text is ASCII: eight bytes with no high bit pass at once.
+    std::uint64_t word;
+    if (text.size() - i >= sizeof word) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     std::uint32_t codePoint = 0;

@@ -9,6 +9,40 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "xml/xml_node.h"
+#include "xml/xml_text.h"
+
+namespace {
+
+bool HasAncestorNamed(const CXmlNode& element, std::string_view name) {
+  for (const CXmlNode* node = &element; node != nullptr; node = node->GetParent()) {
+    if (node->GetType() == XML_ELEMENT && platform::EqualsNoCase(node->GetName(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the "<" at `lt` in `text` starts "<" + name or "</" + name, followed by a
+// space, "/" or ">", for the name of `element` or of an element above it. (The parser's
+// own test reads whole words past its text, which only its padded copy allows.)
+bool StartsTagPattern(std::string_view text, std::size_t lt, const CXmlNode& element) {
+  for (const CXmlNode* node = &element; node != nullptr; node = node->GetParent()) {
+    if (node->GetType() != XML_ELEMENT) continue;
+    const std::string_view name = node->GetName();
+    for (std::size_t nameAt = lt + 1; nameAt <= lt + 2; ++nameAt) {
+      if (nameAt == lt + 2 && (nameAt > text.size() || text[lt + 1] != '/')) break;
+      const std::size_t after = nameAt + name.size();
+      if (after < text.size() &&
+          (text[after] == ' ' || text[after] == '/' || text[after] == '>') &&
+          platform::EqualsNoCase(text.substr(nameAt, name.size()), name)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 // Writing goes through a buffer on the stack into the string in large appends: most
 // pieces are a few bytes, and appending each to the string would cost more than its bytes.
@@ -49,16 +83,31 @@ class XmlOutput {
     for (int i = 0; i < count; ++i) *this += '\t';
   }
 
-  // A value that holds "]]>" cannot sit in one CDATA section: the section is closed after
-  // "]]" and a new one starts with ">".
-  void CData(std::string_view value) {
-    *this += "<![CDATA[";
-    for (std::size_t split; (split = value.find("]]>")) != std::string_view::npos;) {
-      *this += value.substr(0, split + 2);
-      *this += "]]><![CDATA[";
-      value.remove_prefix(split + 2);
+  // The text of `element` (a CDATA element) as CDATA sections that the parser reads back
+  // as the same text. A value that holds "]]>" cannot sit in one section: the section is
+  // closed after "]]" and a new one starts with ">". The parser finds an element's end
+  // tag by searching the raw text, sections included, for the patterns of its name and of
+  // its ancestors' names: a section is also closed right after a "<" that starts such a
+  // pattern. A NUL byte ends the text for the parser, and a name "]]" would turn that
+  // split itself into a pattern: such a text is written escaped instead.
+  void CData(std::string_view value, const CXmlNode& element) {
+    if (value.find('\0') != std::string_view::npos || HasAncestorNamed(element, "]]")) {
+      std::string escaped;
+      XmlEncode(escaped, value, XML_ENCODE_TEXT);
+      *this += escaped;
+      return;
     }
-    *this += value;
+    *this += "<![CDATA[";
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      const bool endsSection = value[at] == ']' && value.compare(at, 3, "]]>") == 0;
+      if (!endsSection && !(value[at] == '<' && StartsTagPattern(value, at, element))) continue;
+      const std::size_t cut = endsSection ? at + 2 : at + 1;
+      *this += value.substr(written, cut - written);
+      *this += "]]><![CDATA[";
+      written = cut;
+    }
+    *this += value.substr(written);
     *this += "]]>";
   }
 
@@ -150,7 +199,7 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
       }
       if (onLines) out.Tabs(depth - 1);
       if (isCData_ && !GetValue().empty()) {
-        out.CData(value_.View());
+        out.CData(value_.View(), *this);
       } else {
         out += encodedValue_.View();
       }

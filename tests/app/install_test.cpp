@@ -110,11 +110,11 @@ TEST_F(InstallTest, InstalledCatalogsRenderInBothLanguages) {
     MessageCatalog catalog;
     catalog.SetCatalogFolder(Installed("lib/gatewright/"));
     catalog.SetLanguage(c.language);
-    const char* rendered = RenderLine(
+    const std::string_view rendered = RenderLine(
         catalog,
         "1 T:12:00:01 internal.httpbase.http.connectfailed - \"addr=127.0.0.1:9592\" \"errno=111\"",
         1);
-    ASSERT_NE(rendered, nullptr) << c.language;
+    ASSERT_FALSE(rendered.empty()) << c.language;
     EXPECT_EQ(std::string(rendered), c.rendered);
     for (const std::string& file : catalog.CachedFiles()) {
       EXPECT_EQ(file.rfind(Installed("lib/gatewright/"), 0), 0u) << file;

@@ -3,7 +3,9 @@
 #include "conntest/diagnostic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -114,6 +116,43 @@ TEST_F(DiagnosticFile, DeleteRemovesTheFileEvenWhileTheWriterHoldsIt) {
   EXPECT_FALSE(DeleteDiagFile(test_));  // nothing left to remove
   writer.reset();
   EXPECT_FALSE(machine_.Exists(relative_));
+}
+
+TEST_F(DiagnosticFile, AFifoOrALinkAtItsNameIsNeitherReadNorWaitedOn) {
+  // The name is predictable and the temp folder shared: another user may plant anything.
+  machine_.WriteFile("secret", "0 T:1 a.b -\n");
+  std::unique_ptr<platform::FileWriterLock> writer =
+      platform::FileWriterLock::Acquire(machine_.Path("secret").c_str());
+  ASSERT_NE(writer, nullptr);
+  const std::string planted[] = {"fifo", "link"};
+  for (const std::string& kind : planted) {
+    std::filesystem::remove(path_);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(path_.c_str(), 0666), 0);
+    } else {
+      std::filesystem::create_symlink(machine_.Path("secret"), path_);
+    }
+    EXPECT_FALSE(DiagFileGrew(test_, path_.c_str())) << kind;
+    EXPECT_FALSE(IsDiagFileBusy(test_)) << kind;  // a blocking open would hang here
+    bool seen = true;
+    EXPECT_EQ(CountPausesOf(WaitForDiagFile, seen), 50) << kind;
+    EXPECT_FALSE(seen) << kind;
+  }
+}
+
+TEST_F(DiagnosticFile, AFileThatCannotBeDeletedIsNoLongerBusyOnceDeleted) {
+  std::unique_ptr<platform::FileWriterLock> writer =
+      platform::FileWriterLock::Acquire(path_.c_str());
+  ASSERT_NE(writer, nullptr);
+  {
+    // Another user's file in the sticky temp folder: ours to read, not to remove.
+    platform::SystemCallOverride refuse(platform::g_systemCalls.unlink,
+                                        [](const char*) { return errno = EPERM, -1; });
+    EXPECT_TRUE(IsDiagFileBusy(test_));
+    EXPECT_FALSE(DeleteDiagFile(test_));
+  }
+  EXPECT_TRUE(machine_.Exists(relative_));
+  EXPECT_FALSE(IsDiagFileBusy(test_));  // the dialog closed: nobody waits for it any more
 }
 
 TEST_F(DiagnosticFile, ATestWithoutTheFlagHasNoFileToDelete) {

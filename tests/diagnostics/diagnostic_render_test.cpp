@@ -3,13 +3,16 @@
 #include "diagnostics/diagnostic_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conntest/test_exchange.h"
 #include "diagnostics/message_catalog.h"
 #include "http/core_services.h"
+#include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
@@ -32,8 +35,8 @@ class Render : public ::testing::Test {
   }
   // The rendered line, or "(null)".
   std::string Line(const std::string& line, int number = 1) {
-    const char* rendered = RenderLine(catalog_, line, number);
-    return rendered != nullptr ? rendered : "(null)";
+    const std::string_view rendered = RenderLine(catalog_, line, number);
+    return rendered.empty() ? "(null)" : std::string(rendered);
   }
 
   test_support::FakeMachine machine_;
@@ -55,6 +58,8 @@ TEST_F(Render, RendersTheFieldsAndParametersOfALine) {
       {"0 T:1 r.value - \" v = x \" \"v=y\"", "1           v is x y"},
       {"0 T:1 r.value - \"v=\xE4\"", "1           v is \xC3\xA4"},  // a byte of no sequence
       {"0 T:1 r.miss -", "1           []"},
+      // A NUL byte shows as a control character is escaped, and the line goes on after it.
+      {"0 T:1 r.value - \"v=2&#0;00\"", "1           v is 2&#x00;00"},
   };
   for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.rendered) << c.line;
   EXPECT_EQ(trace_.Lines(),
@@ -143,6 +148,51 @@ TEST_F(RenderFile, RendersTheWholeFileEachTimeItChanged) {
   // The first piece renders with its value cut; the rest of that line has too few fields.
   EXPECT_EQ(text, "1           Plain text\r\n2           v is " + std::string(1980, 'x') +
                       "\r\n4           Plain text\r\n");
+}
+
+TEST_F(RenderFile, AHugeSingleLineArrivesInPiecesBetweenItsNeighbours) {
+  machine_.WriteFile(file_, "0 T:1 r.plain -\n0 T:2 r.value - \"v=" + std::string(8 << 20, 'x') +
+                                "\"\n0 T:4 r.plain -\n");
+  std::string text;
+  ASSERT_TRUE(RenderNow(text));
+  EXPECT_EQ(text, "1           Plain text\r\n2           v is " + std::string(1980, 'x') +
+                      "\r\n4           Plain text\r\n");
+}
+
+TEST_F(RenderFile, ManyUnknownIdentifiersAreEachLookedForOnce) {
+  // Two thousand identifiers that no catalog knows, each twice: every file that could
+  // hold one is tried once, never again for the same identifier or file.
+  std::string content = "0 T:1 r.plain -\n";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2000; ++i) content += "0 T:2 u" + std::to_string(i) + ".x -\n";
+  }
+  content += "0 T:3 r.plain -\n";
+  machine_.WriteFile(file_, content);
+  static int catalogOpens;
+  catalogOpens = 0;
+  platform::SystemCallOverride countOpens(
+      platform::g_systemCalls.open, [](const char* path, int flags, mode_t mode) {
+        if (std::string_view(path).find(".strings.xml") != std::string_view::npos) ++catalogOpens;
+        return platform::OpenWithMode(path, flags, mode);
+      });
+  std::string text;
+  ASSERT_TRUE(RenderNow(text));
+  EXPECT_EQ(text, "1           Plain text\r\n3           Plain text\r\n");
+  // enu-u<i>.x and enu-u<i> for each, enu-r.plain and enu-r for the known one.
+  EXPECT_EQ(catalogOpens, 2 * 2000 + 2);
+  EXPECT_TRUE(trace_.HasLine("Unable to load id 'u1999.x', edition '', line 4001"));
+}
+
+TEST_F(RenderFile, AFifoOrALinkInPlaceOfTheFileIsNotRendered) {
+  machine_.WriteFile("secret", "0 T:1 r.value - \"v=root only\"\n");
+  const std::string path = machine_.Path(file_);
+  std::string text;
+  std::filesystem::create_symlink(machine_.Path("secret"), path);
+  EXPECT_FALSE(RenderNow(text));
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  EXPECT_FALSE(RenderNow(text));  // a blocking open would hang here
+  EXPECT_EQ(text, "");
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST_F(Expansion, ExpandsEveryTypeOfReference) {
       {"(%t.a,t.b:embedded(xmlencoded,; )%)", 0, "(A&lt;&amp;&gt;; B)"},
       {"%t.a:embedded(xmlencoded)%!", 0, "A&lt;&amp;&gt;!"},
       {"%t.nest:embedded%", 0, "[1 2]"},
+      {"%t.a,t.b:embedded%", 0, "A<&> B"},  // no argument: joined by a space
+      {"%ids:indirect%", 0, "A<&> B"},
       {"a%t.a,t.none:embedded%b", 1, "ab"},
       {"%ids:indirect(/)%", 0, "A<&>/B"},
       {"%missing:indirect%", 1, ""},

@@ -7,10 +7,16 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <time.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "diagnostics/message_catalog.h"
+#include "diagnostics/template_expansion.h"
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
@@ -98,6 +104,74 @@ TEST_F(Tools, AHangingToolIsEndedAfterTheWaitWithWhatItWroteByThen) {
   // Ended and reaped: not even a zombie is left under that number.
   EXPECT_EQ(kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(Tools, OutputIsCutWellBelowTheExpansionLimitAtACharacter) {
+  // 24,000 bytes of three-byte characters: more than the cap, less than the limit of a
+  // whole expansion, so the line stays, with the text after the tool's output.
+  WriteTool("big.sh", "yes '\xE2\x82\xAC' | head -n 8000 | tr -d '\\n'\n", false);
+  std::string out;
+  ASSERT_EQ(ExpandTemplate(catalog_, "[%x:execute(big)%] tail", out), 0);
+  // 16 KiB is 5461 characters and one byte: the cut falls after the last whole one.
+  ASSERT_EQ(out.size(), 1 + 5461 * 3 + 6);
+  EXPECT_EQ(out.substr(out.size() - 9), "\xE2\x82\xAC] tail");
+}
+
+// A clock that moves only when the runner waits: each poll takes its whole timeout.
+std::uint64_t g_fakeNowMs;
+int FakeClock(clockid_t, struct timespec* now) {
+  now->tv_sec = static_cast<time_t>(g_fakeNowMs / 1000);
+  now->tv_nsec = static_cast<long>(g_fakeNowMs % 1000) * 1000000;
+  return 0;
+}
+int FakePoll(struct pollfd*, nfds_t, int timeoutMs) {
+  g_fakeNowMs += static_cast<std::uint64_t>(timeoutMs);
+  return 0;
+}
+
+TEST_F(Tools, AHangingToolIsKilledAfterThreeSecondsOfItsClock) {
+  WriteTool("hang.sh", "exec sleep 100000\n", false);
+  g_fakeNowMs = 1000000;
+  static std::uint64_t killedAtMs;
+  static int killedSignal;
+  killedAtMs = 0;
+  killedSignal = 0;
+  std::string out;
+  {
+    platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, FakeClock);
+    platform::SystemCallOverride poll(platform::g_systemCalls.poll, FakePoll);
+    platform::SystemCallOverride kill(platform::g_systemCalls.kill, [](pid_t pid, int signal) {
+      killedAtMs = g_fakeNowMs;
+      killedSignal = signal;
+      return ::kill(pid, signal);
+    });
+    // Without the kill the reaping would wait the tool's whole sleep.
+    ASSERT_EQ(Run("", "hang", out), 0);
+  }
+  EXPECT_EQ(killedAtMs, 1000000u + 3000u);
+  EXPECT_EQ(killedSignal, SIGKILL);
+}
+
+TEST_F(Tools, TheToolsGroupIsKilledBeforeItIsReaped) {
+  // Once reaped, the group's number may belong to an unrelated group: killing it then
+  // could end someone else's processes.
+  WriteTool("quick.sh", "echo done\n", false);
+  static std::vector<std::string> calls;
+  calls.clear();
+  platform::SystemCallOverride kill(platform::g_systemCalls.kill, [](pid_t pid, int signal) {
+    calls.push_back(pid < 0 ? "kill group" : "kill one");
+    return ::kill(pid, signal);
+  });
+  platform::SystemCallOverride wait(platform::g_systemCalls.waitpid,
+                                    [](pid_t pid, int* status, int options) {
+                                      const pid_t reaped = ::waitpid(pid, status, options);
+                                      if (reaped > 0) calls.push_back("reap");
+                                      return reaped;
+                                    });
+  std::string out;
+  ASSERT_EQ(Run("", "quick", out), 0);
+  EXPECT_EQ(out, "done\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"kill group", "reap"}));
 }
 
 TEST(RunAndCapture, ReportsAProgramThatCannotStart) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "diagnostics/message_catalog.h"
+#include "platform/locale.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -53,7 +57,16 @@ TEST(ParseDateTime, FollowsTheCalendarAndTheValueSyntax) {
   }
 }
 
+// The formatting tests need the runtime locales; say which one is missing.
+void ExpectLocales() {
+  for (const auto& [code, name] : {std::pair{"enu", "en_US.UTF-8"}, {"deu", "de_DE.UTF-8"}}) {
+    ASSERT_TRUE(platform::ThreadLocale(code).Active())
+        << name << " is not installed (scripts/install-deps.sh)";
+  }
+}
+
 TEST(FormatNumber, GroupsDigitsInTheCatalogsLanguage) {
+  ExpectLocales();
   struct Case {
     const char* language;
     const char* value;
@@ -63,7 +76,10 @@ TEST(FormatNumber, GroupsDigitsInTheCatalogsLanguage) {
       {"enu", "1234567.891", "1,234,567.891"},
       {"DEU", "1234567.891", "1.234.567,891"},
       {"enu", "1234", "1,234"},
-      {"deu", "-123456", "-.123.456"},  // a sign is grouped like a digit
+      {"deu", "-123456", "-123.456"},  // a sign is no digit: it stays out of the groups
+      {"enu", "-123", "-123"},
+      {"enu", "+1234.5", "+1,234.5"},
+      {"enu", "1-234", "1-,234"},  // other characters are grouped like digits
       {"enu", "1.2.3", "1.2.3"},        // only the last '.' is the decimal point
       {"enu", "123", "123"},
       {"enu", "", ""},
@@ -78,7 +94,30 @@ TEST(FormatNumber, GroupsDigitsInTheCatalogsLanguage) {
   }
 }
 
+TEST(FormatNumber, TakesTheGroupSizesInTurnThenTheFirstAgain) {
+  struct Case {
+    const char* separator;
+    const char* grouping;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {",", "\3\2", "123456789012", "1,234,567,89,012"},
+      {",", "\3\2", "12345", "12,345"},
+      {",", "\2\3\1", "123456789", "1,23,4,567,89"},
+      {",", "\4\177", "123456789", "1,2345,6789"},  // CHAR_MAX: no more sizes of its own
+      {",", "\177", "123456789", "123456789"},       // a first size of CHAR_MAX: none at all
+      {"\xE2\x80\xAF", "\3", "-1234567", "-1\xE2\x80\xAF" "234\xE2\x80\xAF" "567"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    FormatNumber(platform::NumericConventions{".", c.separator, c.grouping}, text, c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+}
+
 TEST(FormatDate, FormatsValidDatesInTheCatalogsLanguageAndLeavesTheRest) {
+  ExpectLocales();
   test_support::ScopedEnvironment zone("TZ", "UTC");
   struct Case {
     const char* language;
@@ -103,6 +142,36 @@ TEST(FormatDate, FormatsValidDatesInTheCatalogsLanguageAndLeavesTheRest) {
     FormatDate(catalog, text, c.value, c.format);
     EXPECT_EQ(text, c.text) << c.language << " " << c.value << " " << c.format;
   }
+}
+
+TEST(FormatDate, ShowsTheTimeAsWrittenInAndAroundADaylightSavingGap) {
+  ExpectLocales();
+  test_support::ScopedEnvironment zone("TZ", "Europe/Berlin");
+  struct Case {
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      // 02:00 to 03:00 that night does not exist on the local clock; the value is shown
+      // as written, not moved an hour on.
+      {"2026-03-29 02:30:00", "Sun 088 02:30:00"},
+      {"2026-03-29 01:59:59", "Sun 088 01:59:59 CET"},
+      {"2026-03-29 03:00:00", "Sun 088 03:00:00 CEST"},
+      {"2026-10-25 02:30:00", "Sun 298 02:30:00"},  // an hour that comes twice
+      {"2024-12-31 23:00:00", "Tue 366 23:00:00 CET"},
+  };
+  for (const Case& c : cases) {
+    MessageCatalog catalog;
+    std::string text;
+    FormatDate(catalog, text, c.value, "%a %j %H:%M:%S %Z");
+    EXPECT_EQ(text.substr(0, std::string_view(c.text).size()), c.text) << c.value;
+  }
+  // A zone set later is the one shown.
+  test_support::ScopedEnvironment utc("TZ", "UTC");
+  MessageCatalog catalog;
+  std::string text;
+  FormatDate(catalog, text, "2026-03-29 01:59:59", "%H:%M %Z");
+  EXPECT_EQ(text, "01:59 UTC");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/unix/system_calls.h"
@@ -374,6 +375,44 @@ TEST(Files, ReadWholeFileKeepsEveryByteAndNamesEachRefusal) {
   }
 }
 
+TEST(Files, ReadingWithoutLinksOpensOnlyARegularFileAtThatVeryName) {
+  FakeMachine machine;
+  machine.WriteFile("secret", "root only");
+  machine.MakeFolder("folder");
+  ASSERT_EQ(::mkfifo(machine.Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(machine.Path("secret").c_str(), machine.Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(machine.Path("fifo").c_str(), machine.Path("fifo-link").c_str()), 0);
+  struct Case {
+    const char* name;
+    int readError;     // FileMode::Read: 0 opens
+    int noLinksError;  // OpenRegularFile
+  };
+  const Case cases[] = {
+      {"secret", 0, 0},
+      {"link", 0, ELOOP},        // followed by Read only
+      {"fifo", EINVAL, EINVAL},  // both open without blocking, then refuse: no hang
+      {"fifo-link", EINVAL, ELOOP},
+      {"folder", EISDIR, EISDIR},
+      {"missing", ENOENT, ENOENT},
+  };
+  for (const Case& c : cases) {
+    const std::string path = machine.Path(c.name);
+    for (const bool noLinks : {false, true}) {
+      const int error = noLinks ? c.noLinksError : c.readError;
+      const std::unique_ptr<File> file = noLinks ? OpenRegularFile(path.c_str(), FileMode::Read)
+                                                 : File::Open(path.c_str(), FileMode::Read);
+      EXPECT_EQ(file != nullptr, error == 0) << c.name;
+      std::string content;
+      if (file) {
+        EXPECT_TRUE(file->ReadAll(100, content));
+        EXPECT_EQ(content, "root only");
+      } else {
+        EXPECT_EQ(LastFileError(), error) << c.name;
+      }
+    }
+  }
+}
+
 TEST(Files, FailedWritesAndClosesAreFalseWithTheirError) {
   FakeMachine machine;
   std::unique_ptr<File> file = File::Open(machine.Path("out").c_str(), FileMode::CreateOrTruncate);
@@ -457,6 +496,19 @@ TEST(Files, BusyWhileAWriterHoldsItsLock) {
   EXPECT_NE(FileWriterLock::Acquire(path.c_str()), nullptr);
   EXPECT_EQ(FileWriterLock::Acquire(machine.Path("no/folder/diag.txt").c_str()), nullptr);
   EXPECT_FALSE(IsFileBusy(nullptr));
+}
+
+TEST(Files, OnlyARegularFileAtThatVeryNameIsBusy) {
+  FakeMachine machine;
+  const std::string locked = machine.Path("locked");
+  auto writer = FileWriterLock::Acquire(locked.c_str());
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(::mkfifo(machine.Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(locked.c_str(), machine.Path("link").c_str()), 0);
+  EXPECT_TRUE(IsFileBusy(locked.c_str()));
+  // A FIFO would block a plain open for ever; a link is not followed to the locked file.
+  EXPECT_FALSE(IsFileBusy(machine.Path("fifo").c_str()));
+  EXPECT_FALSE(IsFileBusy(machine.Path("link").c_str()));
 }
 
 }  // namespace

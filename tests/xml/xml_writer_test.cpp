@@ -79,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"<a>1<b/>2</a>", -1, "<a><b/>12</a>"},  // text after the children
         WriteCase{"<a>x &lt; y<!--c--></a>", -1, "<a><!--c-->x &lt; y</a>"},
         WriteCase{"<a><![CDATA[x]]>]]&gt;y</a>", -1, "<a><![CDATA[x]]]]><![CDATA[>y]]></a>"},
+        // Text that would form the end tag of the element or of one around it, or its
+        // start tag, is split after its "<"; other "<" stay.
+        WriteCase{"<a><![CDATA[<]]>/a></a>", -1, "<a><![CDATA[<]]><![CDATA[/a>]]></a>"},
+        WriteCase{"<B><a><![CDATA[x<]]>/b y&lt;a>&lt;ab</a></B>", -1,
+                  "<B><a><![CDATA[x<]]><![CDATA[/b y<]]><![CDATA[a><ab]]></a></B>"},
+        // A NUL byte cannot be written raw: that text is written escaped instead.
+        WriteCase{"<a>&#x;<![CDATA[b]]></a>", -1, "<a>&#x00;b</a>"},
         WriteCase{"<?pi?><!DOCTYPE a [<!ENTITY e 'x'>]><a/>", -1,
                   "<?pi?><!DOCTYPE a [<!ENTITY e 'x'>]><a/>"},
         WriteCase{"<r><a><b/><c>t</c></a></r>", 0,

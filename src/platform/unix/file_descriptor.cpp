@@ -33,6 +33,22 @@ FileDescriptor OpenFile(const char* path, int flags, unsigned mode) {
   return FileDescriptor(fd);
 }
 
+FileDescriptor OpenRegularDescriptor(const char* path, int flags, unsigned mode) {
+  FileDescriptor fd = OpenFile(path, flags | O_NONBLOCK, mode);
+  if (!fd.IsOpen()) return fd;
+  struct stat info {};
+  int error = 0;
+  if (g_systemCalls.fstat(fd.Get(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error == 0) return fd;
+  fd = FileDescriptor();  // its close must not change the error reported
+  errno = error;
+  return fd;
+}
+
 bool WriteAll(int fd, const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {

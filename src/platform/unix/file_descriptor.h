@@ -27,6 +27,13 @@ class FileDescriptor {
 // Opens `path` as open(2) does, retrying when a signal interrupts it.
 FileDescriptor OpenFile(const char* path, int flags, unsigned mode = 0);
 
+// Opens `path` as OpenFile does, but without blocking (a FIFO never hangs the open), and
+// keeps it only when it is a regular file; otherwise a closed descriptor with errno EISDIR
+// for a folder, EINVAL for anything else. With O_NOFOLLOW in `flags` a symbolic link at
+// the path is refused (ELOOP), so a link planted in a shared folder cannot point it
+// elsewhere.
+FileDescriptor OpenRegularDescriptor(const char* path, int flags, unsigned mode = 0);
+
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
 

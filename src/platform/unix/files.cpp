@@ -61,20 +61,8 @@ OpenFlags FlagsFor(FileMode mode) {
 // Opens `path` only as a regular file, never through a link and never waiting on a FIFO.
 // Not open on failure, with `error` saying why.
 FileDescriptor OpenRegularOnly(const char* path, int flags, unsigned permissions, int& error) {
-  FileDescriptor fd = OpenFile(path, flags | O_NOFOLLOW | O_NONBLOCK, permissions);
-  if (!fd.IsOpen()) {
-    error = errno;
-    return fd;
-  }
-  struct stat info {};
-  if (g_systemCalls.fstat(fd.Get(), &info) != 0) {
-    error = errno;
-    return FileDescriptor();
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return FileDescriptor();
-  }
+  FileDescriptor fd = OpenRegularDescriptor(path, flags | O_NOFOLLOW, permissions);
+  if (!fd.IsOpen()) error = errno;
   return fd;
 }
 
@@ -134,13 +122,9 @@ std::string ErrorText(int error) {
 std::unique_ptr<File> File::Open(const char* path, FileMode mode) {
   if (path == nullptr) return Failed<File>(EINVAL);
   const OpenFlags open = FlagsFor(mode);
-  FileDescriptor fd = OpenFile(path, open.flags, open.permissions);
+  FileDescriptor fd = mode == FileMode::Read ? OpenRegularDescriptor(path, open.flags)
+                                             : OpenFile(path, open.flags, open.permissions);
   if (!fd.IsOpen()) return Failed<File>(errno);
-  if (mode == FileMode::Read) {
-    struct stat info {};
-    if (g_systemCalls.fstat(fd.Get(), &info) != 0) return Failed<File>(errno);
-    if (!S_ISREG(info.st_mode)) return Failed<File>(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
   return std::unique_ptr<File>(new File(fd.Release(), mode == FileMode::Append));
 }
 
@@ -165,6 +149,17 @@ File::~File() {
 
 bool File::ReadAll(std::size_t maxBytes, std::string& content) {
   content.clear();
+  // Room for the size the file has now, so that a large file is not copied as it grows;
+  // reading still goes on to the end, wherever that is by then.
+  struct stat info {};
+  if (g_systemCalls.fstat(fd_, &info) == 0 && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
+    try {
+      content.reserve(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      return Failed(ENOMEM);
+    }
+  }
   char chunk[8192];
   for (;;) {
     const ssize_t got = g_systemCalls.read(fd_, chunk, sizeof chunk);
@@ -294,7 +289,7 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
 
 bool IsFileBusy(const char* path) {
   if (path == nullptr) return false;
-  const FileDescriptor file = OpenFile(path, O_RDONLY);
+  const FileDescriptor file = OpenRegularDescriptor(path, O_RDONLY | O_NOFOLLOW);
   if (!file.IsOpen()) return false;
   // The probe's own lock, if it gets one, goes with its descriptor.
   return g_systemCalls.flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -51,6 +51,41 @@ bool LocaleStartsWith(std::string_view name, std::string_view prefix) {
   return next == '_' || next == '.' || next == '@';
 }
 
+// The time zone in force at one hour of local time.
+struct LocalZone {
+  char setting[256];  // TZ as it was when asked ("" unset)
+  int year = -1, month = -1, day = -1, hour = -1;
+  int isDst = -1;
+  long offset = 0;
+  const char* name = "";
+};
+
+// The zone at the hour of `fields`, through mktime on a copy (which normalises the copy,
+// never the fields shown). mktime looks at the time-zone setting each time, which costs
+// more than all the rest of a date's formatting, and a diagnostic file's dates lie within
+// a few hours: the answer is kept per thread until the hour or TZ changes.
+const LocalZone& LocalZoneAt(const struct tm& fields) {
+  thread_local LocalZone zone;
+  char setting[sizeof zone.setting];
+  if (!GetEnvironmentText("TZ", setting, sizeof setting)) setting[0] = '\0';
+  if (zone.year == fields.tm_year && zone.month == fields.tm_mon && zone.day == fields.tm_mday &&
+      zone.hour == fields.tm_hour && std::strcmp(zone.setting, setting) == 0) {
+    return zone;
+  }
+  struct tm copy = fields;
+  copy.tm_isdst = -1;
+  ::mktime(&copy);
+  std::memcpy(zone.setting, setting, sizeof setting);
+  zone.year = fields.tm_year;
+  zone.month = fields.tm_mon;
+  zone.day = fields.tm_mday;
+  zone.hour = fields.tm_hour;
+  zone.isDst = copy.tm_isdst;
+  zone.offset = copy.tm_gmtoff;
+  zone.name = copy.tm_zone != nullptr ? copy.tm_zone : "";
+  return zone;
+}
+
 }  // namespace
 
 bool UserLanguageId(unsigned short& langId) {
@@ -118,12 +153,12 @@ bool FormatCalendarTime(const CalendarFields& time, const char* format, char* bu
   fields.tm_hour = time.hour;
   fields.tm_min = time.minute;
   fields.tm_sec = time.second;
-  fields.tm_isdst = -1;
-  fields.tm_wday = -1;
-  // mktime fills in the weekday, the day of the year and the time zone that %c and %Z
-  // show; -1 is also a valid time, so its failure shows as a weekday left unset.
-  ::mktime(&fields);
-  if (fields.tm_wday < 0) return false;
+  fields.tm_wday = time.weekday;
+  fields.tm_yday = time.yearDay;
+  const LocalZone& zone = LocalZoneAt(fields);
+  fields.tm_isdst = zone.isDst;
+  fields.tm_gmtoff = zone.offset;
+  fields.tm_zone = zone.name;
   return ::strftime(buffer, size, format, &fields) != 0;
 }
 

@@ -106,12 +106,14 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
   const std::uint64_t deadline = TickCountMs() + waitMs;
   std::size_t taken = 0;
   bool pipeOpen = true;
-  bool ended = false;
   for (;;) {
     if (pipeOpen) pipeOpen = DrainPipe(resultRead.Get(), maxOutput, output, taken);
-    int status = 0;
-    if (g_systemCalls.waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
+    // Its end is noticed without reaping it (WNOWAIT): while it is not reaped, its
+    // process group's number cannot be given to another group.
+    siginfo_t info{};
+    if (g_systemCalls.waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+            0 &&
+        info.si_pid == pid) {
       break;
     }
     const std::uint64_t now = TickCountMs();
@@ -124,12 +126,11 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
     g_systemCalls.poll(&watch, pipeOpen ? 1 : 0, slice);
   }
   if (pipeOpen) DrainPipe(resultRead.Get(), maxOutput, output, taken);
-  // Helpers the program started go with it, whether it ended or not.
+  // Helpers the program started go with it, whether it ended or not; only then is it
+  // reaped.
   g_systemCalls.kill(-pid, SIGKILL);
-  if (!ended) {
-    int status = 0;
-    while (g_systemCalls.waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  int status = 0;
+  while (g_systemCalls.waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return true;
 }

@@ -91,6 +91,7 @@ struct SystemCalls {
                      const posix_spawnattr_t* attributes, char* const arguments[],
                      char* const environment[]) = &::posix_spawn;
   pid_t (*waitpid)(pid_t pid, int* status, int options) = &::waitpid;
+  int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options) = &::waitid;
   int (*kill)(pid_t pid, int signal) = &::kill;
 
   // Environment.
