@@ -135,7 +135,7 @@ TEST(LockFile, ReplacesWhatItDidNotMake) {
       {"SymbolicLink",
        [](const std::string& path, const std::string& elsewhere) {
          ::close(::open(elsewhere.c_str(), O_CREAT | O_WRONLY, 0600));
-         ::symlink(elsewhere.c_str(), path.c_str());
+         ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
        }},
       {"Fifo", [](const std::string& path, const std::string&) { ::mkfifo(path.c_str(), 0600); }},
   };
