@@ -45,7 +45,7 @@ int RequestCertificate(LiveLine* progressLine) {
   if (options.renewWithinDays >= 0) {
     const MachineStatus status = GatherMachineStatus();
     if (CertificateGoodFor(status, options.renewWithinDays)) {
-      TraceLog::Printf(3, "GetCertificate() Not run: %s",
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Not run: %s",
                        RenewalNotDueReason(status, options.renewWithinDays).c_str());
       WriteOutputOrError(options.json, RenewalNotDueJson(status, options.renewWithinDays),
                          RenewalNotDueLine(status, options.renewWithinDays));

@@ -44,8 +44,13 @@ const ExchangeOptions kExchange = [] {
   options.closeOnSendFailure = true;
   options.requestFailedLine = "Could not make HTTP request";
   options.writeFailedLine = "Could not write soap to server";
-  options.answerFailedLine = "Response problem; ret = %d, status = %d";
-  options.refusedLengthLine = "Soap response length not usable; Content-Length = %.32s";
+  options.answerFailedLine = [](int code, int status) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "Response problem; ret = %d, status = %d", code, status);
+  };
+  options.refusedLengthLine = [](const char* value) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response length not usable; Content-Length = %.32s",
+                     value);
+  };
   options.bodyFailedLine = "Could not read soap return content";
   return options;
 }();
@@ -134,8 +139,8 @@ bool ConnectionTest::SendTestRequest() {
   } const end{*this};
   failure_ = TestFailure::Refused;
   if (!data_ || !returnBuffer_) {
-    TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
-                     retDataSize_);
+    TraceLog::Printf(LOG_STAMPED_LINE, "Test sizes not usable; size = %d, return size = %d",
+                     sizeData_, retDataSize_);
     failure_ = TestFailure::UnusableSizes;
     return false;
   }
@@ -194,14 +199,14 @@ bool ConnectionTest::CheckTestResponse() {
   const std::string_view body(answer.c_str());
   const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
   if (!cut.openFound) {
-    TraceLog::Printf(3, "%s", "Could not find result in soap response");
+    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not find result in soap response");
     failure_ = TestFailure::BadAnswer;
     return false;
   }
   // A missing closing tag reports the size as -1, which no request can ask for.
   const long returned = cut.closeFound ? static_cast<long>(cut.end - cut.start) : -1;
   if (returned != retDataSize_) {
-    TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
+    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response contains error; ret size = %d, expected %d",
                      static_cast<int>(returned), retDataSize_);
     failure_ = TestFailure::WrongSize;
     return false;
