@@ -58,17 +58,8 @@ const ExchangeOptions kExchange = [] {
 }  // namespace
 
 std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize) {
-  std::string envelope;
-  envelope.reserve(std::strlen(data) + 512);
-  envelope += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  envelope +=
-      "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-      " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n";
-  envelope += "\t<soap:Body>\n";
-  envelope += "\t\t<CVTest xmlns=\"";
-  envelope += kServiceNamespace;
-  envelope += "\">\n";
+  std::string envelope = SoapRequestHead("CVTest");
+  envelope.reserve(envelope.size() + std::strlen(data) + 256);
   envelope += "\t\t\t<sizeData>" + std::to_string(sizeData) + "</sizeData>";
   envelope += "\t\t\t<data>";
   envelope += data;

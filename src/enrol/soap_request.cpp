@@ -59,16 +59,7 @@ const ExchangeOptions kExchange = [] {
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
 std::string EnvelopeHead() {
-  std::string head =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-      " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-      "\t<soap:Body>\n"
-      "\t\t<RequestBrokerCertificate xmlns=\"";
-  head += kServiceNamespace;
-  head += "\">\n\t\t\t<request>";
-  return head;
+  return SoapRequestHead("RequestBrokerCertificate") + "\t\t\t<request>";
 }
 
 // The fixed text after the content, beginning with the end tag of "request".
