@@ -2,19 +2,19 @@
 // ping test, status, main window, message box) and to what the command line shows of them.
 #include <iostream>
 
-#include "conntest/ping_progress.h"
 #include "conntest/ping_runner.h"
 #include "console/certificate_report.h"
+#include "console/certificate_wait_line.h"
+#include "console/live_line.h"
+#include "console/ping_progress.h"
 #include "console/ping_report.h"
 #include "console/status_report.h"
-#include "enrol/certificate_wait_line.h"
 #include "enrol/get_certificate.h"
 #include "enrol/machine_status.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/terminal.h"
 #include "shell/entry.h"
-#include "shell/live_line.h"
 #include "shell/long_options.h"
 #include "shell/trace_log.h"
 #include "ui/main_window.h"
