@@ -61,6 +61,19 @@ int RequestCertificate(LiveLine* progressLine) {
   return ExitCodeOf(outcome.result);
 }
 
+// The message boxes of the modes without a window: the window's Qt dialogs when a desktop
+// display can be opened, else the terminal's. Decided at the first box, so that a mode
+// that shows none never asks for the display nor loads the window module.
+void UseDesktopMessageBoxes() {
+  platform::SetMessageBoxPresenter(
+      [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+        static const platform::MessageBoxPresenter terminal =
+            platform::TerminalMessageBoxPresenter(std::cin, std::cout);
+        static const platform::MessageBoxPresenter desktop = DesktopMessageBoxPresenter();
+        return desktop ? desktop(caption, text, buttons) : terminal(caption, text, buttons);
+      });
+}
+
 int ShowStatus() {
   const MachineStatus status = GatherMachineStatus();
   WriteOutput(g_longOptions.json ? StatusJson(status) : StatusText(status));
