@@ -56,7 +56,7 @@ void ThreadEnded() {
 
 
 void ReportSuccesses(int count, std::uint64_t durationSum) {
-  TraceLog::Printf(3, "Ping succeeded %d times, average time %d", count,
+  TraceLog::Printf(LOG_STAMPED_LINE, "Ping succeeded %d times, average time %d", count,
                    static_cast<int>(durationSum / static_cast<std::uint64_t>(count)));
 }
 
@@ -86,7 +86,7 @@ void PingThread() {
           durationSum = 0;
         }
       } else {
-        TraceLog::Printf(3, "%s", "Ping failed");
+        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Ping failed");
       }
     }
     if (successes > 0) ReportSuccesses(successes, durationSum);
@@ -103,7 +103,8 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
   g_pingRetDataSize = retDataSize;
   g_pingRunning = 1;
 
-  TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
+  TraceLog::Printf(LOG_STAMPED_LINE,
+                   "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
                    threadCount, sizeData, retDataSize, g_pingWebPath);
   PingObserver* const observer = g_pingObserver.load();
   // Ctrl-C and SIGTERM end the test as OK does; the threads started here never take them,
@@ -118,7 +119,7 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
         std::thread(PingThread).detach();
       } catch (const std::system_error&) {
         g_activePingThreads.fetch_sub(1);
-        TraceLog::Printf(3, "%s", "Could not create thread");
+        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not create thread");
       }
     }
   }

@@ -64,7 +64,7 @@ void TraceLineOf(const char* format, std::string_view id, std::string_view editi
   if (!g_traceEnabled) return;
   const std::string idText(id);
   const std::string editionText(edition);
-  TraceLog::Printf(3, format, idText.c_str(), editionText.c_str(), lineNumber);
+  TraceLog::Printf(LOG_STAMPED_LINE, format, idText.c_str(), editionText.c_str(), lineNumber);
 }
 
 // Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
@@ -143,7 +143,8 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     const char* message = "";
     if (DecodeNameValue(parameter, name, value, &message) != 0) {
       if (g_traceEnabled) {
-        TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+        TraceLog::Printf(LOG_STAMPED_LINE,
+                         "Error decodeding name value pair on line %d name=%s value=%s error=%s",
                          lineNumber, name.c_str(), value.c_str(), message);
       }
       return {};

@@ -53,7 +53,7 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
       TellWait(check + 1, true);
-      TraceLog::Printf(3, "GetCertificate() Found cert file");
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Found cert file");
       outcome.check = Inspection()(certificatePath, keyPath, requestPath.c_str());
       TraceCertificateCheck(*outcome.check);
       if (CertificateUnusable(outcome.check->verdict)) {
@@ -69,7 +69,7 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
     Pause()(kCertificateCheckPauseMs);
   }
   TellWait(kCertificateChecks, true);
-  TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
+  TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() File did not appear after 300 seconds");
   outcome.reason = "no certificate arrived within 300 s";
   return RESULT_NOT_RECEIVED;
 }
@@ -133,7 +133,8 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
 
   if (!CreateBrokerRequest(&outcome.reason)) {
     outcome.result = RESULT_REQUEST_FAILED;
-    TraceLog::Printf(3, "GetCertificate() Request not made: %s", outcome.reason.c_str());
+    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Request not made: %s",
+                     outcome.reason.c_str());
     return outcome;
   }
 
@@ -153,7 +154,7 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
     }
     result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
     if (result != kCertificateReceived) {
-      TraceLog::Printf(3, "GetCertificate() Neither post method succeeded");
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Neither post method succeeded");
       outcome.reason = SubmissionFailure(result, coreServer);
     }
   }
@@ -163,14 +164,15 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   }
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();
-    TraceLog::Printf(3, "GetCertificate() Failed with 0x%08X: %s", static_cast<unsigned>(result),
-                     outcome.reason.c_str());
+    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Failed with 0x%08X: %s",
+                     static_cast<unsigned>(result), outcome.reason.c_str());
   }
   outcome.result = result;
   return outcome;
 }
 
 void AbandonCertificateRequest() {
-  TraceLog::Printf(3, "AbandonCertificateRequest() Request abandoned; key and request removed");
+  TraceLog::Printf(LOG_STAMPED_LINE,
+                   "AbandonCertificateRequest() Request abandoned; key and request removed");
   RequestFiles().DeleteKeyAndRequest();
 }

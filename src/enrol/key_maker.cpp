@@ -58,9 +58,9 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
   if (entry.size() > kSubjectValueLimit) {
     const std::size_t cut = platform::Utf8PrefixLength(entry, kSubjectValueLimit);
     entry = entry.substr(0, cut);
-    TraceLog::Printf(3, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
-                     OBJ_nid2ln(nid), static_cast<unsigned>(value.size()),
-                     static_cast<unsigned>(cut));
+    TraceLog::Printf(
+        LOG_STAMPED_LINE, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
+        OBJ_nid2ln(nid), static_cast<unsigned>(value.size()), static_cast<unsigned>(cut));
   }
   return X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
                                     reinterpret_cast<const unsigned char*>(entry.data()),
