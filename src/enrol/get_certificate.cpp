@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "enrol/certificate_check.h"
 #include "enrol/key_maker.h"
@@ -83,6 +84,25 @@ std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
          coreServer + " succeeded";
 }
 
+// A renewal that failed: the earlier files this run moved aside go back under their names,
+// over the new request and an unusable certificate that arrived; files moved aside by
+// earlier runs stay where they are. True when every one went back.
+bool MoveBackEarlierFiles(const std::vector<MovedAsideFile>& movedAside) {
+  bool allBack = true;
+  for (const MovedAsideFile& file : movedAside) {
+    if (platform::MoveFileReplacing(file.backup.c_str(), file.path.c_str())) {
+      TraceLog::Printf(3, "GetCertificate() Renewal failed: %s moved back to %s",
+                       file.backup.c_str(), file.path.c_str());
+    } else {
+      TraceLog::Printf(3, "GetCertificate() Renewal failed: %s not moved back to %s: %s",
+                       file.backup.c_str(), file.path.c_str(),
+                       platform::ErrorText(platform::LastFileError()).c_str());
+      allBack = false;
+    }
+  }
+  return allBack;
+}
+
 // The agent's files of a certificate request.
 struct RequestFiles {
   char agentFolder[platform::kPathSize] = {};
@@ -119,10 +139,11 @@ void SetCertificatePause(CertificatePause pause) {
 }
 
 std::uint32_t GetCertificate(const char* user, const char* password) {
-  return RetrieveCertificate(user, password).result;
+  return RetrieveCertificate(user, password, EarlierFiles::LeftAside).result;
 }
 
-CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
+CertificateOutcome RetrieveCertificate(const char* user, const char* password,
+                                       EarlierFiles earlierFiles) {
   CertificateOutcome outcome;
   const RequestFiles files;
   const char* const certificatePath = files.certificate;
@@ -131,8 +152,18 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   const std::string& requestPath = files.request;
   outcome.certificatePath = certificatePath;
 
-  if (!CreateBrokerRequest(&outcome.reason)) {
+  const bool hadCertificate = platform::PathExists(certificatePath);
+  std::vector<MovedAsideFile> movedAside;
+  const auto keepEarlierFiles = [&] {
+    if (earlierFiles == EarlierFiles::RestoredOnFailure && MoveBackEarlierFiles(movedAside) &&
+        hadCertificate) {
+      outcome.reason += "; the earlier certificate was kept";
+    }
+  };
+
+  if (!CreateBrokerRequest(&outcome.reason, &movedAside)) {
     outcome.result = RESULT_REQUEST_FAILED;
+    keepEarlierFiles();
     TraceLog::Printf(3, "GetCertificate() Request not made: %s", outcome.reason.c_str());
     return outcome;
   }
@@ -163,6 +194,7 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   }
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();
+    keepEarlierFiles();
     TraceLog::Printf(3, "GetCertificate() Failed with 0x%08X: %s", static_cast<unsigned>(result),
                      outcome.reason.c_str());
   }
