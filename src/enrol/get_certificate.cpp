@@ -14,6 +14,7 @@
 #include "gateway/agent_paths.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/machine_root.h"
 #include "platform/path.h"
 #include "shell/options.h"
 #include "shell/trace_log.h"
@@ -76,12 +77,14 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
 }
 
 // Why no submission succeeded, as far as this procedure can tell; the trace log holds
-// the details of each attempt.
+// the details of each attempt. The upload goes to the core server itself, the SOAP
+// request through the local relay.
 std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
   if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
-  return std::string(g_debugFlag != 0 ? "the SOAP request to " : "neither the upload nor the SOAP request to ") +
-         coreServer + " succeeded";
+  const std::string soap = "the SOAP request through the relay " + platform::RelayAddress();
+  if (g_debugFlag != 0) return soap + " to " + coreServer + " did not succeed";
+  return "neither the upload to " + std::string(coreServer) + " nor " + soap + " succeeded";
 }
 
 // A renewal that failed: the earlier files this run moved aside go back under their names,

@@ -260,6 +260,25 @@ TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
   EXPECT_NE(server.Received(0).find("<request>" + request + "</request>"), std::string::npos);
 }
 
+// When neither submission succeeds the reason names where each went: the upload to the
+// core server, the SOAP request through the relay (GATEWRIGHT_RELAY here).
+TEST_F(GetCertificateTest, SubmissionFailureNamesTheCoreAndTheRelay) {
+  ScriptedServer relay({kRelayBadGateway, kRelayBadGateway, kRelayBadGateway});
+  ASSERT_TRUE(relay.Listening());
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "with /d" : "upload first");
+    g_debugFlag = debug ? 1 : 0;
+    // The upload goes to the relay's address too, where the scripted server answers 502.
+    const CertificateOutcome outcome =
+        Retrieve(relay, {.coreServer = relay.Address()}, EarlierFiles::LeftAside);
+    EXPECT_EQ(outcome.result, RESULT_NOT_RECEIVED);
+    const std::string soap = "the SOAP request through the relay " + relay.Address();
+    EXPECT_EQ(outcome.reason, debug ? soap + " to " + relay.Address() + " did not succeed"
+                                    : "neither the upload to " + relay.Address() + " nor " +
+                                          soap + " succeeded");
+  }
+}
+
 // A renewal that fails puts the request, key and certificate that were in place back under
 // their names, byte for byte, and says so; what earlier runs moved aside stays put.
 struct RenewalFailureCase {
