@@ -83,6 +83,14 @@ class GetCertificateTest : public ::testing::Test {
     return GetCertificate(user, password);
   }
 
+  // Files of an earlier request, and stored credentials.
+  void WriteEarlierFiles(std::string_view key, std::string_view certificate) {
+    machine_.WriteFile(kCsr, "OLD REQUEST");
+    machine_.WriteFile(kKey, key);
+    machine_.WriteFile(kCrt, certificate);
+    machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  }
+
   // A request with stored credentials, as /r makes it, leaving or restoring earlier files.
   CertificateOutcome Retrieve(ScriptedServer& server, const AgentLayout& layout,
                               EarlierFiles earlierFiles) {
@@ -113,11 +121,7 @@ TEST_P(GetCertificateProcedureTest, ResultPausesAndFilesLeftBehind) {
   const ProcedureCase& c = GetParam();
   g_debugFlag = c.debugFlag ? 1 : 0;
   deliverAtPause_ = c.deliverAtPause;
-  // Files of an earlier request, and stored credentials.
-  machine_.WriteFile(kCsr, "OLD REQUEST");
-  machine_.WriteFile(kKey, "OLD KEY");
-  machine_.WriteFile(kCrt, "OLD CERTIFICATE");
-  machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer server(c.scripts);
   ASSERT_TRUE(server.Listening());
   AgentLayout layout;
@@ -301,12 +305,9 @@ TEST_P(GetCertificateRenewalTest, FailureKeepsTheEarlierFiles) {
   const RenewalFailureCase& c = GetParam();
   g_debugFlag = c.debugFlag ? 1 : 0;
   if (c.realCheck) SetCertificateInspection(nullptr);
-  machine_.WriteFile(kCsr, "OLD REQUEST");
-  machine_.WriteFile(kKey, "OLD KEY\n\x01\xff");
-  machine_.WriteFile(kCrt, "OLD CERTIFICATE\n\x02");
+  WriteEarlierFiles("OLD KEY\n\x01\xff", "OLD CERTIFICATE\n\x02");
   machine_.WriteFile(kOlderCrt, "OLDER CERTIFICATE");
   machine_.WriteFile(kOlderKey, "OLDER KEY");
-  machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
   ScriptedServer server(c.scripts);
   ASSERT_TRUE(server.Listening());
 
@@ -359,8 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 // has nothing to keep and does not claim to.
 TEST_F(GetCertificateTest, RenewalSuccessAndRenewalWithoutAnEarlierCertificate) {
   g_debugFlag = 1;
-  machine_.WriteFile(kKey, "OLD KEY");
-  machine_.WriteFile(kCrt, "OLD CERTIFICATE");
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer good({kSoapCertificate});
   ASSERT_TRUE(good.Listening());
   const CertificateOutcome renewed =
@@ -386,16 +386,16 @@ TEST_F(GetCertificateTest, RenewalSuccessAndRenewalWithoutAnEarlierCertificate) 
   EXPECT_EQ(machine_.ReadFile(kKey), newKey);
   EXPECT_EQ(machine_.ReadFile(kCsr), newRequest);
   EXPECT_FALSE(machine_.Exists(kKey + ".2"));
-  EXPECT_FALSE(machine_.Exists(kCsr + ".1"));
+  EXPECT_FALSE(machine_.Exists(kCsr + ".2"));
   EXPECT_EQ(machine_.ReadFile(kKey + ".1"), "OLD KEY");
+  EXPECT_EQ(machine_.ReadFile(kCsr + ".1"), "OLD REQUEST");
 }
 
 // A file that cannot be moved back is traced with its reason, and the result does not
 // claim that the earlier certificate was kept.
 TEST_F(GetCertificateTest, RenewalThatCannotMoveBackDoesNotClaimTheCertificateKept) {
   g_debugFlag = 1;
-  machine_.WriteFile(kKey, "OLD KEY");
-  machine_.WriteFile(kCrt, "OLD CERTIFICATE");
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer refusing({kSoapRefused});
   ASSERT_TRUE(refusing.Listening());
   // Only the moves back (from a ".1" name) fail.
