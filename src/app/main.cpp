@@ -53,7 +53,11 @@ int RequestCertificate(LiveLine* progressLine) {
     }
   }
   ShowCertificateWait(progressLine);
-  const CertificateOutcome outcome = RetrieveCertificate(nullptr, nullptr);
+  // A renewal runs where the agent has a certificate to lose: a failed one puts it back.
+  const CertificateOutcome outcome =
+      RetrieveCertificate(nullptr, nullptr,
+                          options.renewWithinDays >= 0 ? EarlierFiles::RestoredOnFailure
+                                                       : EarlierFiles::LeftAside);
   const std::string logPath = TraceLog::Process().GetPath();
   WriteOutputOrError(options.json,
                      CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "enrol/certificate_check.h"
 #include "enrol/key_maker.h"
@@ -13,6 +14,7 @@
 #include "gateway/agent_paths.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/machine_root.h"
 #include "platform/path.h"
 #include "shell/options.h"
 #include "shell/trace_log.h"
@@ -75,12 +77,34 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
 }
 
 // Why no submission succeeded, as far as this procedure can tell; the trace log holds
-// the details of each attempt.
+// the details of each attempt. The upload goes to the core server itself, the SOAP
+// request through the local relay.
 std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
   if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
-  return std::string(g_debugFlag != 0 ? "the SOAP request to " : "neither the upload nor the SOAP request to ") +
-         coreServer + " succeeded";
+  const std::string soap = "the SOAP request through the relay " + platform::RelayAddress();
+  if (g_debugFlag != 0) return soap + " to " + coreServer + " did not succeed";
+  return "neither the upload to " + std::string(coreServer) + " nor " + soap + " succeeded";
+}
+
+// A renewal that failed: the earlier files this run moved aside go back under their names,
+// over the new request and an unusable certificate that arrived; files moved aside by
+// earlier runs stay where they are. True when every one went back.
+bool MoveBackEarlierFiles(const std::vector<MovedAsideFile>& movedAside) {
+  bool allBack = true;
+  for (const MovedAsideFile& file : movedAside) {
+    if (platform::MoveFileReplacing(file.backup.c_str(), file.path.c_str())) {
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Renewal failed: %s moved back to %s",
+                       file.backup.c_str(), file.path.c_str());
+    } else {
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "GetCertificate() Renewal failed: %s not moved back to %s: %s",
+                       file.backup.c_str(), file.path.c_str(),
+                       platform::ErrorText(platform::LastFileError()).c_str());
+      allBack = false;
+    }
+  }
+  return allBack;
 }
 
 // The agent's files of a certificate request.
@@ -119,10 +143,11 @@ void SetCertificatePause(CertificatePause pause) {
 }
 
 std::uint32_t GetCertificate(const char* user, const char* password) {
-  return RetrieveCertificate(user, password).result;
+  return RetrieveCertificate(user, password, EarlierFiles::LeftAside).result;
 }
 
-CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
+CertificateOutcome RetrieveCertificate(const char* user, const char* password,
+                                       EarlierFiles earlierFiles) {
   CertificateOutcome outcome;
   const RequestFiles files;
   const char* const certificatePath = files.certificate;
@@ -131,8 +156,18 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   const std::string& requestPath = files.request;
   outcome.certificatePath = certificatePath;
 
-  if (!CreateBrokerRequest(&outcome.reason)) {
+  const bool hadCertificate = platform::PathExists(certificatePath);
+  std::vector<MovedAsideFile> movedAside;
+  const auto keepEarlierFiles = [&] {
+    if (earlierFiles == EarlierFiles::RestoredOnFailure && MoveBackEarlierFiles(movedAside) &&
+        hadCertificate) {
+      outcome.reason += "; the earlier certificate was kept";
+    }
+  };
+
+  if (!CreateBrokerRequest(&outcome.reason, &movedAside)) {
     outcome.result = RESULT_REQUEST_FAILED;
+    keepEarlierFiles();
     TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Request not made: %s",
                      outcome.reason.c_str());
     return outcome;
@@ -164,6 +199,7 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password) {
   }
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();
+    keepEarlierFiles();
     TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Failed with 0x%08X: %s",
                      static_cast<unsigned>(result), outcome.reason.c_str());
   }

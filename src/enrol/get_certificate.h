@@ -35,8 +35,15 @@ struct CertificateOutcome {
   std::optional<CertificateCheck> check;  // the arrived certificate's, when one arrived
 };
 
+// What a request that fails does with the earlier request, key and certificate files that
+// making it moved aside ("broker.crt.N" and so on): leaves them there, as /r and Send do,
+// or moves them back, so that a renewal that failed leaves the agent the certificate it
+// had (the result stays the failure's, the reason says the earlier certificate was kept).
+enum class EarlierFiles { LeftAside, RestoredOnFailure };
+
 // GetCertificate, telling what it came to.
-CertificateOutcome RetrieveCertificate(const char* user, const char* password);
+CertificateOutcome RetrieveCertificate(const char* user, const char* password,
+                                       EarlierFiles earlierFiles);
 
 // Leaves the agent's files as a failed GetCertificate does (the key and request files
 // removed), for a request that the user abandoned while it still ran.
