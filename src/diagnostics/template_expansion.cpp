@@ -3,6 +3,7 @@
 
 #include <array>
 #include <forward_list>
+#include <optional>
 
 #include "diagnostics/message_catalog.h"
 #include "diagnostics/tool_runner.h"
@@ -19,11 +20,11 @@ bool IsTemplateSpace(char c) {
   return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r' || c == '\b' || c == '\v';
 }
 
-std::string Trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && IsTemplateSpace(text[begin])) ++begin;
   while (end > begin && IsTemplateSpace(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
 
 char ClosingBracket(char open) {
@@ -81,7 +82,10 @@ class Expansion {
  private:
   enum class Step { Next, Failed, Fatal, Nested };
 
-  Step Apply(const TemplateReference& reference, std::string& nested, bool& escape);
+  // Step::Nested with the text to expand next: `catalogText` when it is a catalog entry
+  // (it lives as long as the catalog), else `nested`.
+  Step Apply(const TemplateReference& reference, std::string& nested,
+             std::optional<std::string_view>& catalogText, bool& escape);
   bool Flat(const TemplateReference& reference);
 
   MessageCatalog& catalog_;
@@ -109,9 +113,15 @@ bool Expansion::Flat(const TemplateReference& reference) {
   if (platform::EqualsNoCase(type, "pairs")) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
-        [&](const CatalogParameter& p) { out_ += p.name + "=" + p.value; }, out_);
+        [&](const CatalogParameter& p) {
+          out_ += p.name;
+          out_ += '=';
+          out_ += p.value;
+        },
+        out_);
   }
-  std::string formatted;
+  // Kept from reference to reference for its memory.
+  thread_local std::string formatted;
   if (platform::EqualsNoCase(type, "number")) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
@@ -138,15 +148,18 @@ bool Expansion::Flat(const TemplateReference& reference) {
 }
 
 Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string& nested,
-                                 bool& escape) {
+                                 std::optional<std::string_view>& catalogText, bool& escape) {
   const bool embedded = platform::EqualsNoCase(reference.type, "embedded");
   const bool indirect = platform::EqualsNoCase(reference.type, "indirect");
   const bool state =
       platform::EqualsNoCase(reference.type, "state") || platform::EqualsNoCase(reference.type, "enum");
   if (!embedded && !indirect && !state) return Flat(reference) ? Step::Next : Step::Failed;
 
-  std::string argument = reference.argument;
+  // Kept from reference to reference for their memory.
+  thread_local std::string argument, id;
+  argument = reference.argument;
   escape = StripXmlEncodedPrefix(argument);
+  catalogText.reset();
   int rc = 1;
   if (embedded) {
     rc = ExpandIdList(catalog_, reference.name, argument, nested);
@@ -154,13 +167,16 @@ Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string
     if (indirect) {
       rc = ExpandIdList(catalog_, parameter->value, argument, nested);
     } else {
-      const std::string id =
-          (argument.empty() ? std::string(kDefaultStatePrefix) : argument) + "." + parameter->value;
-      rc = catalog_.GetCatalogString(id, catalog_.GetEdition(), nested);
+      id = argument.empty() ? kDefaultStatePrefix : std::string_view(argument);
+      id += '.';
+      id += parameter->value;
+      catalogText = catalog_.FindCatalogString(id, catalog_.GetEdition());
+      rc = catalogText ? 0 : 1;
     }
   }
   if (rc != 0) return Step::Failed;
-  return nested.size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
+  const std::size_t size = catalogText ? catalogText->size() : nested.size();
+  return size > kMaxExpandedText ? Step::Fatal : Step::Nested;
 }
 
 int Expansion::Run(std::string_view text) {
@@ -174,6 +190,9 @@ int Expansion::Run(std::string_view text) {
   stack[open++] = Context{text, 0, false, {}};
   std::size_t scanned = 0;
   int error = 0;
+  TemplateReference reference;
+  std::string nested;
+  std::optional<std::string_view> catalogText;
   while (open > 0) {
     Context context = std::move(stack[--open]);
     if (context.escape) {
@@ -207,14 +226,12 @@ int Expansion::Run(std::string_view text) {
         at += 2;
         continue;
       }
-      TemplateReference reference;
       const std::size_t next = ParseReference(current, at + 1, reference);
       if (next == std::string_view::npos) return -1;
       scanned += next - at;
       at = next;
-      std::string nested;
       bool escape = false;
-      switch (Apply(reference, nested, escape)) {
+      switch (Apply(reference, nested, catalogText, escape)) {
         case Step::Next:
           continue;
         case Step::Failed:
@@ -227,8 +244,12 @@ int Expansion::Run(std::string_view text) {
       }
       stack[open++] = Context{current, at, escape, escape ? std::move(out_) : std::string()};
       if (escape) out_.clear();
-      nestedTexts.push_front(std::move(nested));
-      current = nestedTexts.front();
+      if (catalogText) {
+        current = *catalogText;
+      } else {
+        nestedTexts.push_front(std::move(nested));
+        current = nestedTexts.front();
+      }
       at = 0;
     }
   }
@@ -240,12 +261,15 @@ int Expansion::Run(std::string_view text) {
 std::size_t ParseReference(std::string_view text, std::size_t position,
                            TemplateReference& reference) {
   constexpr std::size_t kMalformed = std::string_view::npos;
-  reference = TemplateReference{};
+  // Cleared, not replaced: the strings keep their memory for the next reference.
+  reference.name.clear();
+  reference.type.clear();
+  reference.argument.clear();
   std::size_t at = position;
   while (at < text.size() && IsTemplateSpace(text[at])) ++at;
   const std::size_t nameEnd = FindEither(text, at, ':', '%');
   if (nameEnd == std::string_view::npos) return kMalformed;
-  reference.name = Trimmed(text.substr(at, nameEnd - at));
+  reference.name.assign(Trimmed(text.substr(at, nameEnd - at)));
   if (text[nameEnd] == '%') return nameEnd + 1;
 
   at = nameEnd + 1;
@@ -256,12 +280,12 @@ std::size_t ParseReference(std::string_view text, std::size_t position,
   }
   if (typeEnd == text.size()) typeEnd = std::string_view::npos;
   if (typeEnd == std::string_view::npos) return kMalformed;
-  reference.type = Trimmed(text.substr(at, typeEnd - at));
+  reference.type.assign(Trimmed(text.substr(at, typeEnd - at)));
   if (text[typeEnd] == '%') return typeEnd + 1;
 
   const std::size_t close = text.find(ClosingBracket(text[typeEnd]), typeEnd + 1);
   if (close == std::string_view::npos) return kMalformed;
-  reference.argument = std::string(text.substr(typeEnd + 1, close - typeEnd - 1));
+  reference.argument.assign(text.substr(typeEnd + 1, close - typeEnd - 1));
   const std::size_t end = text.find('%', close + 1);
   return end == std::string_view::npos ? kMalformed : end + 1;
 }
@@ -278,8 +302,9 @@ int ExpandIdList(MessageCatalog& catalog, std::string_view list, std::string_vie
     const std::string_view id =
         list.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (start != 0) out += joiner;
-    if (catalog.GetCatalogString(id, catalog.GetEdition(), text) == 0) {
-      out += text;
+    if (const std::optional<std::string_view> found =
+            catalog.FindCatalogString(id, catalog.GetEdition())) {
+      out += *found;
     } else if (catalog.GetAlertText(id, catalog.GetEdition(), text, name) == 0) {
       out += name;
     } else {
