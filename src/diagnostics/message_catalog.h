@@ -61,6 +61,10 @@ class MessageCatalog {
 
   // The event's parameters, in line order; several may share a name.
   void AddParameter(std::string_view name, std::string_view value);
+  // The next parameter's storage, to be filled in place (its strings keep their memory
+  // from earlier lines: a file has thousands); AddNextParameter then adds it.
+  CatalogParameter& NextParameter();
+  void AddNextParameter();
   // Clears the parameters and the edition.
   void ResetParameters();
   // The first parameter of that name (letter case ignored), or null.
