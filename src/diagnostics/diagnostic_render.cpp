@@ -158,7 +158,7 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     TraceLineOf("Unable to load id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
   }
-  const int rc = ExpandTemplate(catalog, *templateText, expanded);
+  const int rc = ExpandCatalogTemplate(catalog, *templateText, expanded);
   if (rc < 0) {
     TraceLineOf("Fatal error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};

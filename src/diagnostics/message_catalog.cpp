@@ -63,6 +63,7 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
 
 void MessageCatalog::ClearCache() {
   entries_.clear();
+  parsedReferences_.clear();
   cacheIndex_.clear();
   cache_.clear();
   edition_.clear();

@@ -56,6 +56,7 @@ std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) 
 struct Context {
   std::string_view text;
   std::size_t position;
+  bool fromCatalog;  // `text` is a catalog entry's: its parsed references are kept
   bool escape;
   std::string saved;
 };
@@ -77,7 +78,7 @@ bool JoinParameters(const MessageCatalog& catalog, std::string_view separator, M
 class Expansion {
  public:
   Expansion(MessageCatalog& catalog, std::string& out) : catalog_(catalog), out_(out) {}
-  int Run(std::string_view text);
+  int Run(std::string_view text, bool fromCatalog);
 
  private:
   enum class Step { Next, Failed, Fatal, Nested };
@@ -179,7 +180,7 @@ Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string
   return size > kMaxExpandedText ? Step::Fatal : Step::Nested;
 }
 
-int Expansion::Run(std::string_view text) {
+int Expansion::Run(std::string_view text, bool fromCatalog) {
   out_.clear();
   out_.reserve(3 * text.size());
   // Nested templates live here until the expansion ends: the contexts point into them.
@@ -187,7 +188,7 @@ int Expansion::Run(std::string_view text) {
   std::forward_list<std::string> nestedTexts;
   std::array<Context, kMaxOpenContexts + 2> stack;
   std::size_t open = 0;
-  stack[open++] = Context{text, 0, false, {}};
+  stack[open++] = Context{text, 0, fromCatalog, false, {}};
   std::size_t scanned = 0;
   int error = 0;
   TemplateReference reference;
@@ -202,6 +203,7 @@ int Expansion::Run(std::string_view text) {
     }
     std::string_view current = context.text;
     std::size_t at = context.position;
+    bool cached = context.fromCatalog;
     for (;;) {
       if (open > kMaxOpenContexts) return -1;
       if (out_.size() > kMaxExpandedText || scanned > kMaxScannedText) return -1;
@@ -226,12 +228,25 @@ int Expansion::Run(std::string_view text) {
         at += 2;
         continue;
       }
-      const std::size_t next = ParseReference(current, at + 1, reference);
+      const TemplateReference* parsed = &reference;
+      std::size_t next;
+      if (cached) {
+        const auto [where, isNew] = catalog_.GetParsedReferences().try_emplace(current.data() + at);
+        ParsedReference& known = where->second;
+        if (isNew) {
+          const std::size_t end = ParseReference(current, at + 1, known.reference);
+          known.length = end == std::string_view::npos ? end : end - at;
+        }
+        parsed = &known.reference;
+        next = known.length == std::string_view::npos ? known.length : at + known.length;
+      } else {
+        next = ParseReference(current, at + 1, reference);
+      }
       if (next == std::string_view::npos) return -1;
       scanned += next - at;
       at = next;
       bool escape = false;
-      switch (Apply(reference, nested, catalogText, escape)) {
+      switch (Apply(*parsed, nested, catalogText, escape)) {
         case Step::Next:
           continue;
         case Step::Failed:
@@ -242,8 +257,10 @@ int Expansion::Run(std::string_view text) {
         case Step::Nested:
           break;
       }
-      stack[open++] = Context{current, at, escape, escape ? std::move(out_) : std::string()};
+      stack[open++] =
+          Context{current, at, cached, escape, escape ? std::move(out_) : std::string()};
       if (escape) out_.clear();
+      cached = catalogText.has_value();
       if (catalogText) {
         current = *catalogText;
       } else {
@@ -324,5 +341,9 @@ bool StripXmlEncodedPrefix(std::string& argument) {
 }
 
 int ExpandTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
-  return Expansion(catalog, out).Run(text);
+  return Expansion(catalog, out).Run(text, false);
+}
+
+int ExpandCatalogTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
+  return Expansion(catalog, out).Run(text, true);
 }
