@@ -27,6 +27,24 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+ReferenceKind KindOf(std::string_view type) {
+  static constexpr struct {
+    std::string_view type;
+    ReferenceKind kind;
+  } kKinds[] = {
+      {"", ReferenceKind::Value},           {"separator", ReferenceKind::Value},
+      {"count", ReferenceKind::Count},      {"pairs", ReferenceKind::Pairs},
+      {"number", ReferenceKind::Number},    {"date", ReferenceKind::Date},
+      {"execute", ReferenceKind::Execute},  {"embedded", ReferenceKind::Embedded},
+      {"indirect", ReferenceKind::Indirect}, {"state", ReferenceKind::State},
+      {"enum", ReferenceKind::State},
+  };
+  for (const auto& known : kKinds) {
+    if (platform::EqualsNoCase(type, known.type)) return known.kind;
+  }
+  return ReferenceKind::Unknown;
+}
+
 char ClosingBracket(char open) {
   switch (open) {
     case '(':
@@ -94,24 +112,24 @@ class Expansion {
 };
 
 bool Expansion::Flat(const TemplateReference& reference) {
-  const std::string& type = reference.type;
+  const ReferenceKind kind = reference.kind;
   const std::string& argument = reference.argument;
   const bool allNames = reference.name.empty();
   auto named = [&](const CatalogParameter& p) {
     return platform::EqualsNoCase(p.name, reference.name);
   };
   auto namedOrAll = [&](const CatalogParameter& p) { return allNames || named(p); };
-  if (type.empty() || platform::EqualsNoCase(type, "separator")) {
+  if (kind == ReferenceKind::Value) {
     return JoinParameters(
         catalog_, argument, named, [&](const CatalogParameter& p) { out_ += p.value; }, out_);
   }
-  if (platform::EqualsNoCase(type, "count")) {
+  if (kind == ReferenceKind::Count) {
     std::size_t count = 0;
     for (const CatalogParameter& p : catalog_.GetParameters()) count += namedOrAll(p) ? 1 : 0;
     out_ += std::to_string(count);
     return true;
   }
-  if (platform::EqualsNoCase(type, "pairs")) {
+  if (kind == ReferenceKind::Pairs) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
         [&](const CatalogParameter& p) {
@@ -123,7 +141,7 @@ bool Expansion::Flat(const TemplateReference& reference) {
   }
   // Kept from reference to reference for its memory.
   thread_local std::string formatted;
-  if (platform::EqualsNoCase(type, "number")) {
+  if (kind == ReferenceKind::Number) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
         [&](const CatalogParameter& p) {
@@ -132,7 +150,7 @@ bool Expansion::Flat(const TemplateReference& reference) {
         },
         out_);
   }
-  if (platform::EqualsNoCase(type, "date")) {
+  if (kind == ReferenceKind::Date) {
     // The argument is the date format, and also what joins several dates.
     return JoinParameters(
         catalog_, argument, namedOrAll,
@@ -142,7 +160,7 @@ bool Expansion::Flat(const TemplateReference& reference) {
         },
         out_);
   }
-  if (platform::EqualsNoCase(type, "execute")) {
+  if (kind == ReferenceKind::Execute) {
     return RunTool(catalog_, out_, reference.name, argument) == 0;
   }
   return true;  // an unknown type inserts nothing
@@ -150,10 +168,9 @@ bool Expansion::Flat(const TemplateReference& reference) {
 
 Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string& nested,
                                  std::optional<std::string_view>& catalogText, bool& escape) {
-  const bool embedded = platform::EqualsNoCase(reference.type, "embedded");
-  const bool indirect = platform::EqualsNoCase(reference.type, "indirect");
-  const bool state =
-      platform::EqualsNoCase(reference.type, "state") || platform::EqualsNoCase(reference.type, "enum");
+  const bool embedded = reference.kind == ReferenceKind::Embedded;
+  const bool indirect = reference.kind == ReferenceKind::Indirect;
+  const bool state = reference.kind == ReferenceKind::State;
   if (!embedded && !indirect && !state) return Flat(reference) ? Step::Next : Step::Failed;
 
   // Kept from reference to reference for their memory.
@@ -282,6 +299,7 @@ std::size_t ParseReference(std::string_view text, std::size_t position,
   reference.name.clear();
   reference.type.clear();
   reference.argument.clear();
+  reference.kind = ReferenceKind::Value;
   std::size_t at = position;
   while (at < text.size() && IsTemplateSpace(text[at])) ++at;
   const std::size_t nameEnd = FindEither(text, at, ':', '%');
@@ -298,6 +316,7 @@ std::size_t ParseReference(std::string_view text, std::size_t position,
   if (typeEnd == text.size()) typeEnd = std::string_view::npos;
   if (typeEnd == std::string_view::npos) return kMalformed;
   reference.type.assign(Trimmed(text.substr(at, typeEnd - at)));
+  reference.kind = KindOf(reference.type);
   if (text[typeEnd] == '%') return typeEnd + 1;
 
   const std::size_t close = text.find(ClosingBracket(text[typeEnd]), typeEnd + 1);

@@ -17,10 +17,16 @@ inline constexpr std::size_t kMaxOpenContexts = 10;
 inline constexpr std::size_t kMaxExpandedText = 64 * 1024;
 inline constexpr std::size_t kMaxScannedText = 1024 * 1024;
 
+// What a reference's type asks for (letter case ignored): the value ("" or
+// "separator"), "count", "pairs", "number", "date", "execute", "embedded", "indirect",
+// "state" or "enum"; any other type inserts nothing.
+enum class ReferenceKind { Value, Count, Pairs, Number, Date, Execute, Embedded, Indirect, State, Unknown };
+
 struct TemplateReference {
   std::string name;
   std::string type;
   std::string argument;
+  ReferenceKind kind = ReferenceKind::Value;  // of `type`
 };
 
 // Reads the reference that starts at `position` (just after its '%'). The index just
