@@ -189,12 +189,12 @@ Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string
       id += '.';
       id += parameter->value;
       catalogText = catalog_.FindCatalogString(id, catalog_.GetEdition());
-      rc = catalogText ? 0 : 1;
+      if (!catalogText) return Step::Failed;
+      return catalogText->size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
     }
   }
   if (rc != 0) return Step::Failed;
-  const std::size_t size = catalogText ? catalogText->size() : nested.size();
-  return size > kMaxExpandedText ? Step::Fatal : Step::Nested;
+  return nested.size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
 }
 
 int Expansion::Run(std::string_view text, bool fromCatalog) {
