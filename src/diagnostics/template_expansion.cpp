@@ -201,9 +201,11 @@ int Expansion::Run(std::string_view text, bool fromCatalog) {
   out_.clear();
   out_.reserve(3 * text.size());
   // Nested templates live here until the expansion ends: the contexts point into them.
-  // (Neither this nor the stack takes memory before a template nests: most never do.)
+  // (It takes no memory before a template nests: most never do.)
   std::forward_list<std::string> nestedTexts;
-  std::array<Context, kMaxOpenContexts + 2> stack;
+  // Kept from expansion to expansion: set up anew for each of a file's thousands of lines
+  // it cost more than a short template's expansion.
+  thread_local std::array<Context, kMaxOpenContexts + 2> stack;
   std::size_t open = 0;
   stack[open++] = Context{text, 0, fromCatalog, false, {}};
   std::size_t scanned = 0;
