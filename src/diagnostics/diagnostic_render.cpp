@@ -134,22 +134,24 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
       colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
 
   // Kept from line to line for their memory, as the parameters themselves are.
-  thread_local std::string name, value, expanded, shown;
+  thread_local std::string expanded, shown;
   for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
     if (rest.front() == '"') rest.remove_prefix(1);
     const std::size_t quote = rest.find('"');
     const std::string_view parameter = rest.substr(0, quote);
     rest.remove_prefix(quote == std::string_view::npos ? rest.size() : quote + 1);
     const char* message = "";
-    if (DecodeNameValue(parameter, name, value, &message) != 0) {
+    // Decoded straight into the catalog's storage for it.
+    CatalogParameter& decoded = catalog.NextParameter();
+    if (DecodeNameValue(parameter, decoded.name, decoded.value, &message) != 0) {
       if (g_traceEnabled) {
         TraceLog::Printf(LOG_STAMPED_LINE,
                          "Error decodeding name value pair on line %d name=%s value=%s error=%s",
-                         lineNumber, name.c_str(), value.c_str(), message);
+                         lineNumber, decoded.name.c_str(), decoded.value.c_str(), message);
       }
       return {};
     }
-    catalog.AddParameter(name, value);
+    catalog.AddNextParameter();
   }
 
   const std::optional<std::string_view> templateText = catalog.FindCatalogString(id, edition);
@@ -157,7 +159,7 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     TraceLineOf("Unable to load id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
   }
-  const int rc = ExpandTemplate(catalog, *templateText, expanded);
+  const int rc = ExpandCatalogTemplate(catalog, *templateText, expanded);
   if (rc < 0) {
     TraceLineOf("Fatal error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
