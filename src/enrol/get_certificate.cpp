@@ -77,7 +77,7 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
 // Why no submission succeeded, as far as this procedure can tell; the trace log holds
 // the details of each attempt.
 std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
-  if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
+  if (result == RESULT_BAD_CREDENTIALS) return DescribeCertificateResult(result);
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
   return std::string(g_debugFlag != 0 ? "the SOAP request to " : "neither the upload nor the SOAP request to ") +
          coreServer + " succeeded";

@@ -15,8 +15,7 @@ CHTTPBase::~CHTTPBase() = default;
 
 int CHTTPBase::StartSessionEx(const char*, const char*, int, const char*, const char*,
                               const char*) {
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.startsessionex.notimplemented",
-             0, kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::StartSessionExNotImplemented>(this);
   return HTTP_NOT_IMPLEMENTED;
 }
 

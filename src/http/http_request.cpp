@@ -80,11 +80,9 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
                               const char* preformattedHeaders) {
   if (verb == nullptr) return HTTP_BAD_ARGUMENT;
   const char* effectivePath = path != nullptr && path[0] != '\0' ? path : "/";
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.request", 0, "verb", verb,
-             "path", effectivePath, kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::Request>(this, verb, effectivePath);
   auto overflow = [this](const char* where) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.bufoverflow", 0, "where", where,
-               kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::RequestOverflow>(this, where);
     return HTTP_BAD_ARGUMENT;
   };
 
@@ -126,8 +124,7 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
     return overflow("pre-formatted");
   }
   if (!head.Append({"\r\n"})) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.https.bufoverflow", 0, "where", "EOH",
-               kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::RequestEndOverflow>(this, "EOH");
     return HTTP_BAD_ARGUMENT;
   }
   // A head with a body to follow waits for the body's first send, so that the peer gets

@@ -59,8 +59,7 @@ bool ParseStatusCode(const char* text, int& status) {
 int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   int code = 0;
   if (status != nullptr) *status = 0;
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.response", 0,
-             kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::Response>(this);
   headerCount_ = 0;
 
   const LookAheadScope lookAhead(*this);
@@ -69,8 +68,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   // The status line leaves the connection with the header lines, in one receive at the
   // end of the head.
   const auto failed = [this](int rc) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responsefailed", 0, "sessionrc",
-               DecimalText(rc).c_str(), kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::ResponseFailed>(this, DecimalText(rc).c_str());
     return rc;
   };
   int rc = ReadLine(*this, line, sizeof line, waitSeconds, headBytes);
@@ -101,8 +99,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   platform::CopyBounded(responseVersion_, version);
   if (status != nullptr) *status = code;
   if (badStatus) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.badstatus", 0, "status",
-               statusText, kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::BadStatus>(this, statusText);
     return HTTP_MALFORMED;
   }
   platform::CopyBounded(reasonPhrase_, reason);
@@ -111,8 +108,7 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
   platform::CopyBounded(shortStatus, statusText);
   headerCount_ = 0;
   rc = ReadHeaderLines(waitSeconds, line, sizeof line, headBytes);
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.responsefinished", 0, "status",
-             shortStatus, "desc", reasonPhrase_, kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::ResponseFinished>(this, shortStatus, reasonPhrase_);
   return rc;
 }
 
@@ -159,8 +155,7 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
       rc = TakeSeen();
     }
     if (rc != HTTP_OK) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.responseheader", 0,
-                 "sessionrc", DecimalText(rc).c_str(), kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::ResponseHeader>(this, DecimalText(rc).c_str());
       return rc;
     }
     if (headBytes > kMaxHeadBytes) {
@@ -170,8 +165,7 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
     }
     if (*text == '\0') return HTTP_OK;
     if (colon == nullptr) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.nocolon", 0, "header", text,
-                 kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::NoColon>(this, text);
       return HTTP_MALFORMED;
     }
     *colon = '\0';
@@ -179,13 +173,11 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
     char* value = colon + 1;
     while (platform::IsWhiteSpace(*value)) ++value;
     if (*name == '\0') {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyheader", 0,
-                 kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::EmptyHeader>(this);
       return HTTP_MALFORMED;
     }
     if (!StoreHeader(name, value)) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.headbuffull", 0,
-                 kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::HeadBufferFull>(this);
     }
   }
 }

@@ -51,8 +51,7 @@ CHTTPSession::~CHTTPSession() {
 
 int CHTTPSession::StartSession(const char* host, int waitSeconds, const char* proxy,
                                const char* proxyUser, const char* proxyPassword) {
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "CHTTPSession::StartSession calling StartSessionEx", 0,
-             kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::StartSessionCalled>(this);
   return StartSessionEx(host, nullptr, waitSeconds, proxy, proxyUser, proxyPassword);
 }
 
@@ -65,11 +64,10 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
                                  int /*waitSeconds: the connect waits as long as the OS*/,
                                  const char* proxy, const char* proxyUser,
                                  const char* proxyPassword) {
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "Top of CHTTPSession::StartSessionEx", 0,
-             kEndOfParameters);
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.startsession", 0, "host",
-             host != nullptr ? host : "", "proxy", proxy != nullptr ? proxy : "", "proxyuser",
-             proxyUser != nullptr ? proxyUser : "", kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::StartSessionExEntered>(this);
+  RaiseHttpEvent<HttpEvent::StartSession>(this, host != nullptr ? host : "",
+                                          proxy != nullptr ? proxy : "",
+                                          proxyUser != nullptr ? proxyUser : "");
   if (socket_ != platform::kNoSocket) CloseSocket(1);
   // Credentials of an earlier start must never reach a new proxy or server.
   proxyCredentials_[0] = '\0';
@@ -79,8 +77,7 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
   // A host that does not fit its field is refused, not cut: a cut name could reach
   // another server.
   if (hostText.size() > kHostTextLimit) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyhost", 0, "connectTo",
-               hostText.c_str(), kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::EmptyHost>(this, hostText.c_str());
     return FailStart(HTTP_BAD_ARGUMENT);
   }
   platform::CopyBounded(host_, hostText.c_str());
@@ -89,8 +86,7 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
   if (proxy != nullptr && proxy[0] != '\0') {
     const std::string proxyText = platform::TrimmedText(proxy);
     if (proxyText.find(':') == std::string::npos) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.proxyport", 0, "proxy",
-                 proxyText.c_str(), kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::ProxyPort>(this, proxyText.c_str());
       return FailStart(HTTP_BAD_ARGUMENT);
     }
     platform::CopyBounded(proxy_, proxyText.c_str());
@@ -98,8 +94,7 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
         MakeBasicCredentials(proxyCredentials_, sizeof proxyCredentials_, proxyUser,
                              proxyPassword) != 0) {
       proxyCredentials_[0] = '\0';
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.proxyauthbuf", 0, "proxy",
-                 proxyText.c_str(), kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::ProxyAuthBuffer>(this, proxyText.c_str());
       return FailStart(HTTP_BAD_ARGUMENT);
     }
   }
@@ -110,8 +105,7 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
   // A port above 65535 would wrap round to another server's port: refused like a
   // target without a name.
   if (colon == nullptr || colon == target || !ParsePort(colon + 1, port)) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.emptyhost", 0, "connectTo",
-               target, kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::EmptyHost>(this, target);
     return FailStart(HTTP_BAD_ARGUMENT);
   }
   const std::string name(target, colon);
@@ -122,16 +116,14 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
     if (ipAddressToUse != nullptr) {
       address = platform::ParseDottedAddress(ipAddressToUse);
       if (!UsableAddress(address)) {
-        RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.https.emptyhost", 0,
-                   "ipAddressToUse", ipAddressToUse, kEndOfParameters);
+        RaiseHttpEvent<HttpEvent::UnusableAddress>(this, ipAddressToUse);
         return FailStart(HTTP_BAD_ADDRESS);
       }
     } else {
       platform::Ipv4Address resolved = address;
       if (!platform::ResolveIpv4(name.c_str(), resolved) || !UsableAddress(resolved)) {
         platform::FormatDottedAddress(resolved, dotted);
-        RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.noresolution", 0,
-                   "connectTo", name.c_str(), "addr", dotted, kEndOfParameters);
+        RaiseHttpEvent<HttpEvent::NoResolution>(this, name.c_str(), dotted);
         return FailStart(HTTP_NOT_RESOLVED);
       }
       address = resolved;
@@ -144,17 +136,15 @@ int CHTTPSession::StartSessionEx(const char* host, const char* ipAddressToUse,
     socket_ = platform::OpenTcpSocket();
   }
   if (socket_ == platform::kNoSocket) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.sockcreateerr", 0, "errno",
-               DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::SocketCreateError>(this,
+                                                 DecimalText(platform::LastSocketError()).c_str());
     return FailStart(HTTP_SOCKET_ERROR);
   }
   platform::FormatDottedAddress(address, dotted);
-  RaiseEvent(this, HTTP_EVENT_PROGRESS, "internal.httpbase.http.connectaddr", 0, "addr",
-             dotted, kEndOfParameters);
+  RaiseHttpEvent<HttpEvent::ConnectAddress>(this, dotted);
   if (!platform::ConnectIpv4(socket_, address, port)) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.connectfailed", 0, "errno",
-               DecimalText(platform::LastSocketError()).c_str(), "addr", dotted,
-               kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::ConnectFailed>(this, DecimalText(platform::LastSocketError()).c_str(),
+                                             dotted);
     return FailStart(HTTP_SOCKET_ERROR);
   }
   // Head and body go out in two sends; neither may wait for a delayed acknowledgement.
@@ -201,8 +191,7 @@ int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
     const long count = platform::SendSome(socket_, data + done,
                                           static_cast<std::size_t>(length - done), flush);
     if (count <= 0) {
-      RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.writeerror", 0, "error",
-                 DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+      RaiseHttpEvent<HttpEvent::WriteError>(this, DecimalText(platform::LastSocketError()).c_str());
       return HTTP_SOCKET_ERROR;
     }
     done += static_cast<int>(count);
@@ -244,8 +233,7 @@ int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds
                           : platform::ReceiveSome(socket_, buffer, room);
   if (count == 0) return HTTP_CLOSED;
   if (count < 0) {
-    RaiseEvent(this, HTTP_EVENT_ERROR, "internal.httpbase.http.readerror", 0, "error",
-               DecimalText(platform::LastSocketError()).c_str(), kEndOfParameters);
+    RaiseHttpEvent<HttpEvent::ReadError>(this, DecimalText(platform::LastSocketError()).c_str());
     return HTTP_SOCKET_ERROR;
   }
   if (received != nullptr) *received = static_cast<int>(count);
