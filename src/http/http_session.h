@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/socket.h"
 
@@ -197,6 +198,15 @@ class CHTTPSession : public CHTTPBase {
 
  private:
   int FailStart(int result);
+  // The steps of StartSessionEx, each HTTP_OK or the result that fails the start: the
+  // target into host_; the proxy and its credentials; the name and port to connect to
+  // (the proxy's when there is one); its address; the connection.
+  int TakeHost(const char* host);
+  int TakeProxy(const char* proxy, const char* proxyUser, const char* proxyPassword);
+  int SplitTarget(std::string& name, unsigned short& port);
+  int Resolve(const std::string& name, const char* ipAddressToUse,
+              platform::Ipv4Address& address);
+  int Connect(platform::Ipv4Address address, unsigned short port);
   // Waits for readability as Read does, within the answer's deadline: HTTP_OK when
   // something can be read, else the result to return.
   int WaitToRead(int waitSeconds);
