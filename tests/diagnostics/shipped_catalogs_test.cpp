@@ -12,6 +12,7 @@
 #include "diagnostics/template_expansion.h"
 #include "http/http_event_list.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace {
 
