@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "diagnostics/diagnostic_render.h"
 #include "platform/socket.h"
 

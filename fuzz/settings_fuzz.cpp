@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "gateway/gateway_settings.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace {
 

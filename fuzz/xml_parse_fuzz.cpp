@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace {
 

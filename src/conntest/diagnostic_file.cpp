@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "platform/platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "http/core_services.h"
 #include "platform/platform.h"
 #include "shell/trace_log.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 
 // Runs numThreads threads of test exchanges until the user presses OK (or Ctrl-C or
 // SIGTERM come, which end the test as OK does), then stops them:

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 
 // Exchange times, in microseconds, are kept exactly up to 1 ms, to 10 us up to 10 ms, and
 // so on to 1 s up to 1000 s; longer ones share one bucket. The minimum and maximum are

@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace {
 

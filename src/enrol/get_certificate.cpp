@@ -80,7 +80,7 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
 // the details of each attempt. The upload goes to the core server itself, the SOAP
 // request through the local relay.
 std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
-  if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
+  if (result == RESULT_BAD_CREDENTIALS) return DescribeCertificateResult(result);
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
   const std::string soap = "the SOAP request through the relay " + platform::RelayAddress();
   if (g_debugFlag != 0) return soap + " to " + coreServer + " did not succeed";

@@ -7,14 +7,7 @@
 #include <string>
 
 #include "enrol/certificate_check.h"
-
-// Result codes of GetCertificate: the certificate file is there; the SOAP request was
-// refused with status 401; the key pair or request could not be made or written; no
-// submission succeeded or the certificate did not arrive in time.
-inline constexpr std::uint32_t kCertificateReceived = 0;
-inline constexpr std::uint32_t RESULT_BAD_CREDENTIALS = 5;
-inline constexpr std::uint32_t RESULT_REQUEST_FAILED = 0x800B0108;
-inline constexpr std::uint32_t RESULT_NOT_RECEIVED = 0x8010002D;
+#include "enrol/certificate_result.h"
 
 // The client certificate file is looked for this many times, with a pause after each
 // check that does not find it: 300 seconds in all.

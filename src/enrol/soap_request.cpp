@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "enrol/get_certificate.h"
+#include "enrol/certificate_result.h"
 #include "http/base64.h"
 #include "http/core_services.h"
 #include "http/http_exchange.h"

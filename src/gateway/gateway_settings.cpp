@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "shell/trace_log.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 #include "xml/xml_text.h"
 
 GatewaySettings g_gatewaySettings{};

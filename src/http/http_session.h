@@ -9,20 +9,23 @@
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/format_check.h"
 #include "platform/socket.h"
 
 // Result codes of every session operation.
-inline constexpr int HTTP_OK = 0;
-inline constexpr int HTTP_NO_DATA = 1;          // Read: nothing arrived within the wait
-inline constexpr int HTTP_BAD_ARGUMENT = 2;     // bad argument, host or proxy text; overflow
-inline constexpr int HTTP_SOCKET_ERROR = 3;     // socket, connect, send, wait or receive failed
-inline constexpr int HTTP_CLOSED = 4;           // Read: the peer closed the connection
-inline constexpr int HTTP_MALFORMED = 5;        // malformed status line or header line
-inline constexpr int HTTP_NOT_RESOLVED = 6;     // host name could not be resolved
-inline constexpr int HTTP_BAD_ADDRESS = 17;     // ipAddressToUse is not a usable address
-inline constexpr int HTTP_NOT_IMPLEMENTED = 18; // StartSessionEx of the base class
+enum HttpResult : int {
+  HTTP_OK = 0,
+  HTTP_NO_DATA = 1,           // Read: nothing arrived within the wait
+  HTTP_BAD_ARGUMENT = 2,      // bad argument, host or proxy text; overflow
+  HTTP_SOCKET_ERROR = 3,      // socket, connect, send, wait or receive failed
+  HTTP_CLOSED = 4,            // Read: the peer closed the connection
+  HTTP_MALFORMED = 5,         // malformed status line or header line
+  HTTP_NOT_RESOLVED = 6,      // host name could not be resolved
+  HTTP_BAD_ADDRESS = 17,      // ipAddressToUse is not a usable address
+  HTTP_NOT_IMPLEMENTED = 18,  // StartSessionEx of the base class
+};
 
 // Event levels.
 inline constexpr int HTTP_EVENT_PROGRESS = 0;
@@ -197,6 +200,15 @@ class CHTTPSession : public CHTTPBase {
 
  private:
   int FailStart(int result);
+  // The steps of StartSessionEx, each HTTP_OK or the result that fails the start: the
+  // target into host_; the proxy and its credentials; the name and port to connect to
+  // (the proxy's when there is one); its address; the connection.
+  int TakeHost(const char* host);
+  int TakeProxy(const char* proxy, const char* proxyUser, const char* proxyPassword);
+  int SplitTarget(std::string& name, unsigned short& port);
+  int Resolve(const std::string& name, const char* ipAddressToUse,
+              platform::Ipv4Address& address);
+  int Connect(platform::Ipv4Address address, unsigned short port);
   // Waits for readability as Read does, within the answer's deadline: HTTP_OK when
   // something can be read, else the result to return.
   int WaitToRead(int waitSeconds);

@@ -1,7 +1,7 @@
 // The certificate request page's logic: its texts, Send and Test.
 #include "ui/certificate_page_logic.h"
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "enrol/get_certificate.h"
 #include "gateway/agent_paths.h"
 #include "http/core_services.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "platform/clock.h"
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"

@@ -1,5 +1,7 @@
 // XmlParse, XmlLoadFile and XmlCreateDocument: the lenient parser that builds CXmlNode
 // trees. It works on views of the caller's text and never writes into it.
+#include "xml/xml_parser.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "exchange_fixture.h"
 #include "http/core_services.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "diagnostics/message_catalog.h"
 #include "http/core_services.h"
 #include "platform/unix/system_calls.h"

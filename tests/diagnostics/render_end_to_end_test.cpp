@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "conntest/diagnostic_file.h"
 #include "diagnostics/diagnostic_render.h"
 #include "http/core_services.h"

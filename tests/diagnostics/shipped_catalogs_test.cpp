@@ -2,46 +2,25 @@
 // HTTP client raises and the relay writes, and every text is a well-formed template.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "diagnostics/identifier_syntax.h"
 #include "diagnostics/message_catalog.h"
 #include "diagnostics/template_expansion.h"
+#include "http/http_event_list.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace {
 
 const char* const kLanguages[] = {"enu", "deu"};
 const char* const kCatalogs[] = {"internal.httpbase", "relay"};
 
-// Every identifier of the HTTP client's event table and of the relay's records.
-const char* const kEvents[] = {
-    "internal.httpbase.http.startsession",
-    "internal.httpbase.http.proxyport",
-    "internal.httpbase.http.proxyauthbuf",
-    "internal.httpbase.http.emptyhost",
-    "internal.httpbase.https.emptyhost",
-    "internal.httpbase.http.noresolution",
-    "internal.httpbase.http.sockcreateerr",
-    "internal.httpbase.https.socktimeouterr",
-    "internal.httpbase.http.connectaddr",
-    "internal.httpbase.http.connectfailed",
-    "internal.httpbase.http.writeerror",
-    "internal.httpbase.http.readerror",
-    "internal.httpbase.http.request",
-    "internal.httpbase.http.bufoverflow",
-    "internal.httpbase.https.bufoverflow",
-    "internal.httpbase.http.response",
-    "internal.httpbase.http.responsefailed",
-    "internal.httpbase.http.badstatus",
-    "internal.httpbase.http.responseheader",
-    "internal.httpbase.http.nocolon",
-    "internal.httpbase.http.emptyheader",
-    "internal.httpbase.http.headbuffull",
-    "internal.httpbase.http.responsefinished",
-    "internal.httpbase.http.basefailed",
-    "internal.httpbase.http.startsessionex.notimplemented",
+// Every identifier of the relay's records; the HTTP client's come from its event list.
+const char* const kRelayEvents[] = {
     "relay.request.received",
     "relay.request.headers",
     "relay.step.finished",
@@ -49,6 +28,16 @@ const char* const kEvents[] = {
     "relay.answer.relayed",
     "relay.request.finished",
 };
+
+// The identifiers every catalog language must hold a text for.
+std::vector<std::string> CataloguedEvents() {
+  std::vector<std::string> events;
+  for (const HttpEventEntry& entry : kHttpEvents) {
+    if (entry.catalogued) events.emplace_back(entry.identifier);
+  }
+  events.insert(events.end(), std::begin(kRelayEvents), std::end(kRelayEvents));
+  return events;
+}
 
 struct Entry {
   std::string id;
@@ -88,7 +77,20 @@ TEST(ShippedCatalogs, HoldEveryEventInEveryLanguageAsAWellFormedTemplate) {
       std::string out;
       EXPECT_GE(ExpandTemplate(catalog, entry.text, out), 0) << language << " " << entry.id;
     }
-    for (const char* event : kEvents) EXPECT_EQ(ids.count(event), 1u) << language << " " << event;
+    for (const std::string& event : CataloguedEvents()) {
+      EXPECT_EQ(ids.count(event), 1u) << language << " " << event;
+    }
+  }
+}
+
+// A catalogued event has an identifier the catalog can look up (the plain entry lines
+// cannot be one) and parameter names the templates can refer to.
+TEST(ShippedCatalogs, ListHttpEventsWithWellFormedIdentifiersAndParameterNames) {
+  for (const HttpEventEntry& entry : kHttpEvents) {
+    EXPECT_EQ(ValidateIdentifier(entry.identifier) != 0, entry.catalogued) << entry.identifier;
+    for (int i = 0; i < entry.ParameterCount(); ++i) {
+      EXPECT_EQ(ValidateName(entry.parameters[i]), 0) << entry.identifier << " " << i;
+    }
   }
 }
 

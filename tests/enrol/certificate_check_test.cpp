@@ -15,7 +15,7 @@
 #include "enrolment_fixture.h"
 #include "platform/clock.h"
 #include "platform/unix/system_calls.h"
-#include "relay/test_ca.h"
+#include "relay/issuing_ca.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
@@ -43,7 +43,7 @@ class CertificateCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    ca_ = TestCa::Open("", error).release();
+    ca_ = IssuingCa::Open("", error).release();
     ASSERT_NE(ca_, nullptr) << error;
   }
   static void TearDownTestSuite() {
@@ -74,13 +74,13 @@ class CertificateCheckTest : public ::testing::Test {
                             machine_.Path(kCsr).c_str(), passphrase_.c_str(), now);
   }
 
-  static TestCa* ca_;
+  static IssuingCa* ca_;
   test_support::FakeMachine machine_;
   test_support::ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   std::string passphrase_;
 };
 
-TestCa* CertificateCheckTest::ca_ = nullptr;
+IssuingCa* CertificateCheckTest::ca_ = nullptr;
 
 const std::string kFingerprint = "([0-9A-F]{2}:){31}[0-9A-F]{2}";
 const std::string kTime = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC";

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "enrol/get_certificate.h"
+#include "enrol/certificate_result.h"
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "enrol/get_certificate.h"
 #include "enrol/enrolment_fixture.h"
 #include "gateway/gateway_settings.h"

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <thread>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "enrol/enrolment_fixture.h"
 #include "enrol/get_certificate.h"
 #include "gateway/gateway_settings.h"

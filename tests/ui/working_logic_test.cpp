@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "http/core_services.h"
 #include "machine_relay.h"
 #include "shell/resource_module.h"

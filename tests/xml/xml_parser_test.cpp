@@ -9,6 +9,7 @@
 #include "support/case_name.h"
 #include "support/fake_machine.h"
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 #include "xml_test_util.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace xml_test {
 

@@ -1,7 +1,7 @@
 // The certificate file the core issues: PEM certificate and "[CVFW]" section.
 #include "broker_certificate.h"
 
-bool MakeBrokerCertificate(TestCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
+bool MakeBrokerCertificate(IssuingCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
                            std::string& fileText, std::string& error) {
   std::string pem;
   if (!ca.Sign(requestText, pem, error)) return false;

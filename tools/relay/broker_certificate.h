@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "test_ca.h"
+#include "issuing_ca.h"
 
 struct GatewayIdentity {
   std::string ipAddress;
@@ -14,5 +14,5 @@ struct GatewayIdentity {
 
 // Signs the request (PEM text, possibly followed by the agent's inventory sections) and
 // gives the certificate file's text. False with error set when the request is unusable.
-bool MakeBrokerCertificate(TestCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
+bool MakeBrokerCertificate(IssuingCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
                            std::string& fileText, std::string& error);

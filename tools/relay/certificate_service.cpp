@@ -3,7 +3,7 @@
 
 #include "soap_text.h"
 
-ServiceReply HandleCertificateRequest(const HttpRequest& request, TestCa& ca,
+ServiceReply HandleCertificateRequest(const HttpRequest& request, IssuingCa& ca,
                                       const GatewayIdentity& gateway) {
   std::optional<std::string_view> requestText = ElementText(request.body, "request");
   if (!requestText) return SoapFaultAnswer("the envelope carries no request element");

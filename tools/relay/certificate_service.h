@@ -8,5 +8,5 @@
 
 inline constexpr const char* kCertificateOperation = "RequestBrokerCertificate";
 
-ServiceReply HandleCertificateRequest(const HttpRequest& request, TestCa& ca,
+ServiceReply HandleCertificateRequest(const HttpRequest& request, IssuingCa& ca,
                                       const GatewayIdentity& gateway);

@@ -7,7 +7,7 @@ std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, st
     error = "cannot make the stop event";
     return nullptr;
   }
-  relay->ca_ = TestCa::Open(config.caDir, error);
+  relay->ca_ = IssuingCa::Open(config.caDir, error);
   if (!relay->ca_) return nullptr;
   relay->ca_->SetIssueKind(config.issueKind);
   relay->ca_->SetValidDays(config.validDays);

@@ -15,7 +15,7 @@
 #include "misbehaviour.h"
 #include "service_router.h"
 #include "stop_signal.h"
-#include "test_ca.h"
+#include "issuing_ca.h"
 #include "upload_service.h"
 
 struct RelayConfig {
@@ -48,7 +48,7 @@ class Relay {
 
   // Declared in the order of construction; destruction runs backwards, server first.
   StopSignal stop_;
-  std::unique_ptr<TestCa> ca_;
+  std::unique_ptr<IssuingCa> ca_;
   std::unique_ptr<UploadService> uploads_;
   std::unique_ptr<ServiceRouter> router_;
   std::unique_ptr<HttpServer> server_;

@@ -73,7 +73,7 @@ HttpAnswer Unauthorised() {
 
 }  // namespace
 
-ServiceRouter::ServiceRouter(RouterSettings settings, TestCa& ca, UploadService& uploads,
+ServiceRouter::ServiceRouter(RouterSettings settings, IssuingCa& ca, UploadService& uploads,
                              EventLog& log)
     : settings_(std::move(settings)), ca_(ca), uploads_(uploads), log_(log) {}
 

@@ -22,7 +22,7 @@ struct RouterSettings {
 
 class ServiceRouter {
  public:
-  ServiceRouter(RouterSettings settings, TestCa& ca, UploadService& uploads, EventLog& log);
+  ServiceRouter(RouterSettings settings, IssuingCa& ca, UploadService& uploads, EventLog& log);
 
   // Serves one request on the connection.
   AfterAnswer Serve(HttpConnection& connection, const HttpRequest& request);
@@ -31,7 +31,7 @@ class ServiceRouter {
   HttpAnswer Route(const HttpRequest& request, const Misbehaviour& mode);
 
   RouterSettings settings_;
-  TestCa& ca_;
+  IssuingCa& ca_;
   UploadService& uploads_;
   EventLog& log_;
 };

@@ -8,7 +8,7 @@ constexpr const char* kBrokerFolder = "tbxroot/broker";
 constexpr const char* kCertificateName = "broker.crt";
 }  // namespace
 
-UploadService::UploadService(TestCa& ca, GatewayIdentity gateway, std::string agentFolder,
+UploadService::UploadService(IssuingCa& ca, GatewayIdentity gateway, std::string agentFolder,
                              int deliveryDelayMs, const StopSignal& stop, EventLog& log)
     : ca_(ca),
       gateway_(std::move(gateway)),

@@ -14,7 +14,7 @@
 class UploadService {
  public:
   // An empty agentFolder takes uploads but delivers nothing.
-  UploadService(TestCa& ca, GatewayIdentity gateway, std::string agentFolder, int deliveryDelayMs,
+  UploadService(IssuingCa& ca, GatewayIdentity gateway, std::string agentFolder, int deliveryDelayMs,
                 const StopSignal& stop, EventLog& log);
   // Deliveries still waiting are dropped once stop has been raised; the rest finish first.
   ~UploadService();
@@ -29,7 +29,7 @@ class UploadService {
   std::string CertificatePath() const;
   void Deliver(const std::string& fileText);
 
-  TestCa& ca_;
+  IssuingCa& ca_;
   GatewayIdentity gateway_;
   std::string agentFolder_;
   int deliveryDelayMs_;

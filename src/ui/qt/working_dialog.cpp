@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 #include "ui/qt/template_dialog.h"
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"

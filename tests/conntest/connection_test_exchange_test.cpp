@@ -1,6 +1,6 @@
 // The SOAP test exchange against a scripted relay: the request on the wire byte for byte,
 // and the verdict on each kind of answer with its trace line.
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 
 #include <atomic>
 #include <cerrno>

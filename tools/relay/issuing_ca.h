@@ -29,11 +29,11 @@ enum class IssueKind {
 // "valid", "expired", "not-yet-valid", "other-key", "other-subject"; nullopt otherwise.
 std::optional<IssueKind> ParseIssueKind(std::string_view text);
 
-class TestCa {
+class IssuingCa {
  public:
   // Loads ca.crt and ca.key from folder when both are there, else makes a new CA and,
   // with a folder, stores it there (the key owner-only). Null with error set on failure.
-  static std::unique_ptr<TestCa> Open(const std::string& folder, std::string& error);
+  static std::unique_ptr<IssuingCa> Open(const std::string& folder, std::string& error);
 
   // Signs the first certificate request PEM block in text (text after it is ignored) and
   // gives the certificate in PEM form. Refuses requests whose own signature is wrong.
@@ -46,7 +46,7 @@ class TestCa {
   void SetValidDays(int days);
 
  private:
-  TestCa(PkeyPtr key, X509Ptr certificate);
+  IssuingCa(PkeyPtr key, X509Ptr certificate);
 
   std::mutex mutex_;
   PkeyPtr key_;

@@ -1,6 +1,6 @@
 // The SOAP test exchange: building and sending the "CVTest" request, reading and checking
 // its answer.
-#include "conntest/test_exchange.h"
+#include "conntest/connection_test_exchange.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The stand-in core's test certificate authority.
-#include "test_ca.h"
+#include "issuing_ca.h"
 
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -110,14 +110,14 @@ bool StoreCa(const std::string& folder, EVP_PKEY* key, X509* certificate) {
 
 }  // namespace
 
-TestCa::TestCa(PkeyPtr key, X509Ptr certificate)
+IssuingCa::IssuingCa(PkeyPtr key, X509Ptr certificate)
     : key_(std::move(key)), certificate_(std::move(certificate)) {}
 
-std::unique_ptr<TestCa> TestCa::Open(const std::string& folder, std::string& error) {
+std::unique_ptr<IssuingCa> IssuingCa::Open(const std::string& folder, std::string& error) {
   PkeyPtr key;
   X509Ptr certificate;
   if (!folder.empty() && LoadCa(folder, key, certificate)) {
-    return std::unique_ptr<TestCa>(new TestCa(std::move(key), std::move(certificate)));
+    return std::unique_ptr<IssuingCa>(new IssuingCa(std::move(key), std::move(certificate)));
   }
   key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(kCaKeyBits)));
   if (!key) {
@@ -133,10 +133,10 @@ std::unique_ptr<TestCa> TestCa::Open(const std::string& folder, std::string& err
     error = "could not store the CA in " + folder;
     return nullptr;
   }
-  return std::unique_ptr<TestCa>(new TestCa(std::move(key), std::move(certificate)));
+  return std::unique_ptr<IssuingCa>(new IssuingCa(std::move(key), std::move(certificate)));
 }
 
-bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std::string& error) {
+bool IssuingCa::Sign(std::string_view requestText, std::string& certificatePem, std::string& error) {
   BioPtr in(BIO_new_mem_buf(requestText.data(), static_cast<int>(requestText.size())));
   X509ReqPtr request(in ? PEM_read_bio_X509_REQ(in.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!request) {
@@ -181,12 +181,12 @@ bool TestCa::Sign(std::string_view requestText, std::string& certificatePem, std
   return true;
 }
 
-void TestCa::SetIssueKind(IssueKind kind) {
+void IssuingCa::SetIssueKind(IssueKind kind) {
   std::lock_guard lock(mutex_);
   issueKind_ = kind;
 }
 
-void TestCa::SetValidDays(int days) {
+void IssuingCa::SetValidDays(int days) {
   std::lock_guard lock(mutex_);
   validDays_ = days;
 }
