@@ -10,7 +10,6 @@
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
-#include "shell/options.h"
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
@@ -56,26 +55,22 @@ class GetCertificateTest : public ::testing::Test {
   ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   std::vector<unsigned> pauses_;
   int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
+  CertificateRequestContext context_;
 
   void SetUp() override {
     // The scripted core answers with a stand-in certificate.
-    enrol_test::TakeArrivedCertificatesAsIssued();
-    SetCertificatePause([this](unsigned milliseconds) {
+    context_.inspection = enrol_test::ArrivedCertificatesAsIssued();
+    context_.pause = [this](unsigned milliseconds) {
       pauses_.push_back(milliseconds);
       if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
-    });
-  }
-  void TearDown() override {
-    SetCertificateInspection(nullptr);
-    SetCertificatePause(nullptr);
-    g_debugFlag = 0;
+    };
   }
 
   std::uint32_t Run(ScriptedServer& server, const AgentLayout& layout, const char* user,
                     const char* password) {
     enrol_test::LayOutAgent(machine_, layout);
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-    return GetCertificate(user, password);
+    return GetCertificate(context_, user, password);
   }
 };
 
@@ -98,7 +93,7 @@ class GetCertificateProcedureTest : public GetCertificateTest,
 
 TEST_P(GetCertificateProcedureTest, ResultPausesAndFilesLeftBehind) {
   const ProcedureCase& c = GetParam();
-  g_debugFlag = c.debugFlag ? 1 : 0;
+  context_.debugFlag = c.debugFlag ? 1 : 0;
   deliverAtPause_ = c.deliverAtPause;
   // Files of an earlier request, and stored credentials.
   machine_.WriteFile(kCsr, "OLD REQUEST");
@@ -204,8 +199,8 @@ TEST_F(GetCertificateTest, UploadWithoutDeliveryTracesEachStepOnce) {
 // A certificate that cannot be read (or belongs to another key) is no success: the
 // procedure fails with its reason and cleans up as for any failure.
 TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
-  SetCertificateInspection(nullptr);  // the real check of the stand-in "ISSUED"
-  g_debugFlag = 1;
+  context_.inspection = nullptr;  // the real check of the stand-in "ISSUED"
+  context_.debugFlag = 1;
   machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
@@ -213,7 +208,7 @@ TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
   const CertificateOutcome outcome = [&] {
     enrol_test::LayOutAgent(machine_, {.coreServer = server.Address()});
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-    return RetrieveCertificate(nullptr, nullptr);
+    return RetrieveCertificate(context_, nullptr, nullptr);
   }();
 
   EXPECT_EQ(outcome.result, RESULT_NOT_RECEIVED);
@@ -230,7 +225,7 @@ TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
 }
 
 TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
 
@@ -263,7 +258,7 @@ class GetCertificateCredentialsTest : public GetCertificateTest,
 
 TEST_P(GetCertificateCredentialsTest, SoapCarriesTheChosenCredentials) {
   const CredentialsCase& c = GetParam();
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   if (!c.storedText.empty()) machine_.WriteFile(kLng, c.storedText);
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
