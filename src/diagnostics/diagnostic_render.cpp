@@ -58,10 +58,9 @@ std::string AsValidUtf8(std::string_view text) {
 }
 
 // A trace line about the line's identifier and edition (the format takes them and the
-// line number); the texts are copied only when a line is traced.
+// line number); the texts are copied to end them with a NUL.
 void TraceLineOf(const char* format, std::string_view id, std::string_view edition,
                  int lineNumber) {
-  if (!g_traceEnabled) return;
   const std::string idText(id);
   const std::string editionText(edition);
   TraceLog::Printf(3, format, idText.c_str(), editionText.c_str(), lineNumber);
@@ -142,10 +141,8 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     rest.remove_prefix(quote == std::string_view::npos ? rest.size() : quote + 1);
     const char* message = "";
     if (DecodeNameValue(parameter, name, value, &message) != 0) {
-      if (g_traceEnabled) {
-        TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
-                         lineNumber, name.c_str(), value.c_str(), message);
-      }
+      TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+                       lineNumber, name.c_str(), value.c_str(), message);
       return {};
     }
     catalog.AddParameter(name, value);
