@@ -60,8 +60,9 @@ Modes RecordingModes(std::vector<std::string>& calls, int windowCreated) {
                     std::to_string(in) + ", " + std::to_string(out) + ", " +
                     std::to_string(threads) + ")" + debug(options));
   };
-  modes.createMainWindow = [&calls, windowCreated](const ChosenOptions&, int showCommand) {
-    calls.push_back("CreateMainWindow(" + std::to_string(showCommand) + ")");
+  modes.createMainWindow = [&calls, debug, windowCreated](const ChosenOptions& options,
+                                                         int showCommand) {
+    calls.push_back("CreateMainWindow(" + std::to_string(showCommand) + ")" + debug(options));
     return windowCreated;
   };
   modes.runMainWindowLoop = [&calls] {
@@ -134,12 +135,14 @@ TEST_P(EntryTest, DispatchesFirstModeLetter) {
   EXPECT_TRUE(startLine.ends_with(expected)) << TraceLog::Process().GetPath() << ": " << startLine;
 }
 
-const char* const kWindow = "CreateMainWindow(1)";
+const char* const kWindow = "CreateMainWindow(1) debug=0";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryTest,
     ::testing::Values(
         EntryCase{"NoArguments", {}, {kWindow}, 0, "no params"},
+        // The window's Send follows the option d.
+        EntryCase{"DebugFlagGoesToTheWindow", {"/d"}, {"CreateMainWindow(1) debug=1"}, 0, "/d"},
         EntryCase{
             "WindowRunsUntilItCloses", {}, {kWindow, "RunMainWindowLoop()"}, 7, "no params", 1},
         EntryCase{"BareWord", {"word", "/r"}, {kWindow}, 0, "word"},

@@ -124,6 +124,32 @@ TEST_F(CertificatePageLogicTest, SendWithGoodCredentialsGetsTheCertificate) {
             "Note:  The client certificate is already present.");
 }
 
+// Send hands the request the option d it was given and the settings' proxy as they stand
+// when it is pressed (the gateway page may have changed them since the start).
+TEST_F(CertificatePageLogicTest, SendHandsTheRequestTheDebugFlagAndTheProxyOfThatMoment) {
+  const ScriptedMessageBoxes boxes;
+  for (const int debugFlag : {0, 1}) {
+    std::vector<std::string> requests;
+    CertificatePageLogic logic(
+        page_, ProgramResourceModule(), host_, settings_, debugFlag,
+        [&](const CertificateRequestContext& context, const char* user, const char* password) {
+          requests.push_back(std::to_string(context.debugFlag) + "|" + context.proxy + "|" + user +
+                             "|" + password);
+          return kCertificateReceived;
+        });
+    page_.SetCommandHandler([&logic](int id, int code) { logic.OnCommand(id, code); });
+    std::strcpy(settings_.proxy, "");
+    logic.Start();
+    Send(kUser, kPassword);
+    std::strcpy(settings_.proxy, "proxy.example:3128");
+    Send(kUser, "");
+
+    const std::string flag = std::to_string(debugFlag);
+    EXPECT_EQ(requests, (std::vector<std::string>{flag + "||" + kUser + "|" + kPassword,
+                                                  flag + "|proxy.example:3128|" + kUser + "|"}));
+  }
+}
+
 TEST_F(CertificatePageLogicTest, SendWithAWrongPasswordSaysSo) {
   const ScriptedMessageBoxes boxes;
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
