@@ -41,7 +41,7 @@ std::uint32_t Checksum(const std::string& text) {
   return hash;
 }
 
-void WriteLine(TraceLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteLine(TraceLog& log, const char* format, ...) GW_PRINTF(2, 3);
 void WriteLine(TraceLog& log, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -141,6 +141,7 @@ install_and_build
 lay_out_machine
 install_program
 run_gatewright /h
+run_gatewright --status
 start_relay
 HOLD=2 run_gatewright /t 100 200 4
 HOLD=1 run_gatewright /t 50 50 2 "$DEMO_USER" "$DEMO_PASSWORD"
@@ -151,4 +152,6 @@ rm -f "$BROKER/broker.crt"
 echo "(the upload's certificate is delivered after 2 s and found at the first check, 10 s on)"
 run_gatewright /r
 show_certificate
+run_gatewright --renew-within 30 /r
+run_gatewright --status
 show_log

@@ -2,19 +2,20 @@
 // ping test, status, main window, message box) and to what the command line shows of them.
 #include <iostream>
 
-#include "conntest/ping_progress.h"
 #include "conntest/ping_runner.h"
 #include "console/certificate_report.h"
+#include "console/certificate_wait_line.h"
+#include "console/live_line.h"
+#include "console/ping_progress.h"
 #include "console/ping_report.h"
 #include "console/status_report.h"
-#include "enrol/certificate_wait_line.h"
 #include "enrol/get_certificate.h"
 #include "enrol/machine_status.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/terminal.h"
 #include "shell/entry.h"
-#include "shell/live_line.h"
+#include "shell/long_options.h"
 #include "shell/trace_log.h"
 #include "ui/main_window.h"
 
@@ -46,7 +47,7 @@ int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
   if (options.renewWithinDays >= 0) {
     const MachineStatus status = GatherMachineStatus();
     if (CertificateGoodFor(status, options.renewWithinDays)) {
-      TraceLog::Printf(3, "GetCertificate() Not run: %s",
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Not run: %s",
                        RenewalNotDueReason(status, options.renewWithinDays).c_str());
       WriteOutputOrError(options.json, RenewalNotDueJson(status, options.renewWithinDays),
                          RenewalNotDueLine(status, options.renewWithinDays));
@@ -56,6 +57,8 @@ int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
     // them /r connects directly.
     context.proxy = status.gateway.proxy;
   }
+  // A renewal runs where the agent has a certificate to lose: a failed one puts it back.
+  if (options.renewWithinDays >= 0) context.earlierFiles = EarlierFiles::RestoredOnFailure;
   context.waitObserver = ShowCertificateWait(progressLine);
   const CertificateOutcome outcome = RetrieveCertificate(context, nullptr, nullptr);
   const std::string logPath = TraceLog::Process().GetPath();
@@ -63,6 +66,19 @@ int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
                      CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),
                      CertificateResultLine(outcome, logPath));
   return ExitCodeOf(outcome.result);
+}
+
+// The message boxes of the modes without a window: the window's Qt dialogs when a desktop
+// display can be opened, else the terminal's. Decided at the first box, so that a mode
+// that shows none never asks for the display nor loads the window module.
+void UseDesktopMessageBoxes() {
+  platform::SetMessageBoxPresenter(
+      [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+        static const platform::MessageBoxPresenter terminal =
+            platform::TerminalMessageBoxPresenter(std::cin, std::cout);
+        static const platform::MessageBoxPresenter desktop = DesktopMessageBoxPresenter();
+        return desktop ? desktop(caption, text, buttons) : terminal(caption, text, buttons);
+      });
 }
 
 int ShowStatus(const ChosenOptions& chosen) {

@@ -59,7 +59,7 @@ void ThreadEnded() {
 
 
 void ReportSuccesses(int count, std::uint64_t durationSum) {
-  TraceLog::Printf(3, "Ping succeeded %d times, average time %d", count,
+  TraceLog::Printf(LOG_STAMPED_LINE, "Ping succeeded %d times, average time %d", count,
                    static_cast<int>(durationSum / static_cast<std::uint64_t>(count)));
 }
 
@@ -89,7 +89,7 @@ void PingThread(const PingJob& job) {
           durationSum = 0;
         }
       } else {
-        TraceLog::Printf(3, "%s", "Ping failed");
+        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Ping failed");
       }
     }
     if (successes > 0) ReportSuccesses(successes, durationSum);
@@ -107,7 +107,8 @@ std::string Bounded(const char* text) {
 void RunPing(const PingJob& job, int threadCount) {
   g_pingRunning = 1;
 
-  TraceLog::Printf(3, "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
+  TraceLog::Printf(LOG_STAMPED_LINE,
+                   "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
                    threadCount, job.sizeData, job.retDataSize, job.webPath.c_str());
   PingObserver* const observer = job.observer;
   // Ctrl-C and SIGTERM end the test as OK does; the threads started here never take them,
@@ -122,7 +123,7 @@ void RunPing(const PingJob& job, int threadCount) {
         std::thread(PingThread, job).detach();
       } catch (const std::system_error&) {
         g_activePingThreads.fetch_sub(1);
-        TraceLog::Printf(3, "%s", "Could not create thread");
+        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not create thread");
       }
     }
   }

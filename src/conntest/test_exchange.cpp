@@ -44,8 +44,13 @@ const ExchangeOptions kExchange = [] {
   options.closeOnSendFailure = true;
   options.requestFailedLine = "Could not make HTTP request";
   options.writeFailedLine = "Could not write soap to server";
-  options.answerFailedLine = "Response problem; ret = %d, status = %d";
-  options.refusedLengthLine = "Soap response length not usable; Content-Length = %.32s";
+  options.answerFailedLine = [](int code, int status) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "Response problem; ret = %d, status = %d", code, status);
+  };
+  options.refusedLengthLine = [](const char* value) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response length not usable; Content-Length = %.32s",
+                     value);
+  };
   options.bodyFailedLine = "Could not read soap return content";
   return options;
 }();
@@ -53,17 +58,8 @@ const ExchangeOptions kExchange = [] {
 }  // namespace
 
 std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize) {
-  std::string envelope;
-  envelope.reserve(std::strlen(data) + 512);
-  envelope += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  envelope +=
-      "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-      " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n";
-  envelope += "\t<soap:Body>\n";
-  envelope += "\t\t<CVTest xmlns=\"";
-  envelope += kServiceNamespace;
-  envelope += "\">\n";
+  std::string envelope = SoapRequestHead("CVTest");
+  envelope.reserve(envelope.size() + std::strlen(data) + 256);
   envelope += "\t\t\t<sizeData>" + std::to_string(sizeData) + "</sizeData>";
   envelope += "\t\t\t<data>";
   envelope += data;
@@ -134,8 +130,8 @@ bool ConnectionTest::SendTestRequest() {
   } const end{*this};
   failure_ = TestFailure::Refused;
   if (!data_ || !returnBuffer_) {
-    TraceLog::Printf(3, "Test sizes not usable; size = %d, return size = %d", sizeData_,
-                     retDataSize_);
+    TraceLog::Printf(LOG_STAMPED_LINE, "Test sizes not usable; size = %d, return size = %d",
+                     sizeData_, retDataSize_);
     failure_ = TestFailure::UnusableSizes;
     return false;
   }
@@ -194,14 +190,14 @@ bool ConnectionTest::CheckTestResponse() {
   const std::string_view body(answer.c_str());
   const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
   if (!cut.openFound) {
-    TraceLog::Printf(3, "%s", "Could not find result in soap response");
+    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not find result in soap response");
     failure_ = TestFailure::BadAnswer;
     return false;
   }
   // A missing closing tag reports the size as -1, which no request can ask for.
   const long returned = cut.closeFound ? static_cast<long>(cut.end - cut.start) : -1;
   if (returned != retDataSize_) {
-    TraceLog::Printf(3, "Soap response contains error; ret size = %d, expected %d",
+    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response contains error; ret size = %d, expected %d",
                      static_cast<int>(returned), retDataSize_);
     failure_ = TestFailure::WrongSize;
     return false;

@@ -63,7 +63,7 @@ void TraceLineOf(const char* format, std::string_view id, std::string_view editi
                  int lineNumber) {
   const std::string idText(id);
   const std::string editionText(edition);
-  TraceLog::Printf(3, format, idText.c_str(), editionText.c_str(), lineNumber);
+  TraceLog::Printf(LOG_STAMPED_LINE, format, idText.c_str(), editionText.c_str(), lineNumber);
 }
 
 // Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
@@ -133,19 +133,22 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
       colon == std::string_view::npos ? std::string_view() : stampField.substr(colon + 1);
 
   // Kept from line to line for their memory, as the parameters themselves are.
-  thread_local std::string name, value, expanded, shown;
+  thread_local std::string expanded, shown;
   for (rest = TrimStart(rest); !rest.empty(); rest = TrimStart(rest)) {
     if (rest.front() == '"') rest.remove_prefix(1);
     const std::size_t quote = rest.find('"');
     const std::string_view parameter = rest.substr(0, quote);
     rest.remove_prefix(quote == std::string_view::npos ? rest.size() : quote + 1);
     const char* message = "";
-    if (DecodeNameValue(parameter, name, value, &message) != 0) {
-      TraceLog::Printf(3, "Error decodeding name value pair on line %d name=%s value=%s error=%s",
-                       lineNumber, name.c_str(), value.c_str(), message);
+    // Decoded straight into the catalog's storage for it.
+    CatalogParameter& decoded = catalog.NextParameter();
+    if (DecodeNameValue(parameter, decoded.name, decoded.value, &message) != 0) {
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+                       lineNumber, decoded.name.c_str(), decoded.value.c_str(), message);
       return {};
     }
-    catalog.AddParameter(name, value);
+    catalog.AddNextParameter();
   }
 
   const std::optional<std::string_view> templateText = catalog.FindCatalogString(id, edition);
@@ -153,7 +156,7 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     TraceLineOf("Unable to load id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};
   }
-  const int rc = ExpandTemplate(catalog, *templateText, expanded);
+  const int rc = ExpandCatalogTemplate(catalog, *templateText, expanded);
   if (rc < 0) {
     TraceLineOf("Fatal error rendering id '%s', edition '%s', line %d", id, edition, lineNumber);
     return {};

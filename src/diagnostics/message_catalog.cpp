@@ -63,6 +63,7 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
 
 void MessageCatalog::ClearCache() {
   entries_.clear();
+  parsedReferences_.clear();
   cacheIndex_.clear();
   cache_.clear();
   edition_.clear();
@@ -75,11 +76,21 @@ std::vector<std::string> MessageCatalog::CachedFiles() const {
 }
 
 void MessageCatalog::AddParameter(std::string_view name, std::string_view value) {
-  if (parameterCount_ == parameters_.size()) parameters_.emplace_back();
-  CatalogParameter& parameter = parameters_[parameterCount_++];
+  CatalogParameter& parameter = NextParameter();
   parameter.name.assign(name);
   parameter.value.assign(value);
-  if (platform::EqualsNoCase(name, "alert_edition")) edition_ = value;
+  AddNextParameter();
+}
+
+CatalogParameter& MessageCatalog::NextParameter() {
+  if (parameterCount_ == parameters_.size()) parameters_.emplace_back();
+  return parameters_[parameterCount_];
+}
+
+void MessageCatalog::AddNextParameter() {
+  const CatalogParameter& parameter = NextParameter();
+  if (platform::EqualsNoCase(parameter.name, "alert_edition")) edition_ = parameter.value;
+  ++parameterCount_;
 }
 
 void MessageCatalog::ResetParameters() {

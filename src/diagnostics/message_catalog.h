@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/template_expansion.h"
+
 class CXmlNode;
 
 struct CatalogParameter {
@@ -54,13 +56,19 @@ class MessageCatalog {
   // (empty without one), 1 not found.
   int GetAlertText(std::string_view id, std::string_view edition, std::string& detail,
                    std::string& name);
-  // Deletes every loaded file and clears the edition.
+  // Deletes every loaded file, the references parsed in its texts, and clears the edition.
   void ClearCache();
+  // The references parsed in the texts of the loaded files.
+  ParsedReferences& GetParsedReferences() { return parsedReferences_; }
   // The catalog files tried so far, in the order they were first opened.
   std::vector<std::string> CachedFiles() const;
 
   // The event's parameters, in line order; several may share a name.
   void AddParameter(std::string_view name, std::string_view value);
+  // The next parameter's storage, to be filled in place (its strings keep their memory
+  // from earlier lines: a file has thousands); AddNextParameter then adds it.
+  CatalogParameter& NextParameter();
+  void AddNextParameter();
   // Clears the parameters and the edition.
   void ResetParameters();
   // The first parameter of that name (letter case ignored), or null.
@@ -91,6 +99,7 @@ class MessageCatalog {
   // of thousands of lines names a few dozen identifiers, each looked up once.
   std::unordered_map<std::string, const CXmlNode*> entries_;
   std::string key_;  // the lookup's key, kept for its memory
+  ParsedReferences parsedReferences_;
   // The parameters are the first parameterCount_; the strings after them keep their
   // memory for the next line's parameters (a file has thousands of lines).
   std::vector<CatalogParameter> parameters_;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <forward_list>
+#include <optional>
 
 #include "diagnostics/message_catalog.h"
 #include "diagnostics/tool_runner.h"
@@ -19,11 +20,29 @@ bool IsTemplateSpace(char c) {
   return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r' || c == '\b' || c == '\v';
 }
 
-std::string Trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && IsTemplateSpace(text[begin])) ++begin;
   while (end > begin && IsTemplateSpace(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
+}
+
+ReferenceKind KindOf(std::string_view type) {
+  static constexpr struct {
+    std::string_view type;
+    ReferenceKind kind;
+  } kKinds[] = {
+      {"", ReferenceKind::Value},           {"separator", ReferenceKind::Value},
+      {"count", ReferenceKind::Count},      {"pairs", ReferenceKind::Pairs},
+      {"number", ReferenceKind::Number},    {"date", ReferenceKind::Date},
+      {"execute", ReferenceKind::Execute},  {"embedded", ReferenceKind::Embedded},
+      {"indirect", ReferenceKind::Indirect}, {"state", ReferenceKind::State},
+      {"enum", ReferenceKind::State},
+  };
+  for (const auto& known : kKinds) {
+    if (platform::EqualsNoCase(type, known.type)) return known.kind;
+  }
+  return ReferenceKind::Unknown;
 }
 
 char ClosingBracket(char open) {
@@ -55,6 +74,7 @@ std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) 
 struct Context {
   std::string_view text;
   std::size_t position;
+  bool fromCatalog;  // `text` is a catalog entry's: its parsed references are kept
   bool escape;
   std::string saved;
 };
@@ -76,12 +96,15 @@ bool JoinParameters(const MessageCatalog& catalog, std::string_view separator, M
 class Expansion {
  public:
   Expansion(MessageCatalog& catalog, std::string& out) : catalog_(catalog), out_(out) {}
-  int Run(std::string_view text);
+  int Run(std::string_view text, bool fromCatalog);
 
  private:
   enum class Step { Next, Failed, Fatal, Nested };
 
-  Step Apply(const TemplateReference& reference, std::string& nested, bool& escape);
+  // Step::Nested with the text to expand next: `catalogText` when it is a catalog entry
+  // (it lives as long as the catalog), else `nested`.
+  Step Apply(const TemplateReference& reference, std::string& nested,
+             std::optional<std::string_view>& catalogText, bool& escape);
   bool Flat(const TemplateReference& reference);
 
   MessageCatalog& catalog_;
@@ -89,30 +112,36 @@ class Expansion {
 };
 
 bool Expansion::Flat(const TemplateReference& reference) {
-  const std::string& type = reference.type;
+  const ReferenceKind kind = reference.kind;
   const std::string& argument = reference.argument;
   const bool allNames = reference.name.empty();
   auto named = [&](const CatalogParameter& p) {
     return platform::EqualsNoCase(p.name, reference.name);
   };
   auto namedOrAll = [&](const CatalogParameter& p) { return allNames || named(p); };
-  if (type.empty() || platform::EqualsNoCase(type, "separator")) {
+  if (kind == ReferenceKind::Value) {
     return JoinParameters(
         catalog_, argument, named, [&](const CatalogParameter& p) { out_ += p.value; }, out_);
   }
-  if (platform::EqualsNoCase(type, "count")) {
+  if (kind == ReferenceKind::Count) {
     std::size_t count = 0;
     for (const CatalogParameter& p : catalog_.GetParameters()) count += namedOrAll(p) ? 1 : 0;
     out_ += std::to_string(count);
     return true;
   }
-  if (platform::EqualsNoCase(type, "pairs")) {
+  if (kind == ReferenceKind::Pairs) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
-        [&](const CatalogParameter& p) { out_ += p.name + "=" + p.value; }, out_);
+        [&](const CatalogParameter& p) {
+          out_ += p.name;
+          out_ += '=';
+          out_ += p.value;
+        },
+        out_);
   }
-  std::string formatted;
-  if (platform::EqualsNoCase(type, "number")) {
+  // Kept from reference to reference for its memory.
+  thread_local std::string formatted;
+  if (kind == ReferenceKind::Number) {
     return JoinParameters(
         catalog_, argument, namedOrAll,
         [&](const CatalogParameter& p) {
@@ -121,7 +150,7 @@ bool Expansion::Flat(const TemplateReference& reference) {
         },
         out_);
   }
-  if (platform::EqualsNoCase(type, "date")) {
+  if (kind == ReferenceKind::Date) {
     // The argument is the date format, and also what joins several dates.
     return JoinParameters(
         catalog_, argument, namedOrAll,
@@ -131,22 +160,24 @@ bool Expansion::Flat(const TemplateReference& reference) {
         },
         out_);
   }
-  if (platform::EqualsNoCase(type, "execute")) {
+  if (kind == ReferenceKind::Execute) {
     return RunTool(catalog_, out_, reference.name, argument) == 0;
   }
   return true;  // an unknown type inserts nothing
 }
 
 Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string& nested,
-                                 bool& escape) {
-  const bool embedded = platform::EqualsNoCase(reference.type, "embedded");
-  const bool indirect = platform::EqualsNoCase(reference.type, "indirect");
-  const bool state =
-      platform::EqualsNoCase(reference.type, "state") || platform::EqualsNoCase(reference.type, "enum");
+                                 std::optional<std::string_view>& catalogText, bool& escape) {
+  const bool embedded = reference.kind == ReferenceKind::Embedded;
+  const bool indirect = reference.kind == ReferenceKind::Indirect;
+  const bool state = reference.kind == ReferenceKind::State;
   if (!embedded && !indirect && !state) return Flat(reference) ? Step::Next : Step::Failed;
 
-  std::string argument = reference.argument;
+  // Kept from reference to reference for their memory.
+  thread_local std::string argument, id;
+  argument = reference.argument;
   escape = StripXmlEncodedPrefix(argument);
+  catalogText.reset();
   int rc = 1;
   if (embedded) {
     rc = ExpandIdList(catalog_, reference.name, argument, nested);
@@ -154,26 +185,34 @@ Expansion::Step Expansion::Apply(const TemplateReference& reference, std::string
     if (indirect) {
       rc = ExpandIdList(catalog_, parameter->value, argument, nested);
     } else {
-      const std::string id =
-          (argument.empty() ? std::string(kDefaultStatePrefix) : argument) + "." + parameter->value;
-      rc = catalog_.GetCatalogString(id, catalog_.GetEdition(), nested);
+      id = argument.empty() ? kDefaultStatePrefix : std::string_view(argument);
+      id += '.';
+      id += parameter->value;
+      catalogText = catalog_.FindCatalogString(id, catalog_.GetEdition());
+      if (!catalogText) return Step::Failed;
+      return catalogText->size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
     }
   }
   if (rc != 0) return Step::Failed;
   return nested.size() > kMaxExpandedText ? Step::Fatal : Step::Nested;
 }
 
-int Expansion::Run(std::string_view text) {
+int Expansion::Run(std::string_view text, bool fromCatalog) {
   out_.clear();
   out_.reserve(3 * text.size());
   // Nested templates live here until the expansion ends: the contexts point into them.
-  // (Neither this nor the stack takes memory before a template nests: most never do.)
+  // (It takes no memory before a template nests: most never do.)
   std::forward_list<std::string> nestedTexts;
-  std::array<Context, kMaxOpenContexts + 2> stack;
+  // Kept from expansion to expansion: set up anew for each of a file's thousands of lines
+  // it cost more than a short template's expansion.
+  thread_local std::array<Context, kMaxOpenContexts + 2> stack;
   std::size_t open = 0;
-  stack[open++] = Context{text, 0, false, {}};
+  stack[open++] = Context{text, 0, fromCatalog, false, {}};
   std::size_t scanned = 0;
   int error = 0;
+  TemplateReference reference;
+  std::string nested;
+  std::optional<std::string_view> catalogText;
   while (open > 0) {
     Context context = std::move(stack[--open]);
     if (context.escape) {
@@ -183,6 +222,7 @@ int Expansion::Run(std::string_view text) {
     }
     std::string_view current = context.text;
     std::size_t at = context.position;
+    bool cached = context.fromCatalog;
     for (;;) {
       if (open > kMaxOpenContexts) return -1;
       if (out_.size() > kMaxExpandedText || scanned > kMaxScannedText) return -1;
@@ -207,14 +247,25 @@ int Expansion::Run(std::string_view text) {
         at += 2;
         continue;
       }
-      TemplateReference reference;
-      const std::size_t next = ParseReference(current, at + 1, reference);
+      const TemplateReference* parsed = &reference;
+      std::size_t next;
+      if (cached) {
+        const auto [where, isNew] = catalog_.GetParsedReferences().try_emplace(current.data() + at);
+        ParsedReference& known = where->second;
+        if (isNew) {
+          const std::size_t end = ParseReference(current, at + 1, known.reference);
+          known.length = end == std::string_view::npos ? end : end - at;
+        }
+        parsed = &known.reference;
+        next = known.length == std::string_view::npos ? known.length : at + known.length;
+      } else {
+        next = ParseReference(current, at + 1, reference);
+      }
       if (next == std::string_view::npos) return -1;
       scanned += next - at;
       at = next;
-      std::string nested;
       bool escape = false;
-      switch (Apply(reference, nested, escape)) {
+      switch (Apply(*parsed, nested, catalogText, escape)) {
         case Step::Next:
           continue;
         case Step::Failed:
@@ -225,10 +276,16 @@ int Expansion::Run(std::string_view text) {
         case Step::Nested:
           break;
       }
-      stack[open++] = Context{current, at, escape, escape ? std::move(out_) : std::string()};
+      stack[open++] =
+          Context{current, at, cached, escape, escape ? std::move(out_) : std::string()};
       if (escape) out_.clear();
-      nestedTexts.push_front(std::move(nested));
-      current = nestedTexts.front();
+      cached = catalogText.has_value();
+      if (catalogText) {
+        current = *catalogText;
+      } else {
+        nestedTexts.push_front(std::move(nested));
+        current = nestedTexts.front();
+      }
       at = 0;
     }
   }
@@ -240,12 +297,16 @@ int Expansion::Run(std::string_view text) {
 std::size_t ParseReference(std::string_view text, std::size_t position,
                            TemplateReference& reference) {
   constexpr std::size_t kMalformed = std::string_view::npos;
-  reference = TemplateReference{};
+  // Cleared, not replaced: the strings keep their memory for the next reference.
+  reference.name.clear();
+  reference.type.clear();
+  reference.argument.clear();
+  reference.kind = ReferenceKind::Value;
   std::size_t at = position;
   while (at < text.size() && IsTemplateSpace(text[at])) ++at;
   const std::size_t nameEnd = FindEither(text, at, ':', '%');
   if (nameEnd == std::string_view::npos) return kMalformed;
-  reference.name = Trimmed(text.substr(at, nameEnd - at));
+  reference.name.assign(Trimmed(text.substr(at, nameEnd - at)));
   if (text[nameEnd] == '%') return nameEnd + 1;
 
   at = nameEnd + 1;
@@ -256,12 +317,13 @@ std::size_t ParseReference(std::string_view text, std::size_t position,
   }
   if (typeEnd == text.size()) typeEnd = std::string_view::npos;
   if (typeEnd == std::string_view::npos) return kMalformed;
-  reference.type = Trimmed(text.substr(at, typeEnd - at));
+  reference.type.assign(Trimmed(text.substr(at, typeEnd - at)));
+  reference.kind = KindOf(reference.type);
   if (text[typeEnd] == '%') return typeEnd + 1;
 
   const std::size_t close = text.find(ClosingBracket(text[typeEnd]), typeEnd + 1);
   if (close == std::string_view::npos) return kMalformed;
-  reference.argument = std::string(text.substr(typeEnd + 1, close - typeEnd - 1));
+  reference.argument.assign(text.substr(typeEnd + 1, close - typeEnd - 1));
   const std::size_t end = text.find('%', close + 1);
   return end == std::string_view::npos ? kMalformed : end + 1;
 }
@@ -278,8 +340,9 @@ int ExpandIdList(MessageCatalog& catalog, std::string_view list, std::string_vie
     const std::string_view id =
         list.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (start != 0) out += joiner;
-    if (catalog.GetCatalogString(id, catalog.GetEdition(), text) == 0) {
-      out += text;
+    if (const std::optional<std::string_view> found =
+            catalog.FindCatalogString(id, catalog.GetEdition())) {
+      out += *found;
     } else if (catalog.GetAlertText(id, catalog.GetEdition(), text, name) == 0) {
       out += name;
     } else {
@@ -299,5 +362,9 @@ bool StripXmlEncodedPrefix(std::string& argument) {
 }
 
 int ExpandTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
-  return Expansion(catalog, out).Run(text);
+  return Expansion(catalog, out).Run(text, false);
+}
+
+int ExpandCatalogTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
+  return Expansion(catalog, out).Run(text, true);
 }

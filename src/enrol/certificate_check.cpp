@@ -194,5 +194,6 @@ CertificateCheck CheckAgentCertificate(const char* certificatePath, const char* 
 }
 
 void TraceCertificateCheck(const CertificateCheck& check) {
-  TraceLog::Printf(3, "GetCertificate() %s", DescribeCertificateCheck(check).c_str());
+  TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() %s",
+                   DescribeCertificateCheck(check).c_str());
 }

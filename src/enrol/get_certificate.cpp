@@ -3,6 +3,7 @@
 #include "enrol/get_certificate.h"
 
 #include <string>
+#include <vector>
 
 #include "enrol/certificate_check.h"
 #include "enrol/key_maker.h"
@@ -12,6 +13,7 @@
 #include "gateway/agent_paths.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/machine_root.h"
 #include "platform/path.h"
 #include "shell/trace_log.h"
 
@@ -37,7 +39,7 @@ std::uint32_t AwaitCertificate(const CertificateRequestContext& context,
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
       TellWait(context, check + 1, true);
-      TraceLog::Printf(3, "GetCertificate() Found cert file");
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Found cert file");
       outcome.check = context.inspection
                           ? context.inspection(certificatePath, keyPath, requestPath.c_str())
                           : CheckAgentCertificate(certificatePath, keyPath, requestPath.c_str());
@@ -59,18 +61,40 @@ std::uint32_t AwaitCertificate(const CertificateRequestContext& context,
     }
   }
   TellWait(context, kCertificateChecks, true);
-  TraceLog::Printf(3, "GetCertificate() File did not appear after 300 seconds");
+  TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() File did not appear after 300 seconds");
   outcome.reason = "no certificate arrived within 300 s";
   return RESULT_NOT_RECEIVED;
 }
 
 // Why no submission succeeded, as far as this procedure can tell; the trace log holds
-// the details of each attempt.
+// the details of each attempt. The upload goes to the core server itself, the SOAP
+// request through the local relay.
 std::string SubmissionFailure(int debugFlag, std::uint32_t result, const char* coreServer) {
   if (result == RESULT_BAD_CREDENTIALS) return "the core refused the user name or password";
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
-  return std::string(debugFlag != 0 ? "the SOAP request to " : "neither the upload nor the SOAP request to ") +
-         coreServer + " succeeded";
+  const std::string soap = "the SOAP request through the relay " + platform::RelayAddress();
+  if (debugFlag != 0) return soap + " to " + coreServer + " did not succeed";
+  return "neither the upload to " + std::string(coreServer) + " nor " + soap + " succeeded";
+}
+
+// A renewal that failed: the earlier files this run moved aside go back under their names,
+// over the new request and an unusable certificate that arrived; files moved aside by
+// earlier runs stay where they are. True when every one went back.
+bool MoveBackEarlierFiles(const std::vector<MovedAsideFile>& movedAside) {
+  bool allBack = true;
+  for (const MovedAsideFile& file : movedAside) {
+    if (platform::MoveFileReplacing(file.backup.c_str(), file.path.c_str())) {
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Renewal failed: %s moved back to %s",
+                       file.backup.c_str(), file.path.c_str());
+    } else {
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "GetCertificate() Renewal failed: %s not moved back to %s: %s",
+                       file.backup.c_str(), file.path.c_str(),
+                       platform::ErrorText(platform::LastFileError()).c_str());
+      allBack = false;
+    }
+  }
+  return allBack;
 }
 
 // The agent's files of a certificate request.
@@ -111,9 +135,20 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
   const std::string& requestPath = files.request;
   outcome.certificatePath = certificatePath;
 
-  if (!CreateBrokerRequest(&outcome.reason)) {
+  const bool hadCertificate = platform::PathExists(certificatePath);
+  std::vector<MovedAsideFile> movedAside;
+  const auto keepEarlierFiles = [&] {
+    if (context.earlierFiles == EarlierFiles::RestoredOnFailure &&
+        MoveBackEarlierFiles(movedAside) && hadCertificate) {
+      outcome.reason += "; the earlier certificate was kept";
+    }
+  };
+
+  if (!CreateBrokerRequest(&outcome.reason, &movedAside)) {
     outcome.result = RESULT_REQUEST_FAILED;
-    TraceLog::Printf(3, "GetCertificate() Request not made: %s", outcome.reason.c_str());
+    keepEarlierFiles();
+    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Request not made: %s",
+                     outcome.reason.c_str());
     return outcome;
   }
 
@@ -134,7 +169,7 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
     }
     result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
     if (result != kCertificateReceived) {
-      TraceLog::Printf(3, "GetCertificate() Neither post method succeeded");
+      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Neither post method succeeded");
       outcome.reason = SubmissionFailure(context.debugFlag, result, coreServer);
     }
   }
@@ -145,14 +180,16 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
   }
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();
-    TraceLog::Printf(3, "GetCertificate() Failed with 0x%08X: %s", static_cast<unsigned>(result),
-                     outcome.reason.c_str());
+    keepEarlierFiles();
+    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Failed with 0x%08X: %s",
+                     static_cast<unsigned>(result), outcome.reason.c_str());
   }
   outcome.result = result;
   return outcome;
 }
 
 void AbandonCertificateRequest() {
-  TraceLog::Printf(3, "AbandonCertificateRequest() Request abandoned; key and request removed");
+  TraceLog::Printf(LOG_STAMPED_LINE,
+                   "AbandonCertificateRequest() Request abandoned; key and request removed");
   RequestFiles().DeleteKeyAndRequest();
 }

@@ -21,7 +21,6 @@ inline constexpr std::uint32_t RESULT_NOT_RECEIVED = 0x8010002D;
 inline constexpr int kCertificateChecks = 30;
 inline constexpr unsigned kCertificateCheckPauseMs = 10000;
 
-
 // What one retrieval came to, for a caller that shows it (the command line's result line).
 struct CertificateOutcome {
   std::uint32_t result = RESULT_NOT_RECEIVED;
@@ -29,7 +28,6 @@ struct CertificateOutcome {
   std::string certificatePath;  // where the client certificate is awaited
   std::optional<CertificateCheck> check;  // the arrived certificate's, when one arrived
 };
-
 
 // Leaves the agent's files as a failed GetCertificate does (the key and request files
 // removed), for a request that the user abandoned while it still ran.
@@ -57,6 +55,12 @@ struct CertificateWait {
 // Told of the wait (the terminal's progress line); it changes nothing of it.
 using CertificateWaitObserver = std::function<void(const CertificateWait& wait)>;
 
+// What a request that fails does with the earlier request, key and certificate files that
+// making it moved aside ("broker.crt.N" and so on): leaves them there, as /r and Send do,
+// or moves them back, so that a renewal that failed leaves the agent the certificate it
+// had (the result stays the failure's, the reason says the earlier certificate was kept).
+enum class EarlierFiles { LeftAside, RestoredOnFailure };
+
 // What the caller of one certificate request hands it: what the command line and the
 // gateway settings chose, and the hooks of this one call. An empty hook is the default.
 struct CertificateRequestContext {
@@ -65,6 +69,7 @@ struct CertificateRequestContext {
   CertificatePause pause;                // empty: sleeps
   CertificateInspection inspection;      // empty: CheckAgentCertificate
   CertificateWaitObserver waitObserver;  // empty: nobody is told
+  EarlierFiles earlierFiles = EarlierFiles::LeftAside;  // a renewal restores them on failure
 };
 
 // Makes the key and request, submits it and waits for the client certificate.

@@ -41,7 +41,8 @@ bool FormatInventorySection(const InventoryValues& values, std::string& text) {
   AppendLine(section, kInventorySectionHeader);
   for (const auto& [key, value] : lines) {
     if (HasLineBreak(*value)) {
-      TraceLog::Printf(3, "FormatInventorySection() The value of %s holds a line break", key);
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "FormatInventorySection() The value of %s holds a line break", key);
       return false;
     }
     AppendLine(section, key + *value);
@@ -60,7 +61,7 @@ std::string FormatCAList(const char* caFolder) {
   do {
     // A file name may hold a line break on this system; it cannot be listed as one line.
     if (HasLineBreak(name)) {
-      TraceLog::Printf(3, "FormatCAList() Skipped a file name with a line break");
+      TraceLog::Printf(LOG_STAMPED_LINE, "FormatCAList() Skipped a file name with a line break");
       continue;
     }
     AppendLine(text, std::string(name) + "=1");

@@ -58,9 +58,9 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
   if (entry.size() > kSubjectValueLimit) {
     const std::size_t cut = platform::Utf8PrefixLength(entry, kSubjectValueLimit);
     entry = entry.substr(0, cut);
-    TraceLog::Printf(3, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
-                     OBJ_nid2ln(nid), static_cast<unsigned>(value.size()),
-                     static_cast<unsigned>(cut));
+    TraceLog::Printf(
+        LOG_STAMPED_LINE, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
+        OBJ_nid2ln(nid), static_cast<unsigned>(value.size()), static_cast<unsigned>(cut));
   }
   return X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
                                     reinterpret_cast<const unsigned char*>(entry.data()),
@@ -95,6 +95,11 @@ CMakeKey::~CMakeKey() = default;
 int CMakeKey::Fail(const std::string& wording) {
   lastError = wording;
   return 1;
+}
+
+void CMakeKey::MoveAside(const std::string& path) {
+  std::string backup = platform::BackUpExistingFile(path.c_str());
+  if (!backup.empty()) movedAside.push_back({path, std::move(backup)});
 }
 
 void CMakeKey::SetCAFolder(const char* folder) {
@@ -195,6 +200,7 @@ int CMakeKey::BuildRequest(const char* newKeyName) {
 
 int CMakeKey::WriteRequestFiles(const char* folder) {
   lastError.clear();
+  movedAside.clear();
   std::string computer;
   if (GetComputerNameUtf8(computer) != 0) return 1;
   std::string created;
@@ -207,7 +213,7 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   BioPtr requestBio(BIO_new(BIO_s_mem()));
   if (!requestBio)
     return Fail("failed to create a BIO for writing the certificate request file " + requestPath);
-  platform::BackUpExistingFile(requestPath.c_str());
+  MoveAside(requestPath);
   // Each file is made in full beside its place and only then put there: a full disk or a
   // failure part way leaves no empty or partial request or key.
   std::unique_ptr<platform::PendingFile> requestFile =
@@ -229,8 +235,8 @@ int CMakeKey::WriteRequestFiles(const char* folder) {
   // Secure memory: the encrypted key's text is wiped when the BIO goes.
   BioPtr keyBio(BIO_new(BIO_s_secmem()));
   if (!keyBio) return Fail("failed to create a BIO for writing the private key file " + keyPath);
-  platform::BackUpExistingFile(keyPath.c_str());
-  platform::BackUpExistingFile(certificatePath.c_str());
+  MoveAside(keyPath);
+  MoveAside(certificatePath);
   std::unique_ptr<platform::PendingFile> keyFile =
       platform::PendingFile::Create(keyPath.c_str(), kKeyFileMode);
   const bool keyWritten =
@@ -260,16 +266,17 @@ int CMakeKey::AppendCAList(const char* path) {
   return AppendSectionText(path, FormatCAList(caFolder.c_str()));
 }
 
-bool CreateBrokerRequest(std::string* failure) {
+bool CreateBrokerRequest(std::string* failure, std::vector<MovedAsideFile>* movedAside) {
   char agentFolder[platform::kPathSize] = {};
   GetAgentFolder(agentFolder, sizeof agentFolder);
   const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
   const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
   CMakeKey maker;
   maker.SetCAFolder(caFolder.c_str());
-  if (maker.MakeRequest(kBrokerKeyName) == 0 && maker.WriteRequestFiles(workingFolder.c_str()) == 0) {
-    return true;
-  }
+  const bool made =
+      maker.MakeRequest(kBrokerKeyName) == 0 && maker.WriteRequestFiles(workingFolder.c_str()) == 0;
+  if (movedAside != nullptr) *movedAside = maker.MovedAside();
+  if (made) return true;
   if (failure != nullptr) {
     *failure = maker.LastError() == kNoInventoryId
                    ? "no device id: " + DescribeInventoryIdPlaces()

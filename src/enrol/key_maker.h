@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+// An earlier file that writing the request files moved aside, and the name it now has.
+struct MovedAsideFile {
+  std::string path;
+  std::string backup;
+};
 
 class CMakeKey {
  public:
@@ -45,6 +52,9 @@ class CMakeKey {
   const std::string& SubjectHash() const { return subjectHash; }
   const std::string& LastError() const { return lastError; }
   const std::string& CAFolder() const { return caFolder; }
+  // What WriteRequestFiles moved aside, in order; only a caller that wants them back
+  // looks (a renewal that failed).
+  const std::vector<MovedAsideFile>& MovedAside() const { return movedAside; }
   std::int64_t CreationTime() const { return creationTime; }
 
  private:
@@ -55,6 +65,7 @@ class CMakeKey {
 
   int BuildRequest(const char* newKeyName);
   int Fail(const std::string& wording);
+  void MoveAside(const std::string& path);
 
   std::string keyName;
   std::string organization;
@@ -64,14 +75,17 @@ class CMakeKey {
   std::int64_t creationTime;
   std::string lastError;
   std::string caFolder;
+  std::vector<MovedAsideFile> movedAside;
 };
 
 // Makes "broker.csr" and "broker.key" in the agent's gateway working folder, with the
 // trusted certificates of the agent as CA list. False on failure; the failure's wording
 // goes no further than `failure`.
 // `failure`, when given, receives the failure in words; a missing inventory id says where
-// it was looked for.
-bool CreateBrokerRequest(std::string* failure = nullptr);
+// it was looked for. `movedAside`, when given, receives the earlier files moved aside, also
+// when writing failed after moving them.
+bool CreateBrokerRequest(std::string* failure = nullptr,
+                         std::vector<MovedAsideFile>* movedAside = nullptr);
 
 // `time` (seconds since 1970) as "%Y-%m-%d %H:%M:%S" in UTC, and its low 32 bits in
 // decimal.

@@ -40,26 +40,26 @@ const ExchangeOptions kExchange = [] {
   options.interimRule = InterimRule::UntilLength;
   options.answerWaitSeconds = kAnswerWaitSeconds;
   options.bodyWaitSeconds = kAnswerWaitSeconds;
-  options.requestResultLine = "PostSoapRequest() Request returned %d";
-  options.writeResultLine = "PostSoapRequest() Write returned %d";
-  options.refusedLengthLine = "ReadSoapResponseToFile() Refused content length %s";
-  options.bodyReadLine = "ReadSoapResponseToFile() Read returned %d, and read %d bytes";
+  options.requestResultLine = [](int code) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Request returned %d", code);
+  };
+  options.writeResultLine = [](int code) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Write returned %d", code);
+  };
+  options.refusedLengthLine = [](const char* value) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Refused content length %s", value);
+  };
+  options.bodyReadLine = [](int code, int count) {
+    TraceLog::Printf(LOG_STAMPED_LINE,
+                     "ReadSoapResponseToFile() Read returned %d, and read %d bytes", code, count);
+  };
   return options;
 }();
 
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
 std::string EnvelopeHead() {
-  std::string head =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-      " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-      "\t<soap:Body>\n"
-      "\t\t<RequestBrokerCertificate xmlns=\"";
-  head += kServiceNamespace;
-  head += "\">\n\t\t\t<request>";
-  return head;
+  return SoapRequestHead("RequestBrokerCertificate") + "\t\t\t<request>";
 }
 
 // The fixed text after the content, beginning with the end tag of "request".
@@ -75,11 +75,12 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
   const std::unique_ptr<platform::PendingFile> file =
       platform::PendingFile::Create(certificatePath, kCertificateFileMode);
   if (!file) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not open cert file to write");
+    TraceLog::Printf(LOG_STAMPED_LINE,
+                     "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
   }
   if (!file->Write(certificate) || !file->Commit()) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not write out cert data");
+    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Could not write out cert data");
     return RESULT_NOT_RECEIVED;
   }
   return kCertificateReceived;
@@ -123,11 +124,12 @@ std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificate
   const std::string_view text(body.c_str());
   const TaggedText cut = CutBetweenTags(text, kResultStartTag, kResultEndTag);
   if (!cut.openFound) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find Cert result");
+    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Could not find Cert result");
     return result;
   }
   if (!cut.closeFound) {
-    TraceLog::Printf(3, "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
+    TraceLog::Printf(LOG_STAMPED_LINE,
+                     "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
     return result;
   }
   if (cut.end == cut.start) return result;
@@ -138,20 +140,20 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                               const char* certificatePath, const char* user, const char* password) {
   const std::string url = std::string("http://") + coreServer + kCertificateServicePath;
   std::uint32_t result = RESULT_NOT_RECEIVED;
-  TraceLog::Printf(3, "PostSoapRequest() Starting with host %s, user %s", coreServer,
+  TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Starting with host %s, user %s", coreServer,
                    user != nullptr ? user : "(null)");
 
   InitSockets();
   CHTTPSession session;
   const std::string relay = platform::RelayAddress();
   int code = session.StartSession(relay.c_str(), kConnectWaitSeconds, nullptr, nullptr, nullptr);
-  TraceLog::Printf(3, "PostSoapRequest() StartSession returned %d", code);
+  TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() StartSession returned %d", code);
   if (code != HTTP_OK) return result;
 
   std::string envelope;
   const long length = GetSoapRequestData(requestPath, envelope);
   if (length <= 0) {
-    TraceLog::Printf(3, "PostSoapRequest() Could not get soap request data");
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Could not get soap request data");
     session.Close(0);
     return result;
   }

@@ -27,12 +27,24 @@ const ExchangeOptions kExchange = [] {
   options.answerWaitSeconds = kAnswerWaitSeconds;
   options.bodyWaitSeconds = kAnswerWaitSeconds;
   options.bodyPieceSize = 256;
-  options.requestResultLine = "PostCertificate() request returned %d";
-  options.writeResultLine = "PostCertificate() Write returned %d";
-  options.answerLine = "PostCertificate() Response returned %d, status of %d";
+  options.requestResultLine = [](int code) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() request returned %d", code);
+  };
+  options.writeResultLine = [](int code) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() Write returned %d", code);
+  };
+  options.answerLine = [](int code, int status) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() Response returned %d, status of %d", code,
+                     status);
+  };
   options.noLengthLine = "PostCertificate() Could not find content length";
-  options.refusedLengthLine = "PostCertificate() Refused content length %s";
-  options.bodyReadLine = "PostCertificate() Read returned %d, and length of %d";
+  options.refusedLengthLine = [](const char* value) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() Refused content length %s", value);
+  };
+  options.bodyReadLine = [](int code, int count) {
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() Read returned %d, and length of %d", code,
+                     count);
+  };
   return options;
 }();
 
@@ -40,17 +52,18 @@ const ExchangeOptions kExchange = [] {
 
 bool PostCertificate(const char* coreServer, const char* requestPath, const char* proxy) {
   const std::string url = std::string("http://") + coreServer + kUploadHandlerPath;
-  TraceLog::Printf(3, "PostCertificate() posting cert to host %s, proxy %s", coreServer, proxy);
+  TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() posting cert to host %s, proxy %s",
+                   coreServer, proxy);
 
   InitSockets();
   CHTTPSession session;
   const int code = session.StartSession(coreServer, kConnectWaitSeconds, proxy, nullptr, nullptr);
-  TraceLog::Printf(3, "PostCertificate() StartSession returned %d", code);
+  TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() StartSession returned %d", code);
   if (code != HTTP_OK) return false;
 
   std::string body;
   if (!ReadRequestFile(requestPath, body)) {
-    TraceLog::Printf(3, "PostCertificate() Failed to get cert request data");
+    TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() Failed to get cert request data");
     return false;
   }
 

@@ -75,8 +75,10 @@ void ReadCredentials(const std::string& encoded) {
 // as Base64 and never need this.
 bool SettingFitsXml(const char* element, const char* value) {
   if (IsXmlCharacterData(value)) return true;
-  TraceLog::Printf(3, "SaveGatewayConfig() Not saved: the %s value holds a control character or is not UTF-8",
-                   element);
+  TraceLog::Printf(
+      LOG_STAMPED_LINE,
+      "SaveGatewayConfig() Not saved: the %s value holds a control character or is not UTF-8",
+      element);
   return false;
 }
 
@@ -107,13 +109,13 @@ GatewaySettings& LoadGatewaySettings() {
   if (g_gatewaySettings.ipAddress[0] != '\0') return g_gatewaySettings;
   char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
-    TraceLog::Printf(3, "%s", "Cannot find tbx8 folder");
+    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Cannot find tbx8 folder");
     return g_gatewaySettings;
   }
   std::string address;
   std::string host;
   if (FindGatewayInCertificates(agentFolder, address, host) != 0) {
-    TraceLog::Printf(3, "%s", "No Broker Configured");
+    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "No Broker Configured");
   }
   platform::CopyBounded(g_gatewaySettings.ipAddress, address);
   platform::CopyBounded(g_gatewaySettings.hostName, host);

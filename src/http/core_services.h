@@ -2,6 +2,9 @@
 // core server's services. One place, so client and stand-in cannot drift apart.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The relay's default place; platform::RelayAddress() lets GATEWRIGHT_RELAY replace it.
 inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:9592";
 
@@ -15,3 +18,19 @@ inline constexpr const char* kUploadHandlerPath =
 
 // The namespace of both SOAP services, in the body element and in "SOAPAction".
 inline constexpr const char* kServiceNamespace = "http://corvane.example/fleetwise/core/";
+
+// The start tag of every SOAP envelope, the client's requests and the stand-in's answers,
+// with its three namespaces.
+inline constexpr const char* kSoapEnvelopeTag =
+    "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+    " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">";
+
+// A request envelope up to the start tag of `operation` in the services' namespace, each
+// tag on a line of its own and indented by tabs; the operation's parameters follow.
+inline std::string SoapRequestHead(std::string_view operation) {
+  std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  head.append(kSoapEnvelopeTag).append("\n\t<soap:Body>\n\t\t<").append(operation);
+  head.append(" xmlns=\"").append(kServiceNamespace).append("\">\n");
+  return head;
+}

@@ -12,17 +12,13 @@ namespace {
 // one "100 Continue" at most.
 constexpr int kMaxInterimAnswers = 100;
 
-// Writes one optional trace line: a fixed text, or a format of the options with its values.
+// Writes one optional trace line: a fixed text, or the service's line with its values.
 void Trace(const char* line) {
-  if (line != nullptr) TraceLog::Printf(3, "%s", line);
+  if (line != nullptr) TraceLog::Printf(LOG_STAMPED_LINE, "%s", line);
 }
-template <typename... Values>
-void Trace(const char* format, Values... values) {
-  if (format == nullptr) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  TraceLog::Printf(3, format, values...);
-#pragma GCC diagnostic pop
+template <typename... Parameters, typename... Values>
+void Trace(void (*line)(Parameters...), Values... values) {
+  if (line != nullptr) line(values...);
 }
 
 // Notes a read that ended because nothing arrived within its wait.
@@ -119,7 +115,8 @@ bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool
     // A peer that sends interim answers one after the other would otherwise keep the
     // exchange (and its trace lines) going for ever.
     if (answers > kMaxInterimAnswers + 1) {
-      TraceLog::Printf(3, "ReadExchangeAnswer() More than %d interim answers", kMaxInterimAnswers);
+      TraceLog::Printf(LOG_STAMPED_LINE, "ReadExchangeAnswer() More than %d interim answers",
+                       kMaxInterimAnswers);
       return false;
     }
     int status = 0;

@@ -30,8 +30,9 @@ enum class InterimRule {
   Continue100,
 };
 
-// Per-service choices. Every trace line is a printf format written with TraceLog::Printf
-// (flags 3); a null one is not written.
+// Per-service choices. A fixed trace line is a text; a line with values is a function of
+// the service that writes it with TraceLog::Printf, so that the compiler checks its format
+// against the values. A null one is not written.
 struct ExchangeOptions {
   LengthRule lengthRule = LengthRule::LeadingNumber;
   long maxBodyLength = 0;          // a longer body is refused, not held or waited for
@@ -41,16 +42,16 @@ struct ExchangeOptions {
   long bodyPieceSize = 0;          // most bytes asked of one read (0: the rest)
   bool closeOnSendFailure = false; // close the session when the request did not go out
 
-  const char* requestResultLine = nullptr;  // %d: SendRequest's result, always
-  const char* requestFailedLine = nullptr;  // when SendRequest failed
-  const char* writeResultLine = nullptr;    // %d: Write's result, always
-  const char* writeFailedLine = nullptr;    // when Write failed
-  const char* answerLine = nullptr;         // %d, %d: ReadResponse's result and status
-  const char* answerFailedLine = nullptr;   // %d, %d: no usable final answer
-  const char* noLengthLine = nullptr;       // an interim answer without a length
-  const char* refusedLengthLine = nullptr;  // %s: the refused value
-  const char* bodyReadLine = nullptr;       // %d, %d: each Read's result and count
-  const char* bodyFailedLine = nullptr;     // the body did not arrive whole
+  void (*requestResultLine)(int code) = nullptr;             // SendRequest's, always
+  const char* requestFailedLine = nullptr;                   // when SendRequest failed
+  void (*writeResultLine)(int code) = nullptr;               // Write's, always
+  const char* writeFailedLine = nullptr;                     // when Write failed
+  void (*answerLine)(int code, int status) = nullptr;        // each ReadResponse
+  void (*answerFailedLine)(int code, int status) = nullptr;  // no usable final answer
+  const char* noLengthLine = nullptr;                        // an interim answer without a length
+  void (*refusedLengthLine)(const char* value) = nullptr;    // the refused value
+  void (*bodyReadLine)(int code, int count) = nullptr;       // each Read of the body
+  const char* bodyFailedLine = nullptr;                      // the body did not arrive whole
 };
 
 // The body size `text` gives under `rule`; false, with `length` untouched, when the rule

@@ -164,7 +164,8 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
       return rc;
     }
     if (headBytes > kMaxHeadBytes) {
-      TraceLog::Printf(3, "CHTTPSession::ReadHeaders() Answer head longer than %ld bytes",
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "CHTTPSession::ReadHeaders() Answer head longer than %ld bytes",
                        kMaxHeadBytes);
       return HTTP_MALFORMED;
     }

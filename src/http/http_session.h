@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/format_check.h"
 #include "platform/socket.h"
 
 // Result codes of every session operation.
@@ -84,7 +85,8 @@ class CHTTPBase {
 // Delivers an event to the session's callback, else to the process-wide slot, else
 // nowhere. `session` may be null (events outside any session). The parameters are
 // name/value text pairs ended by a null name.
-void RaiseEvent(CHTTPBase* session, int level, const char* identifier, int reserved, ...);
+void RaiseEvent(CHTTPBase* session, int level, const char* identifier, int reserved, ...)
+    GW_SENTINEL;
 
 // Fills the process-wide callback slot that receives events of sessions without a
 // callback of their own and events outside any session. Not locked: set it before

@@ -82,8 +82,9 @@ std::unique_ptr<File> OpenRegularFile(const char* path, FileMode mode);
 // Reads the whole file into `content`. False when it cannot be read (only a regular file
 // can) or holds more than `maxBytes` bytes; then `content` is empty.
 bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content);
-// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up.
-void BackUpExistingFile(const char* path);
+// Renames an existing file or folder to path + ".N" with the smallest free N from 1 up,
+// and returns that name; empty when there was nothing to move or the rename failed.
+std::string BackUpExistingFile(const char* path);
 // Creates one folder level (0755: never writable by group or others); true when it exists
 // afterwards.
 bool CreateFolder(const char* path);

@@ -75,7 +75,8 @@ const char* ProgramName(const char* argv0) {
 }  // namespace
 
 int GatewrightMain(int argc, char** argv, const Modes& modes) {
-  TraceLog::Printf(3, "Gatewright Started with 1st param:  %s", argc > 1 ? argv[1] : "no params");
+  TraceLog::Printf(LOG_STAMPED_LINE, "Gatewright Started with 1st param:  %s",
+                   argc > 1 ? argv[1] : "no params");
 
   std::string problem;
   argc = TakeLongOptions(argc, argv, g_longOptions, problem);

@@ -36,8 +36,8 @@ const char* FindSystemLanguageCode() {
   unsigned short langId = 0;
   if (!platform::UserLanguageId(langId)) {
     const unsigned lcid = langId;
-    TraceLog::Printf(3, "System language lcid: 0x%x, primary id: %d, sub id: %d", lcid,
-                     langId & 0x3FF, langId >> 10);
+    TraceLog::Printf(LOG_STAMPED_LINE, "System language lcid: 0x%x, primary id: %d, sub id: %d",
+                     lcid, langId & 0x3FF, langId >> 10);
   }
   return LanguageCodeFromLangId(langId);
 }

@@ -96,7 +96,8 @@ std::string LongUsage(const char* programName) {
          "  --json               with /r, /t or --status: the result as one JSON object on\n"
          "                       standard output\n"
          "  --renew-within DAYS  with /r: do nothing while the certificate is usable for more\n"
-         "                       than DAYS days\n"
+         "                       than DAYS days; a renewal that fails keeps the earlier\n"
+         "                       certificate\n"
          "\n"
          "A /t password of \"-\" is read from the environment variable GATEWRIGHT_PASSWORD.\n";
 }

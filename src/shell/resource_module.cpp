@@ -46,7 +46,8 @@ const ResourceModule* LoadResourceModule(const char* fileName, const ResourceMod
   if (library == nullptr) {
     // One that others could have planted or changed is skipped, and the log says why.
     if (!refusal.empty()) {
-      TraceLog::Printf(3, "LoadResourceModule() Skipped %s: %s", path.c_str(), refusal.c_str());
+      TraceLog::Printf(LOG_STAMPED_LINE, "LoadResourceModule() Skipped %s: %s", path.c_str(),
+                       refusal.c_str());
     }
     return &base;
   }

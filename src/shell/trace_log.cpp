@@ -68,7 +68,7 @@ bool SiblingPath(const char* log, const char* extension, char (&sibling)[platfor
 }
 
 // printf formatting into a text; empty when the format cannot be applied.
-std::string Formatted(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+std::string Formatted(const char* format, va_list arguments) GW_PRINTF(1, 0);
 std::string Formatted(const char* format, va_list arguments) {
   va_list measuring;
   va_copy(measuring, arguments);
@@ -95,11 +95,11 @@ std::string Timestamp() {
 }
 
 // A time-stamped line of `log`, written before the process-wide log is ready.
-void WriteTo(TraceLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteTo(TraceLog& log, const char* format, ...) GW_PRINTF(2, 3);
 void WriteTo(TraceLog& log, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  log.Write(LOG_TIMESTAMP | LOG_NEWLINE, format, arguments);
+  log.Write(LOG_STAMPED_LINE, format, arguments);
   va_end(arguments);
 }
 

@@ -6,8 +6,12 @@
 #include <cstdarg>
 #include <memory>
 
+#include "platform/format_check.h"
+
 inline constexpr unsigned LOG_TIMESTAMP = 0x01;
 inline constexpr unsigned LOG_NEWLINE = 0x02;
+// A whole line: the time stamp in front, the line end after; what the program writes.
+inline constexpr unsigned LOG_STAMPED_LINE = LOG_TIMESTAMP | LOG_NEWLINE;
 
 // Always 1; callers may test it before formatting.
 extern int g_traceEnabled;
@@ -23,13 +27,11 @@ class TraceLog {
   TraceLog& operator=(const TraceLog&) = delete;
 
   // Writes a line to the process-wide log; every part of the program calls this.
-  static void Printf(unsigned flags, const char* format, ...)
-      __attribute__((format(printf, 2, 3)));
+  static void Printf(unsigned flags, const char* format, ...) GW_PRINTF(2, 3);
   // The process-wide log, constructed on first use.
   static TraceLog& Process();
 
-  void Write(unsigned flags, const char* format, va_list arguments)
-      __attribute__((format(printf, 3, 0)));
+  void Write(unsigned flags, const char* format, va_list arguments) GW_PRINTF(3, 0);
   const char* GetPath() const;
   int GetMaxSize() const;
   void SetPath(const char* newPath);

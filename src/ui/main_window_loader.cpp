@@ -2,7 +2,6 @@
 // reached, load the window module and hand over to it.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "platform/display.h"
@@ -78,15 +77,8 @@ int CreateMainWindow(int showCommand, int debugFlag) {
 
 int RunMainWindowLoop() { return g_window != nullptr ? g_window->runMainWindowLoop() : 0; }
 
-void UseDesktopMessageBoxes() {
-  // Decided at the first box, so that a mode that shows none never asks for the display.
-  platform::SetMessageBoxPresenter(
-      [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
-        static const platform::MessageBoxPresenter terminal =
-            platform::TerminalMessageBoxPresenter(std::cin, std::cout);
-        static const WindowModuleEntry* const desktop =
-            platform::DisplayAvailable() ? WindowModule() : nullptr;
-        return desktop != nullptr ? desktop->showMessageBox(caption, text, buttons)
-                                  : terminal(caption, text, buttons);
-      });
+platform::MessageBoxPresenter DesktopMessageBoxPresenter() {
+  const WindowModuleEntry* const desktop = platform::DisplayAvailable() ? WindowModule() : nullptr;
+  if (desktop == nullptr) return {};
+  return desktop->showMessageBox;
 }

@@ -328,6 +328,70 @@ TEST_F(UnattendedTest, RenewWithinDoesNothingWhileTheCertificateIsGoodForLonger)
   EXPECT_NE(machine_.ReadFile(kKey), key);
 }
 
+// A renewal that fails leaves the agent the certificate and key it had, byte for byte,
+// still usable, and says so; a plain /r that fails leaves them moved aside, as designed.
+TEST_F(UnattendedTest, FailedRenewalKeepsTheEarlierCertificateAndPlainRequestDoesNot) {
+  LayOutAgent();
+  StoreCredentials(kPassword);
+  ASSERT_EQ(RunProgram({"/d", "/r"}).status, 0);
+  const std::string certificate = machine_.ReadFile(kCrt);
+  const std::string key = machine_.ReadFile(kKey);
+  const std::string kept = "the earlier certificate was kept";
+
+  struct Case {
+    const char* name;
+    IssueKind issueKind;
+    const char* password;
+    bool json;
+    int status;
+  };
+  const Case cases[] = {
+      {"CredentialsRefused", IssueKind::Valid, "wrong", false, 5},
+      {"CertificateForAnotherKey", IssueKind::OtherKey, kPassword, true, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartRelay(c.issueKind);
+    LayOutAgent();
+    StoreCredentials(c.password);
+    std::vector<std::string> options{"--renew-within", "400", "/d", "/r"};
+    if (c.json) options.insert(options.begin(), "--json");
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.status, c.status);
+    if (c.json) {
+      const json result = run.Json();
+      EXPECT_EQ(result["ok"], false);
+      EXPECT_EQ(result["renewed"], false);
+      EXPECT_TRUE(result["reason"].get<std::string>().ends_with("; " + kept)) << result;
+    } else {
+      ASSERT_EQ(run.errors.size(), 1u);
+      EXPECT_TRUE(Contains(run.errors[0], "; " + kept + "; trace log ")) << run.errors[0];
+    }
+    EXPECT_TRUE(Contains(Trace(), kept)) << Trace();
+    EXPECT_EQ(machine_.ReadFile(kCrt), certificate);
+    EXPECT_EQ(machine_.ReadFile(kKey), key);
+    EXPECT_FALSE(machine_.Exists(kCrt + ".1"));
+    EXPECT_FALSE(machine_.Exists(kKey + ".1"));
+    const ProgramRun status = RunProgram({"--status", "--json"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.Json()["usable"], true);
+    machine_.WriteFile("log/gatewright.log", "");
+  }
+
+  StartRelay(IssueKind::Valid);
+  LayOutAgent();
+  StoreCredentials("wrong");
+  const ProgramRun plain = RunProgram({"/d", "/r"});
+  EXPECT_EQ(plain.status, 5);
+  ASSERT_EQ(plain.errors.size(), 1u);
+  EXPECT_FALSE(Contains(plain.errors[0], kept)) << plain.errors[0];
+  EXPECT_FALSE(machine_.Exists(kCrt));
+  EXPECT_FALSE(machine_.Exists(kKey));
+  EXPECT_EQ(machine_.ReadFile(kCrt + ".1"), certificate);
+  EXPECT_EQ(machine_.ReadFile(kKey + ".1"), key);
+  EXPECT_EQ(RunProgram({"--status"}).status, 1);
+}
+
 // ---- /t ----
 
 // A script runs the test for a while with a pipe as its input; the end of input is OK.

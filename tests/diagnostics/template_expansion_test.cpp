@@ -125,12 +125,18 @@ TEST(ParseReference, SplitsNameTypeAndArgument) {
     const char* name;
     const char* type;
     const char* argument;
+    ReferenceKind kind = ReferenceKind::Unknown;
   };
   const Case cases[] = {
-      {"name%rest", 5, "name", "", ""},
+      {"name%rest", 5, "name", "", "", ReferenceKind::Value},
       {" a.b,c :\v type ( x ) junk%", 26, "a.b,c", "type", " x "},
       {"n:t[%)%]%", 9, "n", "t", "%)%"},
       {"n:t<>%", 6, "n", "t", ""},
+      {"n: NumBer %", 11, "n", "NumBer", "", ReferenceKind::Number},
+      {"n:Separator(; )%", 16, "n", "Separator", "; ", ReferenceKind::Value},
+      {"n:ENUM(x.y)%", 12, "n", "ENUM", "x.y", ReferenceKind::State},
+      {"n:embedded %", 12, "n", "embedded", "", ReferenceKind::Embedded},
+      {"n:dates%", 8, "n", "dates", "", ReferenceKind::Unknown},
       {"n", std::string::npos, "", "", ""},
       {"n:t", std::string::npos, "", "", ""},
       {"n:t(x", std::string::npos, "", "", ""},
@@ -143,6 +149,7 @@ TEST(ParseReference, SplitsNameTypeAndArgument) {
     EXPECT_EQ(reference.name, c.name) << c.text;
     EXPECT_EQ(reference.type, c.type) << c.text;
     EXPECT_EQ(reference.argument, c.argument) << c.text;
+    EXPECT_EQ(reference.kind, c.kind) << c.text;
   }
 }
 

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "enrolment_fixture.h"
+#include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
 #include "support/fake_machine.h"
@@ -72,6 +77,23 @@ class GetCertificateTest : public ::testing::Test {
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
     return GetCertificate(context_, user, password);
   }
+
+  // Files of an earlier request, and stored credentials.
+  void WriteEarlierFiles(std::string_view key, std::string_view certificate) {
+    machine_.WriteFile(kCsr, "OLD REQUEST");
+    machine_.WriteFile(kKey, key);
+    machine_.WriteFile(kCrt, certificate);
+    machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  }
+
+  // A request with stored credentials, as /r makes it, leaving or restoring earlier files.
+  CertificateOutcome Retrieve(ScriptedServer& server, const AgentLayout& layout,
+                              EarlierFiles earlierFiles) {
+    enrol_test::LayOutAgent(machine_, layout);
+    ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
+    context_.earlierFiles = earlierFiles;
+    return RetrieveCertificate(context_, nullptr, nullptr);
+  }
 };
 
 struct ProcedureCase {
@@ -95,11 +117,7 @@ TEST_P(GetCertificateProcedureTest, ResultPausesAndFilesLeftBehind) {
   const ProcedureCase& c = GetParam();
   context_.debugFlag = c.debugFlag ? 1 : 0;
   deliverAtPause_ = c.deliverAtPause;
-  // Files of an earlier request, and stored credentials.
-  machine_.WriteFile(kCsr, "OLD REQUEST");
-  machine_.WriteFile(kKey, "OLD KEY");
-  machine_.WriteFile(kCrt, "OLD CERTIFICATE");
-  machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer server(c.scripts);
   ASSERT_TRUE(server.Listening());
   AgentLayout layout;
@@ -205,11 +223,8 @@ TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
 
-  const CertificateOutcome outcome = [&] {
-    enrol_test::LayOutAgent(machine_, {.coreServer = server.Address()});
-    ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-    return RetrieveCertificate(context_, nullptr, nullptr);
-  }();
+  const CertificateOutcome outcome =
+      Retrieve(server, {.coreServer = server.Address()}, EarlierFiles::LeftAside);
 
   EXPECT_EQ(outcome.result, RESULT_NOT_RECEIVED);
   EXPECT_EQ(outcome.reason,
@@ -243,6 +258,161 @@ TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
   EXPECT_EQ(request.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
   // The request file travels inside the envelope as it is on disk.
   EXPECT_NE(server.Received(0).find("<request>" + request + "</request>"), std::string::npos);
+}
+
+// When neither submission succeeds the reason names where each went: the upload to the
+// core server, the SOAP request through the relay (GATEWRIGHT_RELAY here).
+TEST_F(GetCertificateTest, SubmissionFailureNamesTheCoreAndTheRelay) {
+  ScriptedServer relay({kRelayBadGateway, kRelayBadGateway, kRelayBadGateway});
+  ASSERT_TRUE(relay.Listening());
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "with /d" : "upload first");
+    context_.debugFlag = debug ? 1 : 0;
+    // The upload goes to the relay's address too, where the scripted server answers 502.
+    const CertificateOutcome outcome =
+        Retrieve(relay, {.coreServer = relay.Address()}, EarlierFiles::LeftAside);
+    EXPECT_EQ(outcome.result, RESULT_NOT_RECEIVED);
+    const std::string soap = "the SOAP request through the relay " + relay.Address();
+    EXPECT_EQ(outcome.reason, debug ? soap + " to " + relay.Address() + " did not succeed"
+                                    : "neither the upload to " + relay.Address() + " nor " +
+                                          soap + " succeeded");
+  }
+}
+
+// A renewal that fails puts the request, key and certificate that were in place back under
+// their names, byte for byte, and says so; what earlier runs moved aside stays put.
+struct RenewalFailureCase {
+  const char* name;
+  bool debugFlag;
+  bool inventoryId;
+  std::vector<ConnectionScript> scripts;
+  bool realCheck;  // the arrived stand-in "ISSUED" checked for real: unreadable
+  std::uint32_t result;
+  const char* reasonStart;
+};
+
+class GetCertificateRenewalTest : public GetCertificateTest,
+                                  public ::testing::WithParamInterface<RenewalFailureCase> {};
+
+const std::string kOlderCrt = kCrt + ".1";
+const std::string kOlderKey = kKey + ".1";
+
+TEST_P(GetCertificateRenewalTest, FailureKeepsTheEarlierFiles) {
+  const RenewalFailureCase& c = GetParam();
+  context_.debugFlag = c.debugFlag ? 1 : 0;
+  if (c.realCheck) context_.inspection = nullptr;  // the real check: unreadable
+  WriteEarlierFiles("OLD KEY\n\x01\xff", "OLD CERTIFICATE\n\x02");
+  machine_.WriteFile(kOlderCrt, "OLDER CERTIFICATE");
+  machine_.WriteFile(kOlderKey, "OLDER KEY");
+  ScriptedServer server(c.scripts);
+  ASSERT_TRUE(server.Listening());
+
+  const CertificateOutcome outcome =
+      Retrieve(server, {.coreServer = server.Address(), .inventoryId = c.inventoryId},
+               EarlierFiles::RestoredOnFailure);
+
+  EXPECT_EQ(outcome.result, c.result);
+  EXPECT_TRUE(outcome.reason.starts_with(c.reasonStart)) << outcome.reason;
+  EXPECT_TRUE(outcome.reason.ends_with("; the earlier certificate was kept")) << outcome.reason;
+  EXPECT_EQ(machine_.ReadFile(kCsr), "OLD REQUEST");
+  EXPECT_EQ(machine_.ReadFile(kKey), "OLD KEY\n\x01\xff");
+  EXPECT_EQ(machine_.ReadFile(kCrt), "OLD CERTIFICATE\n\x02");
+  EXPECT_EQ(machine_.ReadFile(kOlderCrt), "OLDER CERTIFICATE");
+  EXPECT_EQ(machine_.ReadFile(kOlderKey), "OLDER KEY");
+  for (const std::string& moved : {kCsr + ".1", kKey + ".2", kCrt + ".2"}) {
+    EXPECT_FALSE(machine_.Exists(moved)) << moved;
+  }
+  EXPECT_TRUE(machine_.Exists(kLng));
+  if (c.inventoryId) {
+    EXPECT_TRUE(trace_.HasLine("GetCertificate() Renewal failed: " + machine_.Path(kCrt + ".2") +
+                               " moved back to " + machine_.Path(kCrt)))
+        << trace_.Text();
+  }
+  EXPECT_TRUE(trace_.Lines().back().ends_with(outcome.reason)) << trace_.Text();
+}
+
+// clang-format off
+// Columns: name; debug flag, inventory id; connections; real check; result, reason start.
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GetCertificateRenewalTest,
+    ::testing::Values(
+        RenewalFailureCase{"NoCertificateWithin300s", false, true, {kUploadTaken}, false,
+                           RESULT_NOT_RECEIVED, "no certificate arrived within 300 s"},
+        RenewalFailureCase{"CredentialsRefused", true, true, {kSoapRefused}, false,
+                           RESULT_BAD_CREDENTIALS, "the core refused the user name or password"},
+        RenewalFailureCase{"CoreAndRelayUnreachable", false, true,
+                           {kRelayBadGateway, kRelayBadGateway}, false,
+                           RESULT_NOT_RECEIVED, "neither the upload "},
+        RenewalFailureCase{"CertificateUnusable", true, true, {kSoapCertificate}, true,
+                           RESULT_NOT_RECEIVED, "the certificate that arrived is unusable: "},
+        // Nothing was moved aside: the certificate never left its place.
+        RenewalFailureCase{"RequestNotMade", false, false, {}, false,
+                           RESULT_REQUEST_FAILED, "no device id: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A renewal that succeeds ends as any request does: the new files in place, the earlier
+// ones under the names they were moved to. One that fails where there was no certificate
+// has nothing to keep and does not claim to.
+TEST_F(GetCertificateTest, RenewalSuccessAndRenewalWithoutAnEarlierCertificate) {
+  context_.debugFlag = 1;
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
+  ScriptedServer good({kSoapCertificate});
+  ASSERT_TRUE(good.Listening());
+  const CertificateOutcome renewed =
+      Retrieve(good, {.coreServer = good.Address()}, EarlierFiles::RestoredOnFailure);
+  EXPECT_EQ(renewed.result, kCertificateReceived);
+  EXPECT_EQ(machine_.ReadFile(kCrt), kIssued);
+  EXPECT_NE(machine_.ReadFile(kKey), "OLD KEY");
+  EXPECT_EQ(machine_.ReadFile(kKey + ".1"), "OLD KEY");
+  EXPECT_EQ(machine_.ReadFile(kCrt + ".1"), "OLD CERTIFICATE");
+
+  std::filesystem::remove(machine_.Path(kCrt));
+  const std::string newKey = machine_.ReadFile(kKey);
+  const std::string newRequest = machine_.ReadFile(kCsr);
+  ScriptedServer refusing({kSoapRefused});
+  ASSERT_TRUE(refusing.Listening());
+  const CertificateOutcome failed =
+      Retrieve(refusing, {.coreServer = refusing.Address()}, EarlierFiles::RestoredOnFailure);
+  EXPECT_EQ(failed.result, RESULT_BAD_CREDENTIALS);
+  EXPECT_EQ(failed.reason, "the core refused the user name or password");
+  EXPECT_FALSE(machine_.Exists(kCrt));
+  // The key and request this request moved aside are back; what the first run moved
+  // stays put.
+  EXPECT_EQ(machine_.ReadFile(kKey), newKey);
+  EXPECT_EQ(machine_.ReadFile(kCsr), newRequest);
+  EXPECT_FALSE(machine_.Exists(kKey + ".2"));
+  EXPECT_FALSE(machine_.Exists(kCsr + ".2"));
+  EXPECT_EQ(machine_.ReadFile(kKey + ".1"), "OLD KEY");
+  EXPECT_EQ(machine_.ReadFile(kCsr + ".1"), "OLD REQUEST");
+}
+
+// A file that cannot be moved back is traced with its reason, and the result does not
+// claim that the earlier certificate was kept.
+TEST_F(GetCertificateTest, RenewalThatCannotMoveBackDoesNotClaimTheCertificateKept) {
+  context_.debugFlag = 1;
+  WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
+  ScriptedServer refusing({kSoapRefused});
+  ASSERT_TRUE(refusing.Listening());
+  // Only the moves back (from a ".1" name) fail.
+  platform::SystemCallOverride noMoveBack(
+      platform::g_systemCalls.rename, [](const char* from, const char* to) {
+        if (std::string_view(from).ends_with(".1")) {
+          errno = EACCES;
+          return -1;
+        }
+        return ::rename(from, to);
+      });
+
+  const CertificateOutcome outcome =
+      Retrieve(refusing, {.coreServer = refusing.Address()}, EarlierFiles::RestoredOnFailure);
+
+  EXPECT_EQ(outcome.result, RESULT_BAD_CREDENTIALS);
+  EXPECT_EQ(outcome.reason, "the core refused the user name or password");
+  EXPECT_TRUE(trace_.HasLine("GetCertificate() Renewal failed: " + machine_.Path(kCrt + ".1") +
+                             " not moved back to " + machine_.Path(kCrt) + ": Permission denied"))
+      << trace_.Text();
+  EXPECT_EQ(machine_.ReadFile(kCrt + ".1"), "OLD CERTIFICATE");
 }
 
 struct CredentialsCase {

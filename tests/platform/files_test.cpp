@@ -440,17 +440,27 @@ TEST(BackUpExistingFileTest, UsesTheSmallestFreeNumber) {
   machine.WriteFile("f.csr.1", "first");
   machine.WriteFile("f.csr.3", "third");
   machine.MakeFolder("folder.key/inside");
-  BackUpExistingFile(machine.Path("f.csr").c_str());
-  BackUpExistingFile(machine.Path("folder.key").c_str());
-  BackUpExistingFile(machine.Path("missing").c_str());
-  BackUpExistingFile("");
-  BackUpExistingFile(nullptr);
+  // Each move tells the name it chose, or nothing when nothing moved.
+  EXPECT_EQ(BackUpExistingFile(machine.Path("f.csr").c_str()), machine.Path("f.csr.2"));
+  EXPECT_EQ(BackUpExistingFile(machine.Path("folder.key").c_str()), machine.Path("folder.key.1"));
+  EXPECT_EQ(BackUpExistingFile(machine.Path("missing").c_str()), "");
+  EXPECT_EQ(BackUpExistingFile(""), "");
+  EXPECT_EQ(BackUpExistingFile(nullptr), "");
   EXPECT_FALSE(machine.Exists("f.csr"));
   EXPECT_EQ(machine.ReadFile("f.csr.1"), "first");
   EXPECT_EQ(machine.ReadFile("f.csr.2"), "current");
   EXPECT_EQ(machine.ReadFile("f.csr.3"), "third");
   EXPECT_TRUE(machine.Exists("folder.key.1/inside"));
   EXPECT_FALSE(machine.Exists("missing.1"));
+
+  // A rename that fails moved nothing: no name to restore from.
+  machine.WriteFile("g.crt", "kept");
+  SystemCallOverride refused(g_systemCalls.rename, [](const char*, const char*) {
+    errno = EACCES;
+    return -1;
+  });
+  EXPECT_EQ(BackUpExistingFile(machine.Path("g.crt").c_str()), "");
+  EXPECT_EQ(machine.ReadFile("g.crt"), "kept");
 }
 
 TEST(Files, CreateFolderOneLevel) {

@@ -5,17 +5,17 @@
 
 namespace {
 
-constexpr std::string_view kEnvelopeStart =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-    "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+constexpr std::string_view kBodyStart = "<soap:Body>";
 constexpr std::string_view kEnvelopeEnd = "</soap:Body></soap:Envelope>";
 
 HttpAnswer SoapAnswer(int status, std::string_view bodyContent) {
+  const std::string_view envelopeTag = kSoapEnvelopeTag;
   std::string body;
-  body.reserve(kEnvelopeStart.size() + bodyContent.size() + kEnvelopeEnd.size());
-  body.append(kEnvelopeStart).append(bodyContent).append(kEnvelopeEnd);
+  body.reserve(kDeclaration.size() + envelopeTag.size() + kBodyStart.size() + bodyContent.size() +
+               kEnvelopeEnd.size());
+  body.append(kDeclaration).append(envelopeTag).append(kBodyStart).append(bodyContent);
+  body.append(kEnvelopeEnd);
   return TextAnswer(status, "text/xml; charset=utf-8", std::move(body));
 }
 

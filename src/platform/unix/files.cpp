@@ -242,13 +242,12 @@ bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content)
   return file && file->ReadAll(maxBytes, content);
 }
 
-void BackUpExistingFile(const char* path) {
-  if (path == nullptr || *path == 0 || !PathExists(path)) return;
+std::string BackUpExistingFile(const char* path) {
+  if (path == nullptr || *path == 0 || !PathExists(path)) return {};
   for (unsigned number = 1;; ++number) {
-    const std::string backup = std::string(path) + "." + std::to_string(number);
+    std::string backup = std::string(path) + "." + std::to_string(number);
     if (!PathExists(backup.c_str())) {
-      MoveFileReplacing(path, backup.c_str());
-      return;
+      return MoveFileReplacing(path, backup.c_str()) ? backup : std::string();
     }
   }
 }

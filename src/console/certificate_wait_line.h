@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "console/live_line.h"
 #include "enrol/get_certificate.h"
-#include "shell/live_line.h"
 
 // "waiting for the certificate: check 3 of 30, 270 s left"
 std::string CertificateWaitText(const CertificateWait& wait);

@@ -1,5 +1,5 @@
 // The progress line on a terminal.
-#include "shell/live_line.h"
+#include "console/live_line.h"
 
 #include <cstring>
 #include <utility>

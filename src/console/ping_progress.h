@@ -13,7 +13,7 @@
 
 #include "conntest/ping_runner.h"
 #include "conntest/ping_statistics.h"
-#include "shell/live_line.h"
+#include "console/live_line.h"
 
 class PingProgress : public PingObserver {
  public:

@@ -1,5 +1,5 @@
 // The ping test's progress line and summary.
-#include "conntest/ping_progress.h"
+#include "console/ping_progress.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The certificate wait on the terminal's progress line.
-#include "enrol/certificate_wait_line.h"
+#include "console/certificate_wait_line.h"
 
 std::string CertificateWaitText(const CertificateWait& wait) {
   return "waiting for the certificate: check " + std::to_string(wait.check) + " of " +

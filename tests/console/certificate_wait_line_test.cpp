@@ -1,6 +1,6 @@
 // Tests of the certificate wait on the progress line: its text, and the steps
 // GetCertificate reports while it waits.
-#include "enrol/certificate_wait_line.h"
+#include "console/certificate_wait_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "enrolment_fixture.h"
+#include "enrol/enrolment_fixture.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_server.h"

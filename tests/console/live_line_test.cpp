@@ -1,5 +1,5 @@
 // Tests of the progress line: its bytes on the terminal, and silence without one.
-#include "shell/live_line.h"
+#include "console/live_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the ping test's progress line and summary: the line's counts and rate over the
 // tick counter (set through the clock seam), its refresh while the test runs, and the
 // summary when it stops.
-#include "conntest/ping_progress.h"
+#include "console/ping_progress.h"
 
 #include <gtest/gtest.h>
 
