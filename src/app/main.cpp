@@ -40,8 +40,10 @@ void WriteOutputOrError(bool json, std::string_view object, std::string_view lin
 
 // /r: the certificate request, unless --renew-within finds the present certificate good
 // for long enough; then the result line on standard error, or the JSON object.
-int RequestCertificate(LiveLine* progressLine) {
-  const LongOptions& options = g_longOptions;
+int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
+  const LongOptions& options = chosen.longOptions;
+  CertificateRequestContext context;
+  context.debugFlag = chosen.debugFlag;
   if (options.renewWithinDays >= 0) {
     const MachineStatus status = GatherMachineStatus();
     if (CertificateGoodFor(status, options.renewWithinDays)) {
@@ -51,13 +53,14 @@ int RequestCertificate(LiveLine* progressLine) {
                          RenewalNotDueLine(status, options.renewWithinDays));
       return 0;
     }
+    // The status has loaded the gateway settings: the upload takes their proxy. Without
+    // them /r connects directly.
+    context.proxy = status.gateway.proxy;
   }
-  ShowCertificateWait(progressLine);
   // A renewal runs where the agent has a certificate to lose: a failed one puts it back.
-  const CertificateOutcome outcome =
-      RetrieveCertificate(nullptr, nullptr,
-                          options.renewWithinDays >= 0 ? EarlierFiles::RestoredOnFailure
-                                                       : EarlierFiles::LeftAside);
+  if (options.renewWithinDays >= 0) context.earlierFiles = EarlierFiles::RestoredOnFailure;
+  context.waitObserver = ShowCertificateWait(progressLine);
+  const CertificateOutcome outcome = RetrieveCertificate(context, nullptr, nullptr);
   const std::string logPath = TraceLog::Process().GetPath();
   WriteOutputOrError(options.json,
                      CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),
@@ -78,10 +81,22 @@ void UseDesktopMessageBoxes() {
       });
 }
 
-int ShowStatus() {
+int ShowStatus(const ChosenOptions& chosen) {
   const MachineStatus status = GatherMachineStatus();
-  WriteOutput(g_longOptions.json ? StatusJson(status) : StatusText(status));
+  WriteOutput(chosen.longOptions.json ? StatusJson(status) : StatusText(status));
   return StatusExitCode(status);
+}
+
+// The observer of the ping test: its progress on `line`, its report on standard output.
+// Never destroyed: ping threads the runner gave up on may still report while the process
+// ends. Held by a static, so that the leak checker sees it kept rather than lost.
+PingObserver* ShowPingProgress(const ChosenOptions& chosen, LiveLine& line) {
+  static PingProgress* progress = nullptr;
+  const bool json = chosen.longOptions.json;
+  progress = new PingProgress(line, [json](const PingReport& report) {
+    WriteOutput(json ? PingReportJson(report) : DescribePingReport(report));
+  });
+  return progress;
 }
 
 }  // namespace
@@ -91,36 +106,36 @@ int main(int argc, char** argv) {
   // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
   // on standard error; without a terminal nothing. The window's Send shows nothing there.
   // The ping test's report goes to standard output in any case. Never destroyed: ping
-  // threads the runner gave up on may still report while the process ends. Held by
-  // statics, so that the leak checker sees them kept rather than lost.
+  // threads the runner gave up on may still report while the process ends. Held by a
+  // static, so that the leak checker sees it kept rather than lost.
   static LiveLine* const progressLine = new LiveLine;
-  static PingProgress* const pingProgress =
-      new PingProgress(*progressLine, [](const PingReport& report) {
-        WriteOutput(g_longOptions.json ? PingReportJson(report) : DescribePingReport(report));
-      });
-  SetPingObserver(pingProgress);
 
   Modes modes;
-  modes.getCertificate = [](const char*, const char*) {
-    return static_cast<std::uint32_t>(RequestCertificate(progressLine));
+  modes.getCertificate = [](const ChosenOptions& options, const char*, const char*) {
+    return static_cast<std::uint32_t>(RequestCertificate(options, progressLine));
   };
   // With --json standard output holds the report alone: the box of the test goes to
   // standard error.
-  const auto boxesForJson = [] {
-    if (g_longOptions.json) {
+  const auto boxesForJson = [](const ChosenOptions& options) {
+    if (options.longOptions.json) {
       platform::SetMessageBoxPresenter(platform::TerminalMessageBoxPresenter(std::cin, std::cerr));
     }
   };
-  modes.runPingTest = [boxesForJson](int maxSizeIn, int maxReturnSize, int numThreads) {
-    boxesForJson();
-    RunPingTest(maxSizeIn, maxReturnSize, numThreads);
+  modes.runPingTest = [boxesForJson](const ChosenOptions& options, int maxSizeIn,
+                                     int maxReturnSize, int numThreads) {
+    boxesForJson(options);
+    RunPingTest(maxSizeIn, maxReturnSize, numThreads, ShowPingProgress(options, *progressLine));
   };
-  modes.runPingTestAs = [boxesForJson](const char* user, const char* password, int maxSizeIn,
-                                       int maxReturnSize, int numThreads) {
-    boxesForJson();
-    RunPingTestAs(user, password, maxSizeIn, maxReturnSize, numThreads);
+  modes.runPingTestAs = [boxesForJson](const ChosenOptions& options, const char* user,
+                                       const char* password, int maxSizeIn, int maxReturnSize,
+                                       int numThreads) {
+    boxesForJson(options);
+    RunPingTestAs(user, password, maxSizeIn, maxReturnSize, numThreads,
+                  ShowPingProgress(options, *progressLine));
   };
-  modes.createMainWindow = CreateMainWindow;
+  modes.createMainWindow = [](const ChosenOptions& options, int showCommand) {
+    return CreateMainWindow(showCommand, options.debugFlag);
+  };
   modes.runMainWindowLoop = RunMainWindowLoop;
   modes.showMessageBox = [](const char* caption, const char* text) {
     platform::ShowInformation(caption, text);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -21,16 +22,18 @@ namespace {
 // A report line is written after this many exchanges.
 constexpr int kReportEvery = 101;
 
-// Written by the runner before its threads start, read by them afterwards.
-char g_pingWebPath[platform::kPathSize];
-char g_pingUser[platform::kPathSize];
-char g_pingPassword[platform::kPathSize];
-int g_pingSizeData;
-int g_pingRetDataSize;
+// What one ping thread needs, handed to it as one value when it starts.
+struct PingJob {
+  std::string webPath;
+  std::string user;      // at most 259 bytes, as the runner keeps them
+  std::string password;
+  int sizeData = 0;
+  int retDataSize = 0;
+  PingObserver* observer = nullptr;  // null: none
+};
 
 std::atomic<int> g_pingRunning{0};
 std::atomic<int> g_activePingThreads{0};
-std::atomic<PingObserver*> g_pingObserver{nullptr};
 // After OK the runner pauses while threads are active, at most this often (20 seconds).
 constexpr int kStopPauses = 40;
 constexpr unsigned kStopPauseMs = 500;
@@ -62,12 +65,12 @@ void ReportSuccesses(int count, std::uint64_t durationSum) {
 
 // The runner has already counted this thread in, so that a stop that comes before the
 // thread gets going still waits for it.
-void PingThread() {
+void PingThread(const PingJob& job) {
   {
     ConnectionTest test;
-    test.SetSizes(g_pingSizeData, g_pingRetDataSize);
-    test.SetWebPath(g_pingWebPath);
-    test.SetCredentials(g_pingUser, g_pingPassword);
+    test.SetSizes(job.sizeData, job.retDataSize);
+    test.SetWebPath(job.webPath.c_str());
+    test.SetCredentials(job.user.c_str(), job.password.c_str());
     int successes = 0;
     std::uint64_t durationSum = 0;
     while (g_pingRunning.load() != 0) {
@@ -75,8 +78,8 @@ void PingThread() {
       const std::uint64_t startUs = platform::TickCountUs();
       const bool tookPlace = test.RunTest();
       const std::uint64_t elapsed = platform::TickCountMs() - start;
-      if (PingObserver* observer = g_pingObserver.load()) {
-        observer->ExchangeDone(test.GetFailure(), platform::TickCountUs() - startUs);
+      if (job.observer != nullptr) {
+        job.observer->ExchangeDone(test.GetFailure(), platform::TickCountUs() - startUs);
       }
       if (tookPlace) {
         durationSum += elapsed;
@@ -94,19 +97,20 @@ void PingThread() {
   ThreadEnded();
 }
 
-void RunPing(const char* webPath, const char* user, const char* password, int sizeData,
-             int retDataSize, int threadCount) {
-  platform::CopyBounded(g_pingWebPath, webPath);
-  platform::CopyBounded(g_pingUser, user);
-  platform::CopyBounded(g_pingPassword, password);
-  g_pingSizeData = sizeData;
-  g_pingRetDataSize = retDataSize;
+// The text as a field of platform::kPathSize bytes holds it.
+std::string Bounded(const char* text) {
+  char field[platform::kPathSize];
+  platform::CopyBounded(field, text);
+  return field;
+}
+
+void RunPing(const PingJob& job, int threadCount) {
   g_pingRunning = 1;
 
   TraceLog::Printf(LOG_STAMPED_LINE,
                    "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
-                   threadCount, sizeData, retDataSize, g_pingWebPath);
-  PingObserver* const observer = g_pingObserver.load();
+                   threadCount, job.sizeData, job.retDataSize, job.webPath.c_str());
+  PingObserver* const observer = job.observer;
   // Ctrl-C and SIGTERM end the test as OK does; the threads started here never take them,
   // so they reach the box's wait.
   const platform::StopSignalCatcher stopSignals;
@@ -116,7 +120,7 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
     for (int i = 0; i < threadCount; ++i) {
       g_activePingThreads.fetch_add(1);
       try {
-        std::thread(PingThread).detach();
+        std::thread(PingThread, job).detach();
       } catch (const std::system_error&) {
         g_activePingThreads.fetch_sub(1);
         TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not create thread");
@@ -137,17 +141,18 @@ void RunPing(const char* webPath, const char* user, const char* password, int si
 
 }  // namespace
 
-void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads) {
-  RunPing(kTestServicePath, "", "", maxSizeIn, maxReturnSize, numThreads);
+void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads, PingObserver* observer) {
+  RunPing(PingJob{kTestServicePath, "", "", maxSizeIn, maxReturnSize, observer}, numThreads);
 }
 
 void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
-                   int maxReturnSize, int numThreads) {
-  RunPing(kCertificateServicePath, userName != nullptr ? userName : "",
-          password != nullptr ? password : "", maxSizeIn, maxReturnSize, numThreads);
+                   int maxReturnSize, int numThreads, PingObserver* observer) {
+  RunPing(PingJob{kCertificateServicePath,
+                  Bounded(userName != nullptr ? userName : ""),
+                  Bounded(password != nullptr ? password : ""), maxSizeIn, maxReturnSize,
+                  observer},
+          numThreads);
 }
-
-void SetPingObserver(PingObserver* observer) { g_pingObserver = observer; }
 
 int ActivePingThreads() { return g_activePingThreads.load(); }
 

@@ -5,20 +5,6 @@
 
 #include "conntest/connection_test_exchange.h"
 
-// Runs numThreads threads of test exchanges until the user presses OK (or Ctrl-C or
-// SIGTERM come, which end the test as OK does), then stops them:
-// while threads are active it pauses 500 ms, at most 40 times; threads still inside an
-// exchange after that are left to end with the process.
-void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads);
-void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
-                   int maxReturnSize, int numThreads);
-
-// Threads of the ping test that have started and not yet ended.
-int ActivePingThreads();
-
-// Waits until no ping thread is left, at most `timeoutMs`; true when none is left.
-bool WaitForPingThreads(unsigned timeoutMs);
-
 // Watches the ping test without changing it (the terminal's progress line and summary).
 class PingObserver {
  public:
@@ -31,7 +17,20 @@ class PingObserver {
   // After the runner has stopped waiting for its threads.
   virtual void Stopped() = 0;
 };
-// Installs the observer of the next runs (null: none). Set it while no test runs; it must
-// outlive the threads, which may still report after Stopped when the runner gave up on
-// them.
-void SetPingObserver(PingObserver* observer);
+
+// Runs numThreads threads of test exchanges until the user presses OK (or Ctrl-C or
+// SIGTERM come, which end the test as OK does), then stops them:
+// while threads are active it pauses 500 ms, at most 40 times; threads still inside an
+// exchange after that are left to end with the process. `observer` (null: none) watches
+// this run; it must outlive the threads, which may still report after Stopped when the
+// runner gave up on them.
+void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads,
+                 PingObserver* observer = nullptr);
+void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
+                   int maxReturnSize, int numThreads, PingObserver* observer = nullptr);
+
+// Threads of the ping test that have started and not yet ended.
+int ActivePingThreads();
+
+// Waits until no ping thread is left, at most `timeoutMs`; true when none is left.
+bool WaitForPingThreads(unsigned timeoutMs);

@@ -6,16 +6,13 @@ std::string CertificateWaitText(const CertificateWait& wait) {
          std::to_string(wait.checks) + ", " + std::to_string(wait.secondsLeft) + " s left";
 }
 
-void ShowCertificateWait(LiveLine* line) {
-  if (line == nullptr || !line->Enabled()) {
-    SetCertificateWaitObserver(nullptr);
-    return;
-  }
-  SetCertificateWaitObserver([line](const CertificateWait& wait) {
+CertificateWaitObserver ShowCertificateWait(LiveLine* line) {
+  if (line == nullptr || !line->Enabled()) return {};
+  return [line](const CertificateWait& wait) {
     if (wait.ended) {
       line->End();
     } else {
       line->Show(CertificateWaitText(wait));
     }
-  });
+  };
 }

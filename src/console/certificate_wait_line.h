@@ -9,6 +9,7 @@
 // "waiting for the certificate: check 3 of 30, 270 s left"
 std::string CertificateWaitText(const CertificateWait& wait);
 
-// Shows each step of GetCertificate's wait on `line` and ends the line with the wait; null
-// stops showing. The line must outlive its use.
-void ShowCertificateWait(LiveLine* line);
+// The observer for a GetCertificate call that shows each step of its wait on `line` and
+// ends the line with the wait; none for a null or disabled line. The line must outlive
+// the call.
+CertificateWaitObserver ShowCertificateWait(LiveLine* line);

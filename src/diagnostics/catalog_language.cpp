@@ -42,17 +42,13 @@ bool Matches(std::string_view name, std::string_view pattern) {
 const char* FindInstallLanguage() {
   unsigned short langId = 0;
   if (!platform::UserLanguageId(langId)) {
-    if (g_traceEnabled) {
-      TraceLog::Printf(LOG_STAMPED_LINE,
-                       "Unable to get file version info for %s.  Assuming english.",
-                       "the environment (LC_ALL, LANGUAGE, LC_MESSAGES, LANG)");
-    }
+    TraceLog::Printf(LOG_STAMPED_LINE,
+                     "Unable to get file version info for %s.  Assuming english.",
+                     "the environment (LC_ALL, LANGUAGE, LC_MESSAGES, LANG)");
     return "ENU";
   }
-  if (g_traceEnabled) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "Install language lcid: 0x%x, primary id: %d, sub id: %d",
-                     langId, langId & 0x3FF, langId >> 10);
-  }
+  TraceLog::Printf(LOG_STAMPED_LINE, "Install language lcid: 0x%x, primary id: %d, sub id: %d",
+                   langId, langId & 0x3FF, langId >> 10);
   return LanguageCodeFromLangId(langId);
 }
 

@@ -58,10 +58,9 @@ std::string AsValidUtf8(std::string_view text) {
 }
 
 // A trace line about the line's identifier and edition (the format takes them and the
-// line number); the texts are copied only when a line is traced.
+// line number); the texts are copied to end them with a NUL.
 void TraceLineOf(const char* format, std::string_view id, std::string_view edition,
                  int lineNumber) {
-  if (!g_traceEnabled) return;
   const std::string idText(id);
   const std::string editionText(edition);
   TraceLog::Printf(LOG_STAMPED_LINE, format, idText.c_str(), editionText.c_str(), lineNumber);
@@ -144,11 +143,9 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     // Decoded straight into the catalog's storage for it.
     CatalogParameter& decoded = catalog.NextParameter();
     if (DecodeNameValue(parameter, decoded.name, decoded.value, &message) != 0) {
-      if (g_traceEnabled) {
-        TraceLog::Printf(LOG_STAMPED_LINE,
-                         "Error decodeding name value pair on line %d name=%s value=%s error=%s",
-                         lineNumber, decoded.name.c_str(), decoded.value.c_str(), message);
-      }
+      TraceLog::Printf(LOG_STAMPED_LINE,
+                       "Error decodeding name value pair on line %d name=%s value=%s error=%s",
+                       lineNumber, decoded.name.c_str(), decoded.value.c_str(), message);
       return {};
     }
     catalog.AddNextParameter();

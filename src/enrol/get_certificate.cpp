@@ -3,7 +3,6 @@
 #include "enrol/get_certificate.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "enrol/certificate_check.h"
@@ -16,47 +15,34 @@
 #include "platform/files.h"
 #include "platform/machine_root.h"
 #include "platform/path.h"
-#include "shell/options.h"
 #include "shell/trace_log.h"
 
 namespace {
 
 constexpr unsigned kServerNameSize = 256;
 
-CertificatePause& Pause() {
-  static CertificatePause pause = platform::SleepMs;
-  return pause;
-}
-
-CertificateInspection& Inspection() {
-  static CertificateInspection inspection = CheckAgentCertificate;
-  return inspection;
-}
-
-CertificateWaitObserver& WaitObserver() {
-  static CertificateWaitObserver observer;
-  return observer;
-}
-
-void TellWait(int check, bool ended) {
-  if (!WaitObserver()) return;
+void TellWait(const CertificateRequestContext& context, int check, bool ended) {
+  if (!context.waitObserver) return;
   const unsigned left = static_cast<unsigned>(kCertificateChecks - check) *
                         (kCertificateCheckPauseMs / 1000);
-  WaitObserver()(CertificateWait{check, kCertificateChecks, left, ended});
+  context.waitObserver(CertificateWait{check, kCertificateChecks, left, ended});
 }
 
 // Polls for the certificate file; the result of GetCertificate after a successful
 // submission. The certificate found is checked against the key and request it answers:
 // one that cannot be read or belongs to another key fails; any other misfit is only
 // traced, the agent decides about it.
-std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
+std::uint32_t AwaitCertificate(const CertificateRequestContext& context,
+                               const char* certificatePath, const char* keyPath,
                                const std::string& requestPath,
                                const std::string& credentialsPath, CertificateOutcome& outcome) {
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
-      TellWait(check + 1, true);
+      TellWait(context, check + 1, true);
       TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Found cert file");
-      outcome.check = Inspection()(certificatePath, keyPath, requestPath.c_str());
+      outcome.check = context.inspection
+                          ? context.inspection(certificatePath, keyPath, requestPath.c_str())
+                          : CheckAgentCertificate(certificatePath, keyPath, requestPath.c_str());
       TraceCertificateCheck(*outcome.check);
       if (CertificateUnusable(outcome.check->verdict)) {
         outcome.reason = "the certificate that arrived is unusable: " +
@@ -67,10 +53,14 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
       platform::DeleteFileAt(credentialsPath.c_str());
       return kCertificateReceived;
     }
-    TellWait(check + 1, false);
-    Pause()(kCertificateCheckPauseMs);
+    TellWait(context, check + 1, false);
+    if (context.pause) {
+      context.pause(kCertificateCheckPauseMs);
+    } else {
+      platform::SleepMs(kCertificateCheckPauseMs);
+    }
   }
-  TellWait(kCertificateChecks, true);
+  TellWait(context, kCertificateChecks, true);
   TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() File did not appear after 300 seconds");
   outcome.reason = "no certificate arrived within 300 s";
   return RESULT_NOT_RECEIVED;
@@ -79,11 +69,11 @@ std::uint32_t AwaitCertificate(const char* certificatePath, const char* keyPath,
 // Why no submission succeeded, as far as this procedure can tell; the trace log holds
 // the details of each attempt. The upload goes to the core server itself, the SOAP
 // request through the local relay.
-std::string SubmissionFailure(std::uint32_t result, const char* coreServer) {
+std::string SubmissionFailure(int debugFlag, std::uint32_t result, const char* coreServer) {
   if (result == RESULT_BAD_CREDENTIALS) return DescribeCertificateResult(result);
   if (coreServer[0] == '\0') return "no core server name in the registry (CoreServer)";
   const std::string soap = "the SOAP request through the relay " + platform::RelayAddress();
-  if (g_debugFlag != 0) return soap + " to " + coreServer + " did not succeed";
+  if (debugFlag != 0) return soap + " to " + coreServer + " did not succeed";
   return "neither the upload to " + std::string(coreServer) + " nor " + soap + " succeeded";
 }
 
@@ -130,24 +120,13 @@ struct RequestFiles {
 
 }  // namespace
 
-void SetCertificateWaitObserver(CertificateWaitObserver observer) {
-  WaitObserver() = std::move(observer);
+std::uint32_t GetCertificate(const CertificateRequestContext& context, const char* user,
+                             const char* password) {
+  return RetrieveCertificate(context, user, password).result;
 }
 
-void SetCertificateInspection(CertificateInspection inspection) {
-  Inspection() = inspection ? std::move(inspection) : CertificateInspection(CheckAgentCertificate);
-}
-
-void SetCertificatePause(CertificatePause pause) {
-  Pause() = pause ? std::move(pause) : CertificatePause(platform::SleepMs);
-}
-
-std::uint32_t GetCertificate(const char* user, const char* password) {
-  return RetrieveCertificate(user, password, EarlierFiles::LeftAside).result;
-}
-
-CertificateOutcome RetrieveCertificate(const char* user, const char* password,
-                                       EarlierFiles earlierFiles) {
+CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context, const char* user,
+                                       const char* password) {
   CertificateOutcome outcome;
   const RequestFiles files;
   const char* const certificatePath = files.certificate;
@@ -159,8 +138,8 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password,
   const bool hadCertificate = platform::PathExists(certificatePath);
   std::vector<MovedAsideFile> movedAside;
   const auto keepEarlierFiles = [&] {
-    if (earlierFiles == EarlierFiles::RestoredOnFailure && MoveBackEarlierFiles(movedAside) &&
-        hadCertificate) {
+    if (context.earlierFiles == EarlierFiles::RestoredOnFailure &&
+        MoveBackEarlierFiles(movedAside) && hadCertificate) {
       outcome.reason += "; the earlier certificate was kept";
     }
   };
@@ -177,7 +156,8 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password,
   GetCoreServerName(coreServer, sizeof coreServer);
 
   std::uint32_t result = RESULT_NOT_RECEIVED;
-  if (g_debugFlag == 0 && PostCertificate(coreServer, requestPath.c_str())) {
+  if (context.debugFlag == 0 &&
+      PostCertificate(coreServer, requestPath.c_str(), context.proxy.c_str())) {
     result = kCertificateReceived;
   } else {
     std::string storedUser;
@@ -190,12 +170,13 @@ CertificateOutcome RetrieveCertificate(const char* user, const char* password,
     result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
     if (result != kCertificateReceived) {
       TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Neither post method succeeded");
-      outcome.reason = SubmissionFailure(result, coreServer);
+      outcome.reason = SubmissionFailure(context.debugFlag, result, coreServer);
     }
   }
 
   if (result == kCertificateReceived) {
-    result = AwaitCertificate(certificatePath, keyPath, requestPath, credentialsPath, outcome);
+    result =
+        AwaitCertificate(context, certificatePath, keyPath, requestPath, credentialsPath, outcome);
   }
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();

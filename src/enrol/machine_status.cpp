@@ -73,9 +73,9 @@ MachineStatus GatherMachineStatus() {
         CheckAgentCertificate(status.certificatePath.c_str(), keyPath.c_str(), requestPath.c_str());
   }
 
-  LoadGatewaySettings();
-  status.gateway = GatewayFacts{g_gatewaySettings.hostName, g_gatewaySettings.ipAddress,
-                                g_gatewaySettings.proxy, RouteName(g_gatewaySettings.route)};
+  const GatewaySettings& settings = LoadGatewaySettings();
+  status.gateway = GatewayFacts{settings.hostName, settings.ipAddress, settings.proxy,
+                                RouteName(settings.route)};
   char coreServer[kServerNameSize] = {};
   GetCoreServerName(coreServer, sizeof coreServer);
   status.coreServer = coreServer;

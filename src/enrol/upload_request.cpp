@@ -4,7 +4,6 @@
 #include <string>
 
 #include "enrol/soap_request.h"
-#include "gateway/gateway_settings.h"
 #include "http/core_services.h"
 #include "http/http_exchange.h"
 #include "http/http_session.h"
@@ -51,9 +50,8 @@ const ExchangeOptions kExchange = [] {
 
 }  // namespace
 
-bool PostCertificate(const char* coreServer, const char* requestPath) {
+bool PostCertificate(const char* coreServer, const char* requestPath, const char* proxy) {
   const std::string url = std::string("http://") + coreServer + kUploadHandlerPath;
-  const char* proxy = g_gatewaySettings.proxy;
   TraceLog::Printf(LOG_STAMPED_LINE, "PostCertificate() posting cert to host %s, proxy %s",
                    coreServer, proxy);
 

@@ -105,13 +105,13 @@ void ReadGatewayConfig() {
   if (const std::optional<std::string> text = FindSetting(*document, "proxyCredentials")) ReadCredentials(*text);
 }
 
-void LoadGatewaySettings() {
+GatewaySettings& LoadGatewaySettings() {
   ReadGatewayConfig();
-  if (g_gatewaySettings.ipAddress[0] != '\0') return;
+  if (g_gatewaySettings.ipAddress[0] != '\0') return g_gatewaySettings;
   char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
     TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Cannot find tbx8 folder");
-    return;
+    return g_gatewaySettings;
   }
   std::string address;
   std::string host;
@@ -120,6 +120,7 @@ void LoadGatewaySettings() {
   }
   platform::CopyBounded(g_gatewaySettings.ipAddress, address);
   platform::CopyBounded(g_gatewaySettings.hostName, host);
+  return g_gatewaySettings;
 }
 
 int SaveGatewayConfig() {

@@ -31,7 +31,8 @@ extern GatewaySettings g_gatewaySettings;
 void ReadGatewayConfig();
 
 // ReadGatewayConfig, then the gateway address from the certificates when the file has none.
-void LoadGatewaySettings();
+// Returns the record loaded, for its owner to hand to the code that shows or uses it.
+GatewaySettings& LoadGatewaySettings();
 
 // Writes g_gatewaySettings into the settings file, keeping everything else the file holds.
 // 0 written, 1 not written (folder missing, file read-only, write error); a failed save

@@ -31,6 +31,8 @@ int ToInteger(const char* text) {
   return static_cast<int>(value);
 }
 
+ChosenOptions Chosen() { return ChosenOptions{g_debugFlag, g_longOptions}; }
+
 int UsageError(const Modes& modes, const std::string& problem) {
   modes.writeError("gatewright: " + problem + " (gatewright --help lists the options)\n");
   return kUsageError;
@@ -56,9 +58,9 @@ int RunPing(int argc, char** argv, const Modes& modes) {
       }
       given = password;
     }
-    modes.runPingTestAs(argv[5], given, maxSizeIn, maxReturnSize, numThreads);
+    modes.runPingTestAs(Chosen(), argv[5], given, maxSizeIn, maxReturnSize, numThreads);
   } else {
-    modes.runPingTest(maxSizeIn, maxReturnSize, numThreads);
+    modes.runPingTest(Chosen(), maxSizeIn, maxReturnSize, numThreads);
   }
   return 0;
 }
@@ -90,7 +92,7 @@ int GatewrightMain(int argc, char** argv, const Modes& modes) {
   }
   if (longOptions.status) {
     if (longOptions.renewWithinDays >= 0) return UsageError(modes, "--renew-within goes with /r");
-    return modes.showStatus();
+    return modes.showStatus(Chosen());
   }
 
   for (;;) {
@@ -102,7 +104,7 @@ int GatewrightMain(int argc, char** argv, const Modes& modes) {
         modes.showMessageBox(kCaption, kUsage);
         return 0;
       case 'r':
-        return static_cast<int>(modes.getCertificate(nullptr, nullptr));
+        return static_cast<int>(modes.getCertificate(Chosen(), nullptr, nullptr));
       case 't':
         if (longOptions.renewWithinDays >= 0) {
           return UsageError(modes, "--renew-within goes with /r");
@@ -114,7 +116,7 @@ int GatewrightMain(int argc, char** argv, const Modes& modes) {
         if (longOptions.renewWithinDays >= 0) {
           return UsageError(modes, "--renew-within goes with /r");
         }
-        if (!modes.createMainWindow(kShowNormal)) return 0;
+        if (!modes.createMainWindow(Chosen(), kShowNormal)) return 0;
         return modes.runMainWindowLoop();
       default:
         break;  // unknown letters are ignored

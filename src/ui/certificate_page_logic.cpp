@@ -39,14 +39,17 @@ int CertificateResultMessage(std::uint32_t result) {
 
 CertificatePageLogic::CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
                                            CertificatePageHost& host,
+                                           const GatewaySettings& settings, int debugFlag,
                                            CertificateRequest getCertificate)
     : page_(page),
       resources_(resources),
       host_(host),
+      settings_(settings),
+      debugFlag_(debugFlag),
       getCertificate_(std::move(getCertificate)) {}
 
 void CertificatePageLogic::Start() {
-  page_.SetText(IDC_GATEWAY, GatewayShown(g_gatewaySettings));
+  page_.SetText(IDC_GATEWAY, GatewayShown(settings_));
   ShowCertificateNote();
 }
 
@@ -67,8 +70,12 @@ void CertificatePageLogic::OnCommand(int id, int code) {
 void CertificatePageLogic::Send() {
   host_.ShowWaitCursor();
   const Credentials credentials = ReadCredentials(page_);
+  CertificateRequestContext context;
+  context.debugFlag = debugFlag_;
+  context.proxy = settings_.proxy;
   std::uint32_t result = 0;
-  host_.RunBlocking([&] { result = getCertificate_(credentials.user, credentials.password); });
+  host_.RunBlocking(
+      [&] { result = getCertificate_(context, credentials.user, credentials.password); });
   host_.RestoreCursor();
 
   char caption[kMessageSize];

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "enrol/get_certificate.h"
+#include "gateway/gateway_settings.h"
 #include "ui/dialog_controls.h"
 
 class ConnectionTest;
@@ -24,12 +26,17 @@ class CertificatePageHost {
   virtual void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) = 0;
 };
 
-using CertificateRequest = std::function<std::uint32_t(const char* user, const char* password)>;
+// GetCertificate, or a stand-in of a test.
+using CertificateRequest = std::function<std::uint32_t(
+    const CertificateRequestContext& context, const char* user, const char* password)>;
 
 class CertificatePageLogic {
  public:
+  // `settings` are the gateway settings the window shows (their proxy as Send is pressed
+  // goes with the request); `debugFlag` is the option d of the command line.
   CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
-                       CertificatePageHost& host, CertificateRequest getCertificate);
+                       CertificatePageHost& host, const GatewaySettings& settings, int debugFlag,
+                       CertificateRequest getCertificate);
 
   // Shows the gateway and the certificate note.
   void Start();
@@ -43,6 +50,8 @@ class CertificatePageLogic {
   DialogControls& page_;
   const ResourceModule& resources_;
   CertificatePageHost& host_;
+  const GatewaySettings& settings_;
+  int debugFlag_;
   CertificateRequest getCertificate_;
 };
 

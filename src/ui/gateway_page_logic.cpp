@@ -2,7 +2,9 @@
 #include "ui/gateway_page_logic.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/text.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -35,11 +37,16 @@ const char* GatewayShown(const GatewaySettings& settings) {
 }
 
 GatewayPageLogic::GatewayPageLogic(DialogControls& page, DialogControls& certificatePage,
-                                   UnsavedSettings& unsaved, int (*save)())
-    : page_(page), certificatePage_(certificatePage), unsaved_(unsaved), save_(save) {}
+                                   UnsavedSettings& unsaved, GatewaySettings& settings,
+                                   int (*save)())
+    : page_(page),
+      certificatePage_(certificatePage),
+      unsaved_(unsaved),
+      settings_(settings),
+      save_(save) {}
 
 void GatewayPageLogic::Start() {
-  const GatewaySettings& settings = g_gatewaySettings;
+  const GatewaySettings& settings = settings_;
   if (const char* colon = std::strchr(settings.proxy, ':')) {
     const std::size_t addressLength = static_cast<std::size_t>(colon - settings.proxy);
     if (addressLength < kGatewayTextSize) {
@@ -71,12 +78,12 @@ void GatewayPageLogic::OnCommand(int id, int code) {
     return;
   }
   if (code != BN_CLICKED) return;
-  if (id != RadioMatchingSaved(g_gatewaySettings.route)) unsaved_.changed = true;
+  if (id != RadioMatchingSaved(settings_.route)) unsaved_.changed = true;
   if (unsaved_.changed) page_.Enable(IDC_UPDATE, true);
 }
 
 void GatewayPageLogic::Update() {
-  GatewaySettings& settings = g_gatewaySettings;
+  GatewaySettings& settings = settings_;
   char address[kGatewayTextSize];
   ReadField(page_, IDC_PROXY_ADDRESS, address);
   std::strcpy(settings.proxy, address);
@@ -84,8 +91,7 @@ void GatewayPageLogic::Update() {
     char port[kGatewayTextSize];
     ReadField(page_, IDC_PROXY_PORT, port);
     // The record holds 255 bytes: address, colon and port are cut there.
-    std::strncat(settings.proxy, ":", kGatewayTextSize - 1 - std::strlen(settings.proxy));
-    std::strncat(settings.proxy, port, kGatewayTextSize - 1 - std::strlen(settings.proxy));
+    platform::CopyBounded(settings.proxy, std::string(address) + ":" + port);
   }
   ReadField(page_, IDC_PROXY_USER, settings.proxyUser);
   ReadField(page_, IDC_PROXY_PASSWORD, settings.proxyPassword);

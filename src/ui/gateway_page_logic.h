@@ -13,11 +13,12 @@ struct UnsavedSettings {
 class GatewayPageLogic {
  public:
   // `page` is the gateway page, `certificatePage` the page whose gateway line (1013)
-  // follows saved settings; `save` writes g_gatewaySettings (0 = written).
+  // follows saved settings; `settings` is the record the page edits and `save` writes it
+  // (0 = written).
   GatewayPageLogic(DialogControls& page, DialogControls& certificatePage, UnsavedSettings& unsaved,
-                   int (*save)() = SaveGatewayConfig);
+                   GatewaySettings& settings, int (*save)() = SaveGatewayConfig);
 
-  // Fills the fields from g_gatewaySettings and starts clean.
+  // Fills the fields from the settings and starts clean.
   void Start();
   // A command of the page: an edit's EN_CHANGE, a click (code 0) on a button.
   void OnCommand(int id, int code);
@@ -28,6 +29,7 @@ class GatewayPageLogic {
   DialogControls& page_;
   DialogControls& certificatePage_;
   UnsavedSettings& unsaved_;
+  GatewaySettings& settings_;
   int (*save_)();
 };
 

@@ -58,7 +58,7 @@ const WindowModuleEntry* WindowModule() {
 
 }  // namespace
 
-int CreateMainWindow(int showCommand) {
+int CreateMainWindow(int showCommand, int debugFlag) {
   if (!WindowModuleInstalled()) {
     std::fputs("gatewright: the window comes with the package gatewright-window, which is not "
                "installed; the modes /r, /t and /h work without it.\n",
@@ -72,7 +72,7 @@ int CreateMainWindow(int showCommand) {
     return 0;
   }
   g_window = WindowModule();
-  return g_window != nullptr ? g_window->createMainWindow(showCommand) : 0;
+  return g_window != nullptr ? g_window->createMainWindow(showCommand, debugFlag) : 0;
 }
 
 int RunMainWindowLoop() { return g_window != nullptr ? g_window->runMainWindowLoop() : 0; }

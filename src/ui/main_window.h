@@ -3,8 +3,9 @@
 
 #include "platform/message_box.h"
 
-// 1 when the main window exists, 0 when it could not be created.
-int CreateMainWindow(int showCommand);
+// 1 when the main window exists, 0 when it could not be created. `debugFlag` is the
+// option d, which the window's certificate requests follow.
+int CreateMainWindow(int showCommand, int debugFlag);
 // Runs the window's event loop until it closes; returns the exit code it posts.
 int RunMainWindowLoop();
 

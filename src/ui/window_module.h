@@ -6,7 +6,8 @@
 #include "platform/message_box.h"
 
 struct WindowModuleEntry {
-  int (*createMainWindow)(int showCommand);  // 1 when the window exists
+  // 1 when the window exists; `debugFlag` is the option d.
+  int (*createMainWindow)(int showCommand, int debugFlag);
   int (*runMainWindowLoop)();                // the exit code the window posts
   // One message box as a Qt dialog, for the modes without a window.
   platform::MessageBoxAnswer (*showMessageBox)(const char* caption, const char* text,

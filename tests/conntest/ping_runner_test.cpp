@@ -201,10 +201,8 @@ TEST_F(PingRunner, ObserverHearsEveryExchangeWithItsCauseBetweenStartAndStop) {
   platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
   PressOkAfter(kConnectFailed, 2);
   RecordingObserver observer;
-  SetPingObserver(&observer);
 
-  RunPingTest(4, 7, 1);
-  SetPingObserver(nullptr);
+  RunPingTest(4, 7, 1, &observer);
 
   const std::vector<std::string> events = observer.Events();
   ASSERT_GE(events.size(), 7u);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "enrol/enrolment_fixture.h"
-#include "shell/options.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_server.h"
@@ -33,17 +32,12 @@ class CertificateWaitLine : public ::testing::Test {
     ASSERT_TRUE(server_.Listening());
     enrol_test::LayOutAgent(machine_, {.coreServer = server_.Address()});
     relay_.emplace("GATEWRIGHT_RELAY", server_.Address().c_str());
-    enrol_test::TakeArrivedCertificatesAsIssued();  // the "x" placed below
-    SetCertificatePause([this](unsigned) {
+    context_.inspection = enrol_test::ArrivedCertificatesAsIssued();  // the "x" placed below
+    context_.pause = [this](unsigned) {
       if (++pauses_ == deliverAtPause_) {
         machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.crt", "x");
       }
-    });
-  }
-  void TearDown() override {
-    SetCertificateInspection(nullptr);
-    SetCertificatePause(nullptr);
-    SetCertificateWaitObserver(nullptr);
+    };
   }
 
   test_support::FakeMachine machine_;
@@ -52,6 +46,7 @@ class CertificateWaitLine : public ::testing::Test {
   std::optional<test_support::ScopedEnvironment> relay_;
   int pauses_ = 0;
   int deliverAtPause_ = 0;
+  CertificateRequestContext context_;
 };
 
 // The certificate placed during the third pause: three checks shown, then the line ends.
@@ -59,9 +54,9 @@ TEST_F(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
   deliverAtPause_ = 3;
   std::string written;
   LiveLine line([&written](std::string_view bytes) { written += bytes; });
-  ShowCertificateWait(&line);
+  context_.waitObserver = ShowCertificateWait(&line);
 
-  EXPECT_EQ(GetCertificate(nullptr, nullptr), kCertificateReceived);
+  EXPECT_EQ(GetCertificate(context_, nullptr, nullptr), kCertificateReceived);
 
   EXPECT_EQ(written,
             "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K"
@@ -71,9 +66,9 @@ TEST_F(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
 
 TEST_F(CertificateWaitLine, WaitThatRunsOutEndsTheLineAfterTheLastCheck) {
   std::vector<CertificateWait> waits;
-  SetCertificateWaitObserver([&](const CertificateWait& wait) { waits.push_back(wait); });
+  context_.waitObserver = [&](const CertificateWait& wait) { waits.push_back(wait); };
 
-  EXPECT_EQ(GetCertificate(nullptr, nullptr), RESULT_NOT_RECEIVED);
+  EXPECT_EQ(GetCertificate(context_, nullptr, nullptr), RESULT_NOT_RECEIVED);
 
   ASSERT_EQ(waits.size(), 31u);
   for (int i = 0; i < 30; ++i) {

@@ -18,10 +18,8 @@
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
 #include "support/system_call_faults.h"
-#include "gateway/gateway_settings.h"
 #include "platform/socket.h"
 #include "relay/relay.h"
-#include "shell/options.h"
 #include "support/fake_machine.h"
 #include "tools/relay_fixture.h"
 
@@ -321,23 +319,20 @@ TEST_F(EnrolEndToEndTest, ProgramWithoutCoreServerExits45) {
 class EnrolInProcessTest : public EnrolEndToEndTest {
  protected:
   int pauses_ = 0;
+  CertificateRequestContext context_;
 
   void SetUp() override {
     EnrolEndToEndTest::SetUp();
-    SetCertificatePause([this](unsigned milliseconds) {
+    context_.pause = [this](unsigned milliseconds) {
       EXPECT_EQ(milliseconds, 10000u);
       ++pauses_;
       relayLog_.WaitForLine("delivered ");
-    });
-  }
-  void TearDown() override {
-    SetCertificatePause(nullptr);
-    g_gatewaySettings.proxy[0] = '\0';
+    };
   }
 
   std::uint32_t Run() {
     ScopedEnvironment relay("GATEWRIGHT_RELAY", relay_->Address().c_str());
-    return GetCertificate(nullptr, nullptr);
+    return GetCertificate(context_, nullptr, nullptr);
   }
 };
 
@@ -406,8 +401,7 @@ TEST_F(EnrolInProcessTest, UploadThroughHttpProxyReachesTheStandInWithTheAbsolut
   ASSERT_TRUE(proxy.Ready());
   // Only the proxy can reach this name: a direct connection would not resolve it.
   enrol_test::LayOutAgent(machine_, {.coreServer = "core.example.test"});
-  std::snprintf(g_gatewaySettings.proxy, sizeof g_gatewaySettings.proxy, "%s",
-                proxy.Address().c_str());
+  context_.proxy = proxy.Address();
 
   EXPECT_EQ(Run(), kCertificateReceived);
 

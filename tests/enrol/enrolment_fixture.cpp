@@ -10,8 +10,8 @@
 
 namespace enrol_test {
 
-void TakeArrivedCertificatesAsIssued() {
-  SetCertificateInspection([](const char*, const char*, const char*) {
+CertificateInspection ArrivedCertificatesAsIssued() {
+  return [](const char*, const char*, const char*) {
     CertificateCheck check;
     check.verdict = CertificateVerdict::Matches;
     check.keyMatches = true;
@@ -20,7 +20,7 @@ void TakeArrivedCertificatesAsIssued() {
     check.issuer = "O=core";
     check.notAfter = "2027-12-13 11:00:00 UTC";
     return check;
-  });
+  };
 }
 
 void LayOutAgent(const test_support::FakeMachine& machine, const AgentLayout& layout) {

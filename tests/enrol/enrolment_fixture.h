@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "enrol/get_certificate.h"
 #include "support/fake_machine.h"
 
 namespace enrol_test {
@@ -37,11 +38,11 @@ inline constexpr const char* kLogFolder = "log";
 // sends the trace log of programs run in the machine to kLogFolder.
 void LayOutAgent(const test_support::FakeMachine& machine, const AgentLayout& layout);
 
-// Makes GetCertificate take any certificate that arrives as issued for the new key, as the
-// real core's would be (a scripted stand-in such as "ISSUED" cannot be): a check that
-// matches, with fingerprint "AB:CD", subject "O=device", issuer "O=core" and expiry
-// "2027-12-13 11:00:00 UTC". SetCertificateInspection(nullptr) undoes it.
-void TakeArrivedCertificatesAsIssued();
+// An inspection for GetCertificate's context that takes any certificate that arrives as
+// issued for the new key, as the real core's would be (a scripted stand-in such as
+// "ISSUED" cannot be): a check that matches, with fingerprint "AB:CD", subject "O=device",
+// issuer "O=core" and expiry "2027-12-13 11:00:00 UTC".
+CertificateInspection ArrivedCertificatesAsIssued();
 
 // The Base64 text of a stored-credentials file whose bytes 7, 23, 39, ... spell `text`
 // and whose other bytes are filler; `firstByte` is byte 0.

@@ -15,7 +15,6 @@
 #include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
-#include "shell/options.h"
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
@@ -61,26 +60,22 @@ class GetCertificateTest : public ::testing::Test {
   ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   std::vector<unsigned> pauses_;
   int deliverAtPause_ = 0;  // the pause during which the certificate arrives; 0: never
+  CertificateRequestContext context_;
 
   void SetUp() override {
     // The scripted core answers with a stand-in certificate.
-    enrol_test::TakeArrivedCertificatesAsIssued();
-    SetCertificatePause([this](unsigned milliseconds) {
+    context_.inspection = enrol_test::ArrivedCertificatesAsIssued();
+    context_.pause = [this](unsigned milliseconds) {
       pauses_.push_back(milliseconds);
       if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
-    });
-  }
-  void TearDown() override {
-    SetCertificateInspection(nullptr);
-    SetCertificatePause(nullptr);
-    g_debugFlag = 0;
+    };
   }
 
   std::uint32_t Run(ScriptedServer& server, const AgentLayout& layout, const char* user,
                     const char* password) {
     enrol_test::LayOutAgent(machine_, layout);
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-    return GetCertificate(user, password);
+    return GetCertificate(context_, user, password);
   }
 
   // Files of an earlier request, and stored credentials.
@@ -96,7 +91,8 @@ class GetCertificateTest : public ::testing::Test {
                               EarlierFiles earlierFiles) {
     enrol_test::LayOutAgent(machine_, layout);
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
-    return RetrieveCertificate(nullptr, nullptr, earlierFiles);
+    context_.earlierFiles = earlierFiles;
+    return RetrieveCertificate(context_, nullptr, nullptr);
   }
 };
 
@@ -119,7 +115,7 @@ class GetCertificateProcedureTest : public GetCertificateTest,
 
 TEST_P(GetCertificateProcedureTest, ResultPausesAndFilesLeftBehind) {
   const ProcedureCase& c = GetParam();
-  g_debugFlag = c.debugFlag ? 1 : 0;
+  context_.debugFlag = c.debugFlag ? 1 : 0;
   deliverAtPause_ = c.deliverAtPause;
   WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer server(c.scripts);
@@ -221,8 +217,8 @@ TEST_F(GetCertificateTest, UploadWithoutDeliveryTracesEachStepOnce) {
 // A certificate that cannot be read (or belongs to another key) is no success: the
 // procedure fails with its reason and cleans up as for any failure.
 TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
-  SetCertificateInspection(nullptr);  // the real check of the stand-in "ISSUED"
-  g_debugFlag = 1;
+  context_.inspection = nullptr;  // the real check of the stand-in "ISSUED"
+  context_.debugFlag = 1;
   machine_.WriteFile(kLng, StoredCredentialsText("admin:pw"));
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
@@ -244,7 +240,7 @@ TEST_F(GetCertificateTest, AnUnreadableCertificateIsNoSuccess) {
 }
 
 TEST_F(GetCertificateTest, SoapCertificateIsTheAnswerAndTheNewRequestIsKept) {
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());
 
@@ -271,7 +267,7 @@ TEST_F(GetCertificateTest, SubmissionFailureNamesTheCoreAndTheRelay) {
   ASSERT_TRUE(relay.Listening());
   for (const bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "with /d" : "upload first");
-    g_debugFlag = debug ? 1 : 0;
+    context_.debugFlag = debug ? 1 : 0;
     // The upload goes to the relay's address too, where the scripted server answers 502.
     const CertificateOutcome outcome =
         Retrieve(relay, {.coreServer = relay.Address()}, EarlierFiles::LeftAside);
@@ -303,8 +299,8 @@ const std::string kOlderKey = kKey + ".1";
 
 TEST_P(GetCertificateRenewalTest, FailureKeepsTheEarlierFiles) {
   const RenewalFailureCase& c = GetParam();
-  g_debugFlag = c.debugFlag ? 1 : 0;
-  if (c.realCheck) SetCertificateInspection(nullptr);
+  context_.debugFlag = c.debugFlag ? 1 : 0;
+  if (c.realCheck) context_.inspection = nullptr;  // the real check: unreadable
   WriteEarlierFiles("OLD KEY\n\x01\xff", "OLD CERTIFICATE\n\x02");
   machine_.WriteFile(kOlderCrt, "OLDER CERTIFICATE");
   machine_.WriteFile(kOlderKey, "OLDER KEY");
@@ -359,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ones under the names they were moved to. One that fails where there was no certificate
 // has nothing to keep and does not claim to.
 TEST_F(GetCertificateTest, RenewalSuccessAndRenewalWithoutAnEarlierCertificate) {
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer good({kSoapCertificate});
   ASSERT_TRUE(good.Listening());
@@ -394,7 +390,7 @@ TEST_F(GetCertificateTest, RenewalSuccessAndRenewalWithoutAnEarlierCertificate) 
 // A file that cannot be moved back is traced with its reason, and the result does not
 // claim that the earlier certificate was kept.
 TEST_F(GetCertificateTest, RenewalThatCannotMoveBackDoesNotClaimTheCertificateKept) {
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer refusing({kSoapRefused});
   ASSERT_TRUE(refusing.Listening());
@@ -432,7 +428,7 @@ class GetCertificateCredentialsTest : public GetCertificateTest,
 
 TEST_P(GetCertificateCredentialsTest, SoapCarriesTheChosenCredentials) {
   const CredentialsCase& c = GetParam();
-  g_debugFlag = 1;
+  context_.debugFlag = 1;
   if (!c.storedText.empty()) machine_.WriteFile(kLng, c.storedText);
   ScriptedServer server({kSoapCertificate});
   ASSERT_TRUE(server.Listening());

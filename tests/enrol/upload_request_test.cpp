@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
-#include "gateway/gateway_settings.h"
 #include "support/fake_machine.h"
 #include "support/fast_clock.h"
 #include "support/scripted_server.h"
@@ -41,15 +39,16 @@ class UploadRequestTest : public ::testing::Test {
   CapturedTrace trace_{machine_.Path("trace.log")};
   const std::string requestPath_ = machine_.Path("broker.csr");
 
+  std::string proxy_;  // the gateway settings' proxy, as the caller hands it in
+
   void SetUp() override {
     ASSERT_EQ(kRequestBytes.size(), 98u);
     machine_.WriteFile("broker.csr", kRequestBytes);
-    SetProxy("");
   }
-  void TearDown() override { SetProxy(""); }
 
-  static void SetProxy(const std::string& proxy) {
-    std::snprintf(g_gatewaySettings.proxy, sizeof g_gatewaySettings.proxy, "%s", proxy.c_str());
+  void SetProxy(const std::string& proxy) { proxy_ = proxy; }
+  bool Post(const char* coreServer) {
+    return PostCertificate(coreServer, requestPath_.c_str(), proxy_.c_str());
   }
 };
 
@@ -58,7 +57,7 @@ TEST_F(UploadRequestTest, DirectUploadNamesTheAbsoluteUrlOnce) {
   ASSERT_TRUE(server.Listening());
   const std::string core = server.Address();
 
-  EXPECT_TRUE(PostCertificate(core.c_str(), requestPath_.c_str()));
+  EXPECT_TRUE(Post(core.c_str()));
 
   EXPECT_EQ(server.Received(0), UploadHead("http://" + core + kUploadPath, core) + kRequestBytes);
   EXPECT_TRUE(trace_.HasLine("PostCertificate() posting cert to host " + core + ", proxy "));
@@ -77,7 +76,7 @@ TEST_F(UploadRequestTest, TricklingServerIsCutOffAtTheWaitForTheWholeAnswer) {
   ScriptedServer server({{.answer = bytes, .ending = test_support::Ending::Hold, .pieceGapMs = 20}});
   ASSERT_TRUE(server.Listening());
 
-  EXPECT_FALSE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+  EXPECT_FALSE(Post(server.Address().c_str()));
 
   // Nothing arrived in time (1): the answer was cut while the server still sent its head
   // (the status line may have been through by then).
@@ -102,7 +101,7 @@ TEST_P(UploadThroughProxyTest, ConnectsToTheProxyAndNamesTheAbsoluteUrlOnce) {
   ASSERT_TRUE(proxy.Listening());
   SetProxy(proxy.Address());
 
-  EXPECT_TRUE(PostCertificate(c.coreServer, requestPath_.c_str()));
+  EXPECT_TRUE(Post(c.coreServer));
 
   EXPECT_EQ(proxy.Received(0),
             UploadHead(std::string("http://") + c.host + kUploadPath, c.host) + kRequestBytes);
@@ -132,7 +131,7 @@ TEST_P(UploadVerdictTest, StatusDecidesWhetherTheFileWasTaken) {
   ScriptedServer server({{.answer = c.answer}});
   ASSERT_TRUE(server.Listening());
 
-  EXPECT_EQ(PostCertificate(server.Address().c_str(), requestPath_.c_str()), c.taken);
+  EXPECT_EQ(Post(server.Address().c_str()), c.taken);
 
   EXPECT_TRUE(trace_.HasLine(c.traceLine)) << trace_.Text();
   EXPECT_EQ(server.Received(0).size(),
@@ -210,7 +209,7 @@ TEST_P(UploadTraceTest, EveryStepLeavesItsLine) {
   ASSERT_TRUE(server.Listening());
   const std::string core = server.Address();
 
-  EXPECT_TRUE(PostCertificate(core.c_str(), requestPath_.c_str()));
+  EXPECT_TRUE(Post(core.c_str()));
 
   std::vector<std::string> expected{"PostCertificate() posting cert to host " + core + ", proxy ",
                                     "PostCertificate() StartSession returned 0",
@@ -241,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UploadRequestTest, ProxyWithoutPortFailsBeforeConnecting) {
   SetProxy("proxy.example.test");
 
-  EXPECT_FALSE(PostCertificate("core.example.test", requestPath_.c_str()));
+  EXPECT_FALSE(Post("core.example.test"));
 
   EXPECT_TRUE(trace_.HasLine("PostCertificate() StartSession returned 2"));
 }
@@ -256,7 +255,7 @@ TEST_F(UploadRequestTest, MissingOrEmptyRequestFileSendsNothing) {
     ScriptedServer server({{.answer = {"HTTP/1.1 200 OK\r\n\r\n"}}});
     ASSERT_TRUE(server.Listening());
 
-    EXPECT_FALSE(PostCertificate(server.Address().c_str(), requestPath_.c_str()));
+    EXPECT_FALSE(Post(server.Address().c_str()));
 
     EXPECT_EQ(server.Received(0), "");
     EXPECT_TRUE(trace_.HasLine("PostCertificate() Failed to get cert request data"));

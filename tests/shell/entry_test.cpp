@@ -38,27 +38,31 @@ struct EntryCase {
 
 void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 
-// The modes as fakes that record each call with the debug flag at that moment.
+// The modes as fakes that record each call with the debug flag handed to it.
 Modes RecordingModes(std::vector<std::string>& calls, int windowCreated) {
-  auto debug = [] { return " debug=" + std::to_string(g_debugFlag); };
+  auto debug = [](const ChosenOptions& options) {
+    return " debug=" + std::to_string(options.debugFlag);
+  };
   auto text = [](const char* s) { return s == nullptr ? std::string("null") : std::string(s); };
   Modes modes;
-  modes.getCertificate = [&calls, debug, text](const char* user, const char* password) {
-    calls.push_back("GetCertificate(" + text(user) + ", " + text(password) + ")" + debug());
+  modes.getCertificate = [&calls, debug, text](const ChosenOptions& options, const char* user,
+                                               const char* password) {
+    calls.push_back("GetCertificate(" + text(user) + ", " + text(password) + ")" + debug(options));
     return kNotReceived;
   };
-  modes.runPingTest = [&calls, debug](int in, int out, int threads) {
+  modes.runPingTest = [&calls, debug](const ChosenOptions& options, int in, int out, int threads) {
     calls.push_back("RunPingTest(" + std::to_string(in) + ", " + std::to_string(out) + ", " +
-                    std::to_string(threads) + ")" + debug());
+                    std::to_string(threads) + ")" + debug(options));
   };
-  modes.runPingTestAs = [&calls, debug](const char* user, const char* password, int in, int out,
-                                        int threads) {
+  modes.runPingTestAs = [&calls, debug](const ChosenOptions& options, const char* user,
+                                        const char* password, int in, int out, int threads) {
     calls.push_back("RunPingTestAs(" + std::string(user) + ", " + password + ", " +
                     std::to_string(in) + ", " + std::to_string(out) + ", " +
-                    std::to_string(threads) + ")" + debug());
+                    std::to_string(threads) + ")" + debug(options));
   };
-  modes.createMainWindow = [&calls, windowCreated](int showCommand) {
-    calls.push_back("CreateMainWindow(" + std::to_string(showCommand) + ")");
+  modes.createMainWindow = [&calls, debug, windowCreated](const ChosenOptions& options,
+                                                         int showCommand) {
+    calls.push_back("CreateMainWindow(" + std::to_string(showCommand) + ")" + debug(options));
     return windowCreated;
   };
   modes.runMainWindowLoop = [&calls] {
@@ -68,8 +72,8 @@ Modes RecordingModes(std::vector<std::string>& calls, int windowCreated) {
   modes.showMessageBox = [&calls](const char* caption, const char* text) {
     calls.push_back("MessageBox(" + std::string(caption) + ", " + text + ")");
   };
-  modes.showStatus = [&calls] {
-    calls.push_back("ShowStatus() json=" + std::to_string(g_longOptions.json));
+  modes.showStatus = [&calls](const ChosenOptions& options) {
+    calls.push_back("ShowStatus() json=" + std::to_string(options.longOptions.json));
     return 1;
   };
   modes.writeOutput = [&calls](std::string_view text) {
@@ -131,12 +135,14 @@ TEST_P(EntryTest, DispatchesFirstModeLetter) {
   EXPECT_TRUE(startLine.ends_with(expected)) << TraceLog::Process().GetPath() << ": " << startLine;
 }
 
-const char* const kWindow = "CreateMainWindow(1)";
+const char* const kWindow = "CreateMainWindow(1) debug=0";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryTest,
     ::testing::Values(
         EntryCase{"NoArguments", {}, {kWindow}, 0, "no params"},
+        // The window's Send follows the option d.
+        EntryCase{"DebugFlagGoesToTheWindow", {"/d"}, {"CreateMainWindow(1) debug=1"}, 0, "/d"},
         EntryCase{
             "WindowRunsUntilItCloses", {}, {kWindow, "RunMainWindowLoop()"}, 7, "no params", 1},
         EntryCase{"BareWord", {"word", "/r"}, {kWindow}, 0, "word"},

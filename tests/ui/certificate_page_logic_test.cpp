@@ -16,7 +16,6 @@
 #include "http/core_services.h"
 #include "recorded_dialog.h"
 #include "relay/relay.h"
-#include "shell/options.h"
 #include "shell/resource_module.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
@@ -58,7 +57,6 @@ class RecordedHost : public CertificatePageHost {
 class CertificatePageLogicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_gatewaySettings = GatewaySettings{};
     machine_.MakeFolder("ca");
     RelayConfig config;
     config.listen = "127.0.0.1:0";
@@ -72,9 +70,7 @@ class CertificatePageLogicTest : public ::testing::Test {
     relayAddress_ = std::make_unique<ScopedEnvironment>("GATEWRIGHT_RELAY",
                                                         relay_->Address().c_str());
     enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
-    g_debugFlag = 1;  // SOAP through the relay, as a request with credentials goes
   }
-  void TearDown() override { g_debugFlag = 0; }
 
   void Send(const char* user, const char* password) {
     page_.Type(IDC_USER, user);
@@ -89,7 +85,9 @@ class CertificatePageLogicTest : public ::testing::Test {
   std::unique_ptr<ScopedEnvironment> relayAddress_;
   RecordedDialog page_{{IDC_USER, IDC_PASSWORD}, {}};
   RecordedHost host_;
-  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, GetCertificate};
+  GatewaySettings settings_{};
+  // With the option d: SOAP through the relay, as a request with credentials goes.
+  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, settings_, 1, GetCertificate};
 };
 
 TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
@@ -101,8 +99,8 @@ TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
               {"", "192.0.2.7", "192.0.2.7"},
               {"", "", ""}};
   for (const auto& row : rows) {
-    std::strcpy(g_gatewaySettings.hostName, row.hostName);
-    std::strcpy(g_gatewaySettings.ipAddress, row.ipAddress);
+    std::strcpy(settings_.hostName, row.hostName);
+    std::strcpy(settings_.ipAddress, row.ipAddress);
     logic_.Start();
     EXPECT_EQ(page_.Text(IDC_GATEWAY), row.shown);
   }
@@ -124,6 +122,32 @@ TEST_F(CertificatePageLogicTest, SendWithGoodCredentialsGetsTheCertificate) {
             std::vector<std::string>{"Corvane Gatehouse|Successfully retrieved certificate."});
   EXPECT_EQ(page_.Text(IDC_CERTIFICATE_NOTE),
             "Note:  The client certificate is already present.");
+}
+
+// Send hands the request the option d it was given and the settings' proxy as they stand
+// when it is pressed (the gateway page may have changed them since the start).
+TEST_F(CertificatePageLogicTest, SendHandsTheRequestTheDebugFlagAndTheProxyOfThatMoment) {
+  const ScriptedMessageBoxes boxes;
+  for (const int debugFlag : {0, 1}) {
+    std::vector<std::string> requests;
+    CertificatePageLogic logic(
+        page_, ProgramResourceModule(), host_, settings_, debugFlag,
+        [&](const CertificateRequestContext& context, const char* user, const char* password) {
+          requests.push_back(std::to_string(context.debugFlag) + "|" + context.proxy + "|" + user +
+                             "|" + password);
+          return kCertificateReceived;
+        });
+    page_.SetCommandHandler([&logic](int id, int code) { logic.OnCommand(id, code); });
+    std::strcpy(settings_.proxy, "");
+    logic.Start();
+    Send(kUser, kPassword);
+    std::strcpy(settings_.proxy, "proxy.example:3128");
+    Send(kUser, "");
+
+    const std::string flag = std::to_string(debugFlag);
+    EXPECT_EQ(requests, (std::vector<std::string>{flag + "||" + kUser + "|" + kPassword,
+                                                  flag + "|proxy.example:3128|" + kUser + "|"}));
+  }
 }
 
 TEST_F(CertificatePageLogicTest, SendWithAWrongPasswordSaysSo) {

@@ -26,15 +26,14 @@ void SetField(char (&field)[kGatewayTextSize], const std::string& text) {
 class GatewayPageLogicTest : public ::testing::Test {
  protected:
   GatewayPageLogicTest() {
-    g_gatewaySettings = GatewaySettings{};
     g_saveResult = 0;
     g_saves = 0;
     page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   }
 
   void Start(const std::string& proxy = "", int route = ROUTE_DYNAMIC) {
-    SetField(g_gatewaySettings.proxy, proxy);
-    g_gatewaySettings.route = static_cast<ConnectionRoute>(route);
+    SetField(settings_.proxy, proxy);
+    settings_.route = static_cast<ConnectionRoute>(route);
     logic_.Start();
   }
 
@@ -45,14 +44,15 @@ class GatewayPageLogicTest : public ::testing::Test {
                        {IDC_ROUTE_DYNAMIC, IDC_ROUTE_DIRECT, IDC_ROUTE_GATEWAY}};
   RecordedDialog certificatePage_{{}, {}};
   UnsavedSettings unsaved_;
-  GatewayPageLogic logic_{page_, certificatePage_, unsaved_, RecordSave};
+  GatewaySettings settings_{};
+  GatewayPageLogic logic_{page_, certificatePage_, unsaved_, settings_, RecordSave};
 };
 
 TEST_F(GatewayPageLogicTest, StartFillsTheFieldsAndStartsClean) {
-  SetField(g_gatewaySettings.hostName, "gate.example");
-  SetField(g_gatewaySettings.ipAddress, "192.0.2.7");
-  SetField(g_gatewaySettings.proxyUser, "puser");
-  SetField(g_gatewaySettings.proxyPassword, "ppass");
+  SetField(settings_.hostName, "gate.example");
+  SetField(settings_.ipAddress, "192.0.2.7");
+  SetField(settings_.proxyUser, "puser");
+  SetField(settings_.proxyPassword, "ppass");
   Start("proxy.example:3128");
 
   EXPECT_EQ(page_.Text(IDC_GATEWAY_NAME), "gate.example");
@@ -79,8 +79,8 @@ TEST_F(GatewayPageLogicTest, StoredProxySplitsAtItsFirstColon) {
   for (const auto& row : rows) {
     RecordedDialog page({IDC_PROXY_ADDRESS, IDC_PROXY_PORT}, {});
     UnsavedSettings unsaved;
-    GatewayPageLogic logic(page, certificatePage_, unsaved, RecordSave);
-    SetField(g_gatewaySettings.proxy, row.proxy);
+    GatewayPageLogic logic(page, certificatePage_, unsaved, settings_, RecordSave);
+    SetField(settings_.proxy, row.proxy);
     logic.Start();
     EXPECT_EQ(page.Text(IDC_PROXY_ADDRESS), row.address) << row.proxy;
     EXPECT_EQ(page.Text(IDC_PROXY_PORT), row.port) << row.proxy;
@@ -155,7 +155,7 @@ TEST_F(GatewayPageLogicTest, UpdateJoinsTheProxy) {
     page_.Type(IDC_PROXY_ADDRESS, row.address);
     page_.Type(IDC_PROXY_PORT, row.port);
     page_.Click(IDC_UPDATE);
-    EXPECT_EQ(g_gatewaySettings.proxy, row.proxy) << row.address << " " << row.port;
+    EXPECT_EQ(settings_.proxy, row.proxy) << row.address << " " << row.port;
   }
 }
 
@@ -168,11 +168,11 @@ TEST_F(GatewayPageLogicTest, UpdateStoresEveryFieldAndTheRoute) {
   page_.Click(IDC_ROUTE_GATEWAY);
   page_.Click(IDC_UPDATE);
 
-  EXPECT_STREQ(g_gatewaySettings.hostName, "gate.example");
-  EXPECT_STREQ(g_gatewaySettings.ipAddress, "192.0.2.7");
-  EXPECT_STREQ(g_gatewaySettings.proxyUser, "puser");
-  EXPECT_STREQ(g_gatewaySettings.proxyPassword, "ppass");
-  EXPECT_EQ(g_gatewaySettings.route, ROUTE_GATEWAY);
+  EXPECT_STREQ(settings_.hostName, "gate.example");
+  EXPECT_STREQ(settings_.ipAddress, "192.0.2.7");
+  EXPECT_STREQ(settings_.proxyUser, "puser");
+  EXPECT_STREQ(settings_.proxyPassword, "ppass");
+  EXPECT_EQ(settings_.route, ROUTE_GATEWAY);
   EXPECT_EQ(certificatePage_.Text(IDC_GATEWAY), "gate.example");
   EXPECT_EQ(g_saves, 1);
   EXPECT_FALSE(unsaved_.changed);
@@ -180,14 +180,14 @@ TEST_F(GatewayPageLogicTest, UpdateStoresEveryFieldAndTheRoute) {
 
   page_.Click(IDC_ROUTE_DIRECT);
   page_.Click(IDC_UPDATE);
-  EXPECT_EQ(g_gatewaySettings.route, ROUTE_DIRECT);
+  EXPECT_EQ(settings_.route, ROUTE_DIRECT);
   page_.Click(IDC_ROUTE_DYNAMIC);
   page_.Click(IDC_UPDATE);
-  EXPECT_EQ(g_gatewaySettings.route, ROUTE_DYNAMIC);
+  EXPECT_EQ(settings_.route, ROUTE_DYNAMIC);
 }
 
 TEST_F(GatewayPageLogicTest, UpdateWithoutNameShowsTheAddressOnTheCertificatePage) {
-  SetField(g_gatewaySettings.hostName, "gate.example");
+  SetField(settings_.hostName, "gate.example");
   Start();
   page_.Type(IDC_GATEWAY_NAME, "");
   page_.Type(IDC_GATEWAY_ADDRESS, "192.0.2.7");
@@ -200,7 +200,7 @@ TEST_F(GatewayPageLogicTest, FailedSaveKeepsUpdateAndTheChangeButChangesTheSetti
   g_saveResult = 1;
   page_.Type(IDC_GATEWAY_NAME, "gate.example");
   page_.Click(IDC_UPDATE);
-  EXPECT_STREQ(g_gatewaySettings.hostName, "gate.example");
+  EXPECT_STREQ(settings_.hostName, "gate.example");
   EXPECT_TRUE(unsaved_.changed);
   EXPECT_TRUE(UpdateEnabled());
 

@@ -113,7 +113,7 @@ class MainWindowWidgetsTest : public ::testing::Test {
 
   void SetUp() override {
     g_gatewaySettings = GatewaySettings{};
-    OpenWindow([this](const char*, const char*) {
+    OpenWindow([this](const CertificateRequestContext&, const char*, const char*) {
       ++requests_;
       return 0u;
     });
@@ -270,7 +270,7 @@ TEST_F(MainWindowWidgetsTest, SendRefusesInputButKeepsTheWindowGoing) {
                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
   });
   std::string seenUser;
-  OpenWindow([&](const char* name, const char*) {
+  OpenWindow([&](const CertificateRequestContext&, const char* name, const char*) {
     seenUser = name;
     // The window's thread keeps running its timers meanwhile.
     while (ticks < 3) std::this_thread::yield();
@@ -556,7 +556,7 @@ TEST_F(MainWindowWidgetsTest, TheWindowShowsTheSavedGatewaySettingsAtStart) {
   std::strcpy(g_gatewaySettings.proxyUser, "proxy-user");
   ASSERT_EQ(SaveGatewayConfig(), 0);
   g_gatewaySettings = GatewaySettings{};
-  OpenWindow([](const char*, const char*) { return 0u; });
+  OpenWindow([](const CertificateRequestContext&, const char*, const char*) { return 0u; });
   EXPECT_EQ(static_cast<QLabel*>(PageControl(0, IDC_GATEWAY))->text(), "saved.gate.example");
   EXPECT_EQ(static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME))->text(),
             "saved.gate.example");
@@ -621,7 +621,7 @@ TEST_F(MainWindowWidgetsTest, ClosingWhileSendWaitsAsksWhetherToStop) {
   std::mutex lock;
   std::condition_variable changed;
   bool release = false;
-  OpenWindow([&](const char*, const char*) {
+  OpenWindow([&](const CertificateRequestContext&, const char*, const char*) {
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [&] { return release; });
     return RESULT_NOT_RECEIVED;

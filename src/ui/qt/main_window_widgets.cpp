@@ -85,7 +85,7 @@ MainWindow::MainWindow(const DialogTemplate& dialog, const MainWindowServices& s
 
   AddPage(0, IDD_CERTIFICATE_PAGE, IDS_TAB_CERTIFICATE);
   AddPage(1, IDD_GATEWAY_PAGE, IDS_TAB_GATEWAY);
-  LoadGatewaySettings();
+  GatewaySettings& settings = LoadGatewaySettings();
   currentPage_ = pages_[0];
 
   DialogControls& certificatePage =
@@ -93,11 +93,13 @@ MainWindow::MainWindow(const DialogTemplate& dialog, const MainWindowServices& s
   if (pages_[0] != nullptr) {
     CertificatePageHost& host = *this;
     certificateLogic_ = std::make_unique<CertificatePageLogic>(
-        *pages_[0], *services_.resources, host, services_.getCertificate);
+        *pages_[0], *services_.resources, host, settings, services_.debugFlag,
+        services_.getCertificate);
     certificateLogic_->Start();
   }
   if (pages_[1] != nullptr) {
-    gatewayLogic_ = std::make_unique<GatewayPageLogic>(*pages_[1], certificatePage, unsaved_);
+    gatewayLogic_ = std::make_unique<GatewayPageLogic>(*pages_[1], certificatePage, unsaved_,
+                                                      settings);
     gatewayLogic_->Start();
   }
   for (TemplateDialog* page : pages_) {

@@ -24,6 +24,7 @@ struct MainWindowServices {
   // the files as a failed request does and ends the process, which cannot wait for the
   // request (the program's); a test's records the call.
   std::function<void()> abandonRequest;
+  int debugFlag = 0;  // the option d, for the certificate requests of Send
 };
 
 class MainWindow : public TemplateDialog, private CertificatePageHost {

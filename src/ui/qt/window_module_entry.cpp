@@ -32,14 +32,14 @@ void AbandonRequestAndEnd() {
   platform::EndProcessNow(0);
 }
 
-int CreateWindow(int /*showCommand*/) {
+int CreateWindow(int /*showCommand*/, int debugFlag) {
   const ResourceModule* resources = LoadResourceModule("gwrt.so", nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   TranslateToolkit(*resources);
   platform::SetMessageBoxPresenter(QtBoxPresenter());
   g_mainWindow = MainWindow::Create(
-      {resources, GetCertificate, MakeRelayDiagnostics(), AbandonRequestAndEnd});
+      {resources, GetCertificate, MakeRelayDiagnostics(), AbandonRequestAndEnd, debugFlag});
   if (g_mainWindow == nullptr) return 0;
   g_mainWindow->SetClosedHandler([](int exitCode) { QCoreApplication::exit(exitCode); });
   g_keyFilter = std::make_unique<KeyFilterHook>(*g_mainWindow);
