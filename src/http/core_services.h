@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace gw::http {
+
 // The relay's default place; platform::RelayAddress() lets GATEWRIGHT_RELAY replace it.
 inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:9592";
 
@@ -34,3 +36,5 @@ inline std::string SoapRequestHead(std::string_view operation) {
   head.append(" xmlns=\"").append(kServiceNamespace).append("\">\n");
   return head;
 }
+
+}  // namespace gw::http

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // The root folder with a trailing '/' ("/" when GATEWRIGHT_SYSROOT is unset or empty).
 std::string MachineRoot();
@@ -29,4 +29,4 @@ std::string FallbackTempFolder();
 // The local gateway relay as "host:port": GATEWRIGHT_RELAY, else "127.0.0.1:9592".
 std::string RelayAddress();
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -18,8 +18,10 @@
 #include "issuing_ca.h"
 #include "upload_service.h"
 
+namespace gw::relay {
+
 struct RelayConfig {
-  std::string listen = kDefaultRelayAddress;
+  std::string listen = http::kDefaultRelayAddress;
   std::optional<Credentials> credentials;
   std::string caDir;        // empty: the CA lives in memory only
   std::string agentFolder;  // empty: uploads are taken but nothing is delivered
@@ -54,3 +56,5 @@ class Relay {
   std::unique_ptr<HttpServer> server_;
   std::string address_;
 };
+
+}  // namespace gw::relay
