@@ -14,6 +14,7 @@
 #include "support/pseudo_terminal.h"
 #include "enrol/get_certificate.h"
 #include "enrol/upload_request.h"
+#include "http/core_services.h"
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
