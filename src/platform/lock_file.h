@@ -20,7 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace platform {
+namespace gw::platform {
 
 enum class LockWait { Acquired, TimedOut, Failed };
 
@@ -49,4 +49,4 @@ class LockFile {
   int heldFd_ = -1;  // the locked lock file while a thread of this process holds it
 };
 
-}  // namespace platform
+}  // namespace gw::platform

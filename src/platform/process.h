@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace gw::platform {
 
 // True when the path is a regular file that this process may execute.
 bool IsExecutableFile(const char* path);
@@ -31,4 +31,4 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
 // Buffered standard streams are flushed first.
 [[noreturn]] void EndProcessNow(int exitCode);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace gw::platform {
 
 using SocketHandle = int;
 inline constexpr SocketHandle kNoSocket = -1;
@@ -87,4 +87,4 @@ SocketHandle ListenOnLoopback(unsigned short& port);
 // ready), or kNoSocket.
 SocketHandle AcceptConnection(SocketHandle listener);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace gw::xml {
+
 namespace {
 
 constexpr std::size_t RoundUp(std::size_t size) {
@@ -129,3 +131,5 @@ bool XmlNodeArena::TakesAllWith(Pool* pool, const void* node) noexcept {
   pool->live = 1;  // the root's own deletion frees the pool
   return true;
 }
+
+}  // namespace gw::xml

@@ -12,6 +12,8 @@
 #include "platform/locale.h"
 #include "support/scoped_environment.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 TEST(ParseDateTime, FollowsTheCalendarAndTheValueSyntax) {
@@ -175,3 +177,5 @@ TEST(FormatDate, ShowsTheTimeAsWrittenInAndAroundADaylightSavingGap) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

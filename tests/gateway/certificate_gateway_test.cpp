@@ -8,6 +8,8 @@
 #include "support/case_name.h"
 #include "support/fake_machine.h"
 
+namespace gw::gateway {
+
 namespace {
 
 struct KeyCase {
@@ -127,3 +129,5 @@ TEST_F(CertificateGatewayTest, NoCertificateFolderGivesOne) {
 }
 
 }  // namespace
+
+}  // namespace gw::gateway

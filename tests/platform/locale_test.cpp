@@ -8,6 +8,8 @@
 
 #include "support/scoped_environment.h"
 
+namespace gw::platform {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -74,3 +76,5 @@ TEST(ThreadLocale, SwitchesOnlyTheCallingThreadAndBack) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

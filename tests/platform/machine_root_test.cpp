@@ -8,7 +8,7 @@
 
 #include "support/scoped_environment.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -55,4 +55,4 @@ TEST(MachineRoot, RelayAddress) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

@@ -9,6 +9,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::shell {
+
 namespace {
 
 using test_support::CapturedTrace;
@@ -114,3 +116,5 @@ TEST(GetLanguageCodeTest, DecidedOnceAndKeptForTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

@@ -10,6 +10,8 @@
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
+namespace gw::shell {
+
 namespace {
 
 using test_support::FakeMachine;
@@ -79,3 +81,5 @@ TEST_F(ResourceModuleTest, NullModuleMeansTheRunningProgram) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

@@ -9,11 +9,11 @@ namespace test_support {
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name)) saved_ = old;
-  platform::SetEnvironmentText(name, value);
+  gw::platform::SetEnvironmentText(name, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-  platform::SetEnvironmentText(name_.c_str(), saved_ ? saved_->c_str() : nullptr);
+  gw::platform::SetEnvironmentText(name_.c_str(), saved_ ? saved_->c_str() : nullptr);
 }
 
 }  // namespace test_support

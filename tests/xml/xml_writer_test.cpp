@@ -12,10 +12,9 @@
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
 
-namespace {
+namespace gw::xml {
 
-using xml_test::Compact;
-using xml_test::ParseText;
+namespace {
 
 std::unique_ptr<CXmlNode> NewDocumentWithOrder() {
   CXmlNode* document = nullptr;
@@ -167,7 +166,7 @@ TEST_P(XmlRoundTripTest, SecondWriteEqualsTheFirstAndIsWellFormed) {
     second->Serialize(secondText, depth, false);
     EXPECT_EQ(firstText, secondText);
     EXPECT_EQ(firstText, machine_.ReadFile("out.xml"));
-    const auto lint = xml_test::RunXmllint(out);
+    const auto lint = RunXmllint(out);
     EXPECT_EQ(lint.status, 0) << lint.output << firstText;
   }
 }
@@ -229,3 +228,5 @@ TEST(XmlNodeTest, DeepTreeIsDeletedWithoutRecursion) {
 }
 
 }  // namespace
+
+}  // namespace gw::xml

@@ -9,7 +9,7 @@
 #include "platform/machine_root.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // Copies `text` and its NUL into `buffer`; false (and an empty buffer) when it does not fit.
@@ -79,4 +79,4 @@ bool ExpandEnvironmentText(const char* text, char* buffer, unsigned size) {
   return CopyFitting(result, buffer, size);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace gw::platform {
 
 // Closes its descriptor when it goes.
 class FileDescriptor {
@@ -41,4 +41,4 @@ bool WriteAll(int fd, const void* bytes, std::size_t count);
 // operations fail.
 bool RecordFileFailure(int error);
 
-}  // namespace platform
+}  // namespace gw::platform

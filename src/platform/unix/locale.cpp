@@ -13,7 +13,7 @@
 
 #include "platform/environment.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct LanguageOfLocale {
@@ -162,4 +162,4 @@ bool FormatCalendarTime(const CalendarFields& time, const char* format, char* bu
   return ::strftime(buffer, size, format, &fields) != 0;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 #include "platform/machine_root.h"
 #include "platform/unix/registry_file.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // A missing or unreadable file is an empty registry.
@@ -48,4 +48,4 @@ bool RegistryKeyExists(RegistryHive hive, const char* keyPath) {
   return below != content.end() && below->first.starts_with(under);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

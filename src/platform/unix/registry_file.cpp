@@ -6,7 +6,7 @@
 
 #include "platform/unicode_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -282,4 +282,4 @@ RegistryContent ParseRegistryFile(std::string_view bytes) {
   return reader.Take();
 }
 
-}  // namespace platform
+}  // namespace gw::platform

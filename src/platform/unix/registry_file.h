@@ -9,7 +9,7 @@
 
 #include "platform/registry.h"
 
-namespace platform {
+namespace gw::platform {
 
 struct StoredValue {
   std::uint32_t type;
@@ -36,4 +36,4 @@ std::string StoredKeyName(RegistryHive hive, std::string_view keyPath);
 // ASCII lower case of `text`.
 std::string LowerAscii(std::string_view text);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -11,7 +11,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 thread_local int t_lastError = 0;
@@ -202,4 +202,4 @@ SocketHandle AcceptConnection(SocketHandle listener) {
   }
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -35,7 +35,7 @@
 
 #include <type_traits>
 
-namespace platform {
+namespace gw::platform {
 
 // open is variadic; the table holds a fixed-argument form of it.
 int OpenWithMode(const char* path, int flags, mode_t mode);
@@ -146,4 +146,4 @@ class SystemCallOverride {
   Call saved_;
 };
 
-}  // namespace platform
+}  // namespace gw::platform
