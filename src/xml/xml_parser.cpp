@@ -696,10 +696,11 @@ std::size_t CopyUpToNul(char* copy, const char* text, std::size_t size) {
   return done;
 }
 
-// Both entries: `length` is the text's known length, or with `bounded` the most it can
-// have (it ends at a NUL before that).
+// The entries: `length` is the text's known length, or with `bounded` the most it can
+// have (it ends at a NUL before that). With `kept` the text lies in that buffer, followed
+// by kTextPadding bytes of room, and the tree keeps the buffer instead of a copy.
 unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bounded,
-                   bool dropBlankText, const char** message, char** position) {
+                   std::string* kept, bool dropBlankText, const char** message, char** position) {
   if (message != nullptr) *message = "";
   if (position != nullptr) *position = g_noPosition;
   if (target == nullptr || text == nullptr) return 1;
@@ -712,6 +713,10 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
 
   // Nodes view their texts in a copy of the whole text, with sizes of 31 bits.
   if (length > XmlBytes::kMaxSize) return fail("Out of memory", text);
+  if (kept != nullptr && bounded) {
+    length = strnlen(text, length);
+    bounded = false;
+  }
   CXmlNode* parent = *target;
   XmlTreeBuilder::Snapshot saved;
   try {
@@ -719,13 +724,16 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
     for (const bool optimistic : {true, false}) {
       XmlNodeArena arena;
       // The nodes view their names and texts in this copy, which lives as long as they do.
-      auto* copy = static_cast<char*>(arena.AllocateBytes(length + kTextPadding));
-      if (copy == nullptr) throw std::bad_alloc();
-      if (bounded) {
-        length = CopyUpToNul(copy, text, length);
-        bounded = false;
-      } else {
-        std::memcpy(copy, text, length);
+      char* copy = text;
+      if (kept == nullptr) {
+        copy = static_cast<char*>(arena.AllocateBytes(length + kTextPadding));
+        if (copy == nullptr) throw std::bad_alloc();
+        if (bounded) {
+          length = CopyUpToNul(copy, text, length);
+          bounded = false;
+        } else {
+          std::memcpy(copy, text, length);
+        }
       }
       std::memset(copy + length, 0, kTextPadding);
       XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
@@ -736,6 +744,9 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
       }
       if (builder.ParseAll(document != nullptr ? document.get() : parent, document != nullptr,
                            copy, copy + length)) {
+        // The kept text, padding included, is too long to lie inside the string object:
+        // its bytes stay where the nodes view them.
+        if (kept != nullptr && !arena.KeepText(std::move(*kept))) throw std::bad_alloc();
         if (document != nullptr) {
           arena.SetRoot(document.get());
           *target = document.release();
@@ -758,13 +769,13 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
 
 unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char** message,
                   char** position) {
-  return ParseText(target, text, text != nullptr ? std::strlen(text) : 0, false, dropBlankText,
-                   message, position);
+  return ParseText(target, text, text != nullptr ? std::strlen(text) : 0, false, nullptr,
+                   dropBlankText, message, position);
 }
 
 unsigned XmlParseBytes(CXmlNode** target, char* text, std::size_t size, bool dropBlankText,
                        const char** message, char** position) {
-  return ParseText(target, text, size, true, dropBlankText, message, position);
+  return ParseText(target, text, size, true, nullptr, dropBlankText, message, position);
 }
 
 unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, const char** message) {
@@ -781,8 +792,10 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
   };
   const std::unique_ptr<platform::File> file = platform::File::Open(path, platform::FileMode::Read);
   if (!file) return failWithSystemText(platform::LastFileError());
+  // The tree keeps the buffer read, followed by the padding the parse needs, instead of a
+  // copy of it.
   std::string text;
-  if (!file->ReadAll(kMaxFileBytes, text)) {
+  if (!file->ReadAll(kMaxFileBytes, text, kTextPadding)) {
     switch (platform::LastFileError()) {
       case ENOMEM:
         return fail("Out of memory");
@@ -792,10 +805,16 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
         return fail("Unexpected number of bytes read");
     }
   }
-  const bool hasBom = StartsWith(text.data(), text.data() + text.size(), kUtf8Bom);
+  const std::size_t size = text.size();
+  try {
+    text.append(kTextPadding, '\0');  // in the room ReadAll left
+  } catch (const std::bad_alloc&) {
+    return fail("Out of memory");
+  }
+  const bool hasBom = StartsWith(text.data(), text.data() + size, kUtf8Bom);
   const std::size_t skip = hasBom ? kUtf8Bom.size() : 0;
-  const unsigned status = XmlParseBytes(document, text.data() + skip, text.size() - skip,
-                                        dropBlankText, message, nullptr);
+  const unsigned status = ParseText(document, text.data() + skip, size - skip, true, &text,
+                                    dropBlankText, message, nullptr);
   if (status == 0 && hasBom) (*document)->SetValue(kUtf8Bom);
   return status;
 }
