@@ -266,8 +266,13 @@ class XmlTreeBuilder {
     std::unique_ptr<CDataText> afterCData;  // made at the first section
   };
 
-  const char* ParseItem(TextState& state, const char* p, const char* end, int depth);
-  const char* ParseStartTag(TextState& state, const char* s, const char* end, int depth);
+  // The steps of one item are inlined into ParseContent, so that an element costs no call
+  // of its own beyond the recursion into a content that has children: the calls' entries
+  // and exits were a fifth of a large document's parse.
+  [[gnu::always_inline]] inline const char* ParseItem(TextState& state, const char* p,
+                                                      const char* end, int depth);
+  [[gnu::always_inline]] inline const char* ParseStartTag(TextState& state, const char* s,
+                                                          const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
   void AppendText(TextState& state, const char* begin, const char* end);
   void StoreJoinedText(TextState& state);
@@ -324,8 +329,9 @@ class XmlTreeBuilder {
   Failure GiveUp(const char* at) { return Fail("", at); }
 
   // `s` is the start tag's "<" (errors report it), `gt` its ">".
-  const char* ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
-                                  const char* gt, const char* end, int depth);
+  [[gnu::always_inline]] inline const char* ParseElementContent(
+      CXmlNode* element, std::string_view name, const char* s, const char* gt, const char* end,
+      int depth);
   bool MatchesOpenName(std::string_view name) const {
     return (openNameLengths_ & LengthBit(name.size())) != 0 && MatchesOpenNameOfItsLength(name);
   }

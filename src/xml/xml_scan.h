@@ -116,9 +116,19 @@ inline const char* FindNameEnd(const char* p) {
 }
 
 // Names usually match in their letter case as written; only a mismatch needs folding.
-// Both lie in the padded copy.
+// Both lie in the padded copy, so a name of up to a vector's length is compared with one
+// load from each, without a call.
 inline bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+#if defined(__SSE2__)
+  if (a.size() <= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    const unsigned wanted = (1u << a.size()) - 1;
+    return (equal & wanted) == wanted || platform::EqualsNoCase(a, b);
+  }
+#else
   if (a.size() <= 8) {
     std::uint64_t x;
     std::uint64_t y;
@@ -131,6 +141,7 @@ inline bool SameName(std::string_view a, std::string_view b) {
       return platform::EqualsNoCase(a, b);
     }
   }
+#endif
   return std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b);
 }
 
