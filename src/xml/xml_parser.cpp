@@ -188,6 +188,12 @@ class XmlTreeBuilder {
     collected_.reserve(32);
     openNames_.reserve(8);
   }
+  // The nodes collected but not placed in a list: those of a parse that failed.
+  ~XmlTreeBuilder() {
+    for (CXmlNode* node : collected_) delete node;
+  }
+  XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+  XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
   // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
@@ -274,10 +280,12 @@ class XmlTreeBuilder {
   [[gnu::always_inline]] inline const char* ParseStartTag(TextState& state, const char* s,
                                                           const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
-  void AppendText(TextState& state, const char* begin, const char* end);
+  [[gnu::always_inline]] inline void AppendText(TextState& state, const char* begin,
+                                                const char* end);
+  void JoinText(TextState& state, std::string_view run);
   void StoreJoinedText(TextState& state);
   void AppendCData(TextState& state, std::string_view section);
-  void DropBlankText(TextState& state);
+  [[gnu::always_inline]] inline void DropBlankText(TextState& state);
   // Clears a whitespace-only text; false when the text holds anything else.
   bool ClearIfBlank(CXmlNode& node);
   void FinishText(TextState& state);
@@ -294,23 +302,26 @@ class XmlTreeBuilder {
   }
   void Collect(CXmlNode* parent, std::unique_ptr<CXmlNode> node) {
     node->parent_ = parent;
-    collected_.push_back(std::move(node));
+    collected_.push_back(node.get());
+    node.release();
   }
   // Moves the nodes collected since `mark` to `owner`: the first `attributes` of them are
   // its attributes, the others its children.
   void MoveCollected(CXmlNode& owner, std::size_t mark, std::size_t attributes) {
+    if (collected_.size() != mark) MoveCollectedNodes(owner, mark, attributes);  // most have none
+  }
+  void MoveCollectedNodes(CXmlNode& owner, std::size_t mark, std::size_t attributes) {
     const std::size_t count = collected_.size() - mark;
-    if (count == 0) return;
     if (owner.items_.All().empty()) {
       void* memory = arena_.AllocateBytes(count * sizeof(CXmlNode*));
       if (memory == nullptr) throw std::bad_alloc();
       auto* items = static_cast<CXmlNode**>(memory);
-      for (std::size_t i = 0; i < count; ++i) items[i] = collected_[mark + i].release();
+      std::memcpy(items, collected_.data() + mark, count * sizeof(CXmlNode*));
       owner.items_.Place(items, attributes, count - attributes);
     } else {  // a caller's node that has attributes or children already gets children
       for (std::size_t i = mark; i < collected_.size(); ++i) {
-        owner.items_.InsertChild(owner.items_.Children().size(), collected_[i].get());
-        collected_[i].release();
+        owner.items_.InsertChild(owner.items_.Children().size(), collected_[i]);
+        collected_[i] = nullptr;  // owned by `owner` now
       }
     }
     collected_.resize(mark);
@@ -351,7 +362,9 @@ class XmlTreeBuilder {
   // A bit for the length (modulo 64) of each open name: most names meet no open name of
   // their length, so the names themselves need no comparison.
   std::uint64_t openNameLengths_ = 0;
-  std::pmr::vector<std::unique_ptr<CXmlNode>> collected_{&listMemory_};
+  // Plain pointers, which cost less to move around than owning ones: the destructor
+  // deletes what is left.
+  std::pmr::vector<CXmlNode*> collected_{&listMemory_};
   std::pmr::vector<JoinBuffer> scratch_{&listMemory_};  // one per nesting level, reused by its elements
 };
 
@@ -378,12 +391,25 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
 
 void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char* end) {
   const std::string_view run(begin, static_cast<std::size_t>(end - begin));
-  if (state.afterCData) {
-    state.afterCData->pending.append(run);
+  // The common cases first: the first run of an element of this parse is viewed where it
+  // lies, and a later one joins the runs before it (the scratch buffer of the level exists
+  // since the first join).
+  if (state.joining) {
+    scratch_[state.depth].AppendRun(run);
     return;
   }
-  if (state.joining) {
-    Scratch(state.depth).AppendRun(run);
+  CXmlNode& parent = *state.parent;
+  if (!state.afterCData && state.ownParent && parent.encodedValue_.empty()) {
+    parent.encodedValue_.Refer(run);
+    parent.value_.Clear();
+    return;
+  }
+  JoinText(state, run);
+}
+
+void XmlTreeBuilder::JoinText(TextState& state, std::string_view run) {
+  if (state.afterCData) {
+    state.afterCData->pending.append(run);
     return;
   }
   CXmlNode& parent = *state.parent;
@@ -602,7 +628,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   // The attributes wait among the collected nodes for the children, so that both go into
   // one array.
   const std::size_t mark = collected_.size();
-  if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
+  if (nameEnd != tagEnd && !ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const std::size_t attributes = collected_.size() - mark;
   const char* next = gt + 1;
   if (!emptyElement) {
