@@ -39,10 +39,16 @@ char g_loadErrorText[128] = "";
 // huge file out of memory.
 constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 
+// The first `what` (the short closing mark of a comment, instruction or section) in
+// [from, end), or null: its first byte by FindByte, the rest compared in place.
 const char* FindText(const char* from, const char* end, std::string_view what) {
-  if (from >= end) return nullptr;
-  const std::size_t found = std::string_view(from, static_cast<std::size_t>(end - from)).find(what);
-  return found == std::string_view::npos ? nullptr : from + found;
+  const std::size_t rest = what.size() - 1;
+  for (const char* at = FindByte(from, end, what[0]); at != nullptr;
+       at = FindByte(at + 1, end, what[0])) {
+    if (static_cast<std::size_t>(end - at) <= rest) return nullptr;
+    if (std::memcmp(at + 1, what.data() + 1, rest) == 0) return at;
+  }
+  return nullptr;
 }
 
 bool StartsWith(const char* p, const char* end, std::string_view prefix) {
