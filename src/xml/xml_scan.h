@@ -52,10 +52,10 @@ inline const char* SkipToSpace(const char* p, const char* end) {
 // between tags, a value): a few vectors or words find the byte there sooner than a call;
 // longer runs go to memchr.
 inline const char* FindByte(const char* from, const char* end, char what) {
-  const char* const shortEnd = end - from > 64 ? from + 64 : end;
 #if defined(__SSE2__)
   const __m128i pattern = _mm_set1_epi8(what);
-  for (; from < shortEnd; from += 16) {
+  for (int i = 0; i < 4; ++i, from += 16) {  // a fixed count, which the compiler unrolls
+    if (from >= end) return nullptr;
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
     if (found != 0) {
@@ -64,6 +64,7 @@ inline const char* FindByte(const char* from, const char* end, char what) {
     }
   }
 #else
+  const char* const shortEnd = end - from > 64 ? from + 64 : end;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
