@@ -242,13 +242,18 @@ class XmlTreeBuilder {
   // Parses [begin, end) into `parent`. In the optimistic mode, with `endTag` given, the
   // content stops at the end tag of the innermost open element, which `endTag` receives.
   // `ownParent` tells that the parent was made by this parse, so that its text may view
-  // the parse's memory; a caller's node gets copies.
+  // the parse's memory; a caller's node gets copies. The mode is a parameter of the
+  // content loop and the steps inlined into it, so that each mode's loop is compiled
+  // without the other's tests.
+  template <bool kOptimistic>
   bool ParseContent(CXmlNode* parent, bool ownParent, const char* begin, const char* end,
                     int depth, const char** endTag = nullptr);
   // The whole text into `target`.
   bool ParseAll(CXmlNode* target, bool ownParent, const char* begin, const char* end) {
     const std::size_t mark = collected_.size();
-    if (!ParseContent(target, ownParent, begin, end, 0)) return false;
+    const bool parsed = optimistic_ ? ParseContent<true>(target, ownParent, begin, end, 0)
+                                    : ParseContent<false>(target, ownParent, begin, end, 0);
+    if (!parsed) return false;
     MoveCollected(*target, mark, 0);
     return true;
   }
@@ -281,8 +286,10 @@ class XmlTreeBuilder {
   // The steps of one item are inlined into ParseContent, so that an element costs no call
   // of its own beyond the recursion into a content that has children: the calls' entries
   // and exits were a fifth of a large document's parse.
+  template <bool kOptimistic>
   [[gnu::always_inline]] inline const char* ParseItem(TextState& state, const char* p,
                                                       const char* end, int depth);
+  template <bool kOptimistic>
   [[gnu::always_inline]] inline const char* ParseStartTag(TextState& state, const char* s,
                                                           const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
@@ -346,6 +353,7 @@ class XmlTreeBuilder {
   Failure GiveUp(const char* at) { return Fail("", at); }
 
   // `s` is the start tag's "<" (errors report it), `gt` its ">".
+  template <bool kOptimistic>
   [[gnu::always_inline]] inline const char* ParseElementContent(
       CXmlNode* element, std::string_view name, const char* s, const char* gt, const char* end,
       int depth);
@@ -374,6 +382,7 @@ class XmlTreeBuilder {
   std::pmr::vector<JoinBuffer> scratch_{&listMemory_};  // one per nesting level, reused by its elements
 };
 
+template <bool kOptimistic>
 bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
                                   const char* end, int depth, const char** endTag) {
   TextState state;
@@ -381,7 +390,7 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
   state.ownParent = ownParent;
   state.depth = depth;
   for (const char* p = begin; p < end;) {
-    p = ParseItem(state, p, end, depth);
+    p = ParseItem<kOptimistic>(state, p, end, depth);
     if (p == nullptr) return false;
     DropBlankText(state);
     if (endTagFound_ != nullptr) break;
@@ -538,6 +547,7 @@ bool XmlTreeBuilder::StrayOpenBracketsHarmless(const char* from, const char* to)
   return true;
 }
 
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const char* end, int depth) {
   const char* s = FindByte(p, end, '<');
   if (s == nullptr) {
@@ -550,24 +560,24 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   const char* next = nullptr;
   const char kind = s + 1 < end ? s[1] : '\0';
   if (kind != '!' && kind != '?') {
-    if (optimistic_ && kind == '/') {
+    if (kOptimistic && kind == '/') {
       // Only the end tag of the innermost open element may come here.
       if (openNames_.empty() || !IsEndTagOf(s, end, openNames_.back())) return GiveUp(s);
       endTagFound_ = s;
       return s;
     }
-    return ParseStartTag(state, s, end, depth);
+    return ParseStartTag<kOptimistic>(state, s, end, depth);
   }
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
     node = NewNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4)));
     next = close + 3;
   } else if (StartsWith(s, end, "<?")) {
     const char* close = FindText(s + 2, end, "?>");
     if (close == nullptr) return Fail("End of processing instructions not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
     const char* nameEnd = SkipToSpace(s + 2, close);
     if (nameEnd == s + 2) return Fail("Empty Name", s);
     node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
@@ -579,7 +589,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   } else if (StartsWith(s, end, "<![CDATA[")) {
     const char* close = FindText(s + 9, end, "]]>");
     if (close == nullptr) return Fail("End of CDATA block not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
     AppendCData(state, std::string_view(s + 9, close - (s + 9)));
     return close + 3;
   } else {  // any other "<!" markup
@@ -590,7 +600,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
       if (*q == '>' && --level < 1) break;
     }
     if (q >= end) return Fail("End of DTD not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
     node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
   }
@@ -599,10 +609,11 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   return next;
 }
 
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const char* end, int depth) {
   const char* gt = nullptr;
   const char* nameEnd = nullptr;
-  if (optimistic_) {
+  if (kOptimistic) {
     // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
     // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
     // else (errors included) is left to the exact mode.
@@ -628,7 +639,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   if (nameEnd == nullptr) nameEnd = SkipToSpace(s + 1, tagEnd);
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
-  if (optimistic_ && MatchesOpenName(name)) return GiveUp(s);
+  if (kOptimistic && MatchesOpenName(name)) return GiveUp(s);
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
   // The attributes wait among the collected nodes for the children, so that both go into
@@ -639,7 +650,7 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   const char* next = gt + 1;
   if (!emptyElement) {
     if (depth >= kXmlMaxNestingDepth) return Fail("Elements nested too deeply", s);
-    next = ParseElementContent(node.get(), name, s, gt, end, depth);
+    next = ParseElementContent<kOptimistic>(node.get(), name, s, gt, end, depth);
     if (next == nullptr) return nullptr;
   }
   MoveCollected(*node, mark, attributes);
@@ -648,10 +659,11 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
 }
 
 // The content of a non-empty element and its end tag; gives the position after the end tag.
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
                                                 const char* gt, const char* end, int depth) {
   const char* endTag = nullptr;
-  if (optimistic_) {
+  if (kOptimistic) {
     const char* lt = FindByte(gt + 1, end, '<');
     if (lt != nullptr && lt[1] == '/' && IsEndTagOf(lt, end, name)) {
       // A leaf holding at most one run of text, the commonest element, needs no content
@@ -663,7 +675,7 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
       const std::uint64_t lengthsBefore = openNameLengths_;
       openNames_.push_back(name);
       openNameLengths_ |= LengthBit(name.size());
-      const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
+      const bool parsed = ParseContent<true>(element, true, gt + 1, end, depth + 1, &endTag);
       openNames_.pop_back();
       openNameLengths_ = lengthsBefore;
       if (!parsed) return nullptr;
@@ -671,15 +683,15 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
   } else {
     endTag = FindEndTag(name, gt + 1, end);
     if (endTag == nullptr) return Fail("End tag not found", s);
-    if (!ParseContent(element, true, gt + 1, endTag, depth + 1)) return nullptr;
+    if (!ParseContent<false>(element, true, gt + 1, endTag, depth + 1)) return nullptr;
   }
   // The optimistic mode found "</" + name followed by a space, "/" or ">"; names hold no
   // ">" or "<", so only what follows the name needs a look.
-  const char* after = optimistic_ ? endTag + 2 + name.size() : endTag;
-  if (optimistic_ && *after == '>') return after + 1;
+  const char* after = kOptimistic ? endTag + 2 + name.size() : endTag;
+  if (kOptimistic && *after == '>') return after + 1;
   const char* endTagClose = FindByte(after, end, '>');
   if (endTagClose == nullptr) return Fail("End tag malformed", s);
-  if (optimistic_ && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
+  if (kOptimistic && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
   return endTagClose + 1;
 }
 
