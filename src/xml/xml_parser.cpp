@@ -40,13 +40,15 @@ char g_loadErrorText[128] = "";
 constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 
 // The first `what` (the short closing mark of a comment, instruction or section) in
-// [from, end), or null: its first byte by FindByte, the rest compared in place.
-const char* FindText(const char* from, const char* end, std::string_view what) {
-  const std::size_t rest = what.size() - 1;
+// [from, end), or null: its first byte by FindByte, the rest compared in place (a
+// comparison of known length, which the compiler does without a call).
+template <std::size_t kSize>
+const char* FindText(const char* from, const char* end, const char (&what)[kSize]) {
+  constexpr std::size_t kRest = kSize - 2;  // after the first byte, without the NUL
   for (const char* at = FindByte(from, end, what[0]); at != nullptr;
        at = FindByte(at + 1, end, what[0])) {
-    if (static_cast<std::size_t>(end - at) <= rest) return nullptr;
-    if (std::memcmp(at + 1, what.data() + 1, rest) == 0) return at;
+    if (static_cast<std::size_t>(end - at) <= kRest) return nullptr;
+    if (std::memcmp(at + 1, what + 1, kRest) == 0) return at;
   }
   return nullptr;
 }
@@ -696,8 +698,7 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
 }
 
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
-  const char* p = SkipSpace(begin, end);
-  if (p >= end) return true;  // most tags have none
+  const char* p = begin;
   for (;;) {
     p = SkipSpace(p, end);
     if (p >= end) return true;
