@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -133,6 +133,51 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
   text.resize(out);
 }
 
+// A work list of the parse: it lies in the builder while it is small (a settings file's
+// lists stay so) and moves to the heap when it grows, so that a small document costs no
+// allocation for it. For items that are copied as bytes.
+template <typename T, std::size_t kInline>
+class WorkList {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>);
+  WorkList() = default;
+  WorkList(const WorkList&) = delete;
+  WorkList& operator=(const WorkList&) = delete;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return items_; }
+  T* begin() { return items_; }
+  T* end() { return items_ + size_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
+  T& operator[](std::size_t index) { return items_[index]; }
+  T& back() { return items_[size_ - 1]; }
+  // Throws std::bad_alloc (the list is then unchanged).
+  void push_back(T item) {
+    if (size_ == capacity_) Grow();
+    items_[size_++] = item;
+  }
+  void pop_back() { --size_; }
+  // Drops the items from `size` on.
+  void resize(std::size_t size) { size_ = size; }
+
+ private:
+  void Grow() {
+    std::unique_ptr<T[]> grown(new T[2 * capacity_]);
+    std::memcpy(grown.get(), items_, size_ * sizeof(T));
+    heap_ = std::move(grown);
+    items_ = heap_.get();
+    capacity_ *= 2;
+  }
+
+  alignas(T) std::byte inline_[kInline * sizeof(T)];
+  std::unique_ptr<T[]> heap_;
+  T* items_ = reinterpret_cast<T*>(inline_);
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInline;
+};
+
 inline std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length & 63); }
 
 // Text joined from several runs. It keeps kTextPadding bytes to spare, so that a short run
@@ -191,11 +236,7 @@ class XmlTreeBuilder {
   // The caller then parses again in the exact mode, whose search follows the rules word by
   // word; where the optimistic mode succeeds, both give the same tree.
   XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
-      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {
-    // Room for a small document at once, instead of growing step by step.
-    collected_.reserve(32);
-    openNames_.reserve(8);
-  }
+      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {}
   // The nodes collected but not placed in a list: those of a parse that failed.
   ~XmlTreeBuilder() {
     for (CXmlNode* node : collected_) delete node;
@@ -370,18 +411,14 @@ class XmlTreeBuilder {
   bool optimistic_;
   const char* textEnd_;
   const char* endTagFound_ = nullptr;
-  // The work lists of a small document fit in here, sparing it heap blocks; larger ones
-  // continue on the heap.
-  alignas(std::max_align_t) std::byte listSpace_[1024];
-  std::pmr::monotonic_buffer_resource listMemory_{listSpace_, sizeof listSpace_};
-  std::pmr::vector<std::string_view> openNames_{&listMemory_};  // the elements whose content is being parsed
+  WorkList<std::string_view, 8> openNames_;  // the elements whose content is being parsed
   // A bit for the length (modulo 64) of each open name: most names meet no open name of
   // their length, so the names themselves need no comparison.
   std::uint64_t openNameLengths_ = 0;
   // Plain pointers, which cost less to move around than owning ones: the destructor
   // deletes what is left.
-  std::pmr::vector<CXmlNode*> collected_{&listMemory_};
-  std::pmr::vector<JoinBuffer> scratch_{&listMemory_};  // one per nesting level, reused by its elements
+  WorkList<CXmlNode*, 32> collected_;
+  std::vector<JoinBuffer> scratch_;  // one per nesting level, reused by its elements
 };
 
 template <bool kOptimistic>
