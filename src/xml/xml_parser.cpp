@@ -22,10 +22,10 @@
 
 namespace gw::xml {
 
+using xml_scan::FindAttributeNameEnd;
 using xml_scan::FindByte;
 using xml_scan::FindNameEnd;
 using xml_scan::IsSpace;
-using xml_scan::kBytes;
 using xml_scan::kTextPadding;
 using xml_scan::SameName;
 using xml_scan::SkipSpace;
@@ -740,7 +740,7 @@ bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const c
     p = SkipSpace(p, end);
     if (p >= end) return true;
     const char* nameBegin = p;
-    while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
+    p = FindAttributeNameEnd(p, end);
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {

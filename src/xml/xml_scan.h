@@ -116,6 +116,30 @@ inline const char* FindNameEnd(const char* p) {
 #endif
 }
 
+// The end of an attribute name starting at `p`: the first white space or "=" before
+// `end`, else `end`. The candidates of a vector (bytes up to 0x20 and "=") go to the table.
+inline const char* FindAttributeNameEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i controlsAndSpace = _mm_set1_epi8(0x20);
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; p < end; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, controlsAndSpace), chunk);
+    for (unsigned found = static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, equals))));
+         found != 0; found &= found - 1) {
+      const char* at = p + std::countr_zero(found);
+      if (at >= end) return end;
+      if (kBytes.endsAttributeName[static_cast<unsigned char>(*at)]) return at;
+    }
+  }
+  return end;
+#else
+  while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+#endif
+}
+
 // Names usually match in their letter case as written; only a mismatch needs folding.
 // Both lie in the padded copy, so a name of up to a vector's length is compared with one
 // load from each, without a call.
