@@ -597,7 +597,8 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 
   std::unique_ptr<CXmlNode> node;
   const char* next = nullptr;
-  const char kind = s + 1 < end ? s[1] : '\0';
+  // The optimistic mode's range ends with the padded text, whose padding reads as NUL.
+  const char kind = kOptimistic || s + 1 < end ? s[1] : '\0';
   if (kind != '!' && kind != '?') {
     if (kOptimistic && kind == '/') {
       // Only the end tag of the innermost open element may come here.
