@@ -439,7 +439,7 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
     *endTag = endTagFound_;
     endTagFound_ = nullptr;
   }
-  FinishText(state);
+  if (state.joining || state.afterCData) FinishText(state);  // most texts are a view already
   return true;
 }
 
@@ -803,7 +803,9 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
   // Nodes view their texts in a copy of the whole text, with sizes of 31 bits.
   if (length > XmlBytes::kMaxSize) return fail("Out of memory", text);
   if (kept != nullptr && bounded) {
-    length = strnlen(text, length);
+    if (const void* nul = std::memchr(text, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    }
     bounded = false;
   }
   CXmlNode* parent = *target;
