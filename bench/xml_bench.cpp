@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -225,42 +226,53 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-// The heap a tree takes above its text: each parser is handed a copy made beforehand (the
-// in-place and non-destructive parses point into it), the tree is measured while it lives.
-// Each parse runs on a thread of its own, so that nothing a parser keeps for its thread
-// from an earlier parse (our arena keeps a first block) hides what a parse takes; main()
-// keeps every thread on the one heap that mallinfo2 reports.
-template <typename Parse>
-std::size_t TreeMemory(const std::string& text, Parse parse) {
-  std::string copy = text;
+// The heap a tree takes above its text, each parser loading the document from a file as
+// the program loads its settings and catalogs: both trees keep the buffer they read the
+// file into (ours moves it into the tree, pugixml parses it in place), so the text's own
+// bytes are taken off and what remains is the tree. Each load runs on a thread of its own,
+// so that nothing a parser keeps for its thread from an earlier parse (our arena keeps a
+// first block) hides what a load takes; main() keeps every thread on the one heap that
+// mallinfo2 reports.
+template <typename Load>
+std::size_t TreeMemory(const std::string& path, std::size_t textSize, Load load) {
   std::size_t used = 0;
   std::thread([&] {
     const std::size_t before = HeapInUse();
-    auto document = parse(copy);
+    auto document = load(path.c_str());
     const std::size_t after = HeapInUse();
-    if (document && after > before) used = after - before;
+    if (document && after > before + textSize) used = after - before - textSize;
   }).join();
   return used;
 }
 
 void PrintTreeMemory() {
-  std::printf("\nTree memory above the text (MB; Gatewright / pugixml, 1.00 or less = the "
-              "goal):\n");
+  std::printf("\nTree memory above the text, the document loaded from a file (MB; Gatewright /\n"
+              "pugixml, 1.00 or less = the goal):\n");
   std::printf("%-42s %10s %10s %10s\n", "", "gatewright", "pugixml", "ratio");
+  char path[] = "/tmp/xml_bench.XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  close(fd);
   for (const int which : {0, 4, 1, 2}) {
     const std::string& text = Document(which);
-    const std::size_t ours = TreeMemory(text, ParseWithGatewright);
-    const std::size_t theirs = TreeMemory(text, [](std::string& copy) {
+    if (FILE* file = std::fopen(path, "wb")) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+    const std::size_t ours = TreeMemory(path, text.size(), [](const char* from) {
+      gw::xml::CXmlNode* document = nullptr;
+      gw::xml::XmlLoadFile(&document, from, false);
+      return std::unique_ptr<gw::xml::CXmlNode>(document);
+    });
+    const std::size_t theirs = TreeMemory(path, text.size(), [](const char* from) {
       auto document = std::make_unique<pugi::xml_document>();
-      if (!document->load_buffer_inplace(copy.data(), copy.size(),
-                                         pugi::parse_default | pugi::parse_comments)) {
-        document.reset();
-      }
+      if (!document->load_file(from, pugi::parse_default | pugi::parse_comments)) document.reset();
       return document;
     });
     std::printf("%-42s %10.3f %10.3f %10.2f\n", DocumentName(which), ours / 1048576.0,
                 theirs / 1048576.0, theirs != 0 ? static_cast<double>(ours) / theirs : 0.0);
   }
+  std::remove(path);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ class File {
 
   // Reads the rest of the file into `content`; false, and `content` empty, on an error or
   // when it holds more than `maxBytes` bytes (EFBIG), or does not fit in memory (ENOMEM).
-  bool ReadAll(std::size_t maxBytes, std::string& content);
+  // `spare` bytes of room are left after the contents, so that the caller may add that many
+  // without a copy.
+  bool ReadAll(std::size_t maxBytes, std::string& content, std::size_t spare = 0);
   // Writes all of `bytes`; false on any error. A file opened for appending is then cut back
   // to its size before the write, so that a failed write (a full disk) leaves none of it.
   bool Write(std::string_view bytes);

@@ -20,14 +20,13 @@ char* AllocateCopy(std::size_t size) {
 
 void XmlBytes::FreeOwned() noexcept {
   std::free(const_cast<char*>(data_));
-  owned_ = 0;
+  sizeAndOwned_ &= ~kOwned;
 }
 
 void XmlBytes::Replace(char* owned, std::size_t size) noexcept {
   Release();
   data_ = owned;
-  size_ = static_cast<std::uint32_t>(size);
-  owned_ = 1;
+  sizeAndOwned_ = static_cast<std::uint32_t>(size) | kOwned;
 }
 
 void XmlBytes::Assign(std::string_view bytes) {
@@ -43,22 +42,20 @@ void XmlBytes::Assign(std::string_view bytes) {
 void XmlBytes::Append(std::string_view bytes) {
   if (bytes.empty()) return;
   if (bytes.size() > XmlBytes::kMaxSize) throw std::bad_alloc();
-  char* joined = AllocateCopy(size_ + bytes.size());
-  if (size_ != 0) std::memcpy(joined, data_, size_);  // an empty text may have no bytes at all
-  std::memcpy(joined + size_, bytes.data(), bytes.size());
-  Replace(joined, size_ + bytes.size());
+  const std::size_t size = this->size();
+  char* joined = AllocateCopy(size + bytes.size());
+  if (size != 0) std::memcpy(joined, data_, size);  // an empty text may have no bytes at all
+  std::memcpy(joined + size, bytes.data(), bytes.size());
+  Replace(joined, size + bytes.size());
 }
 
 void XmlBytes::Swap(XmlBytes& other) noexcept {
   const char* data = data_;
   data_ = other.data_;
   other.data_ = data;
-  const std::uint32_t size = size_;
-  const std::uint32_t owned = owned_;
-  size_ = other.size_;
-  owned_ = other.owned_;
-  other.size_ = size;
-  other.owned_ = owned;
+  const std::uint32_t sizeAndOwned = sizeAndOwned_;
+  sizeAndOwned_ = other.sizeAndOwned_;
+  other.sizeAndOwned_ = sizeAndOwned;
 }
 
 }  // namespace gw::xml

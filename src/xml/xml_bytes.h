@@ -23,16 +23,16 @@ class XmlBytes {
   // The longest text a node holds; longer ones are refused as out of memory.
   static constexpr std::size_t kMaxSize = (std::size_t{1} << 31) - 1;
 
-  std::string_view View() const { return {data_, size_}; }
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
+  std::string_view View() const { return {data_, size()}; }
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return sizeAndOwned_ & kMaxSize; }
 
   // Views `bytes` (at most kMaxSize of them), which must outlive this object or the next
   // change of it.
   void Refer(std::string_view bytes) noexcept {
     Release();
     data_ = bytes.data();
-    size_ = static_cast<std::uint32_t>(bytes.size());
+    sizeAndOwned_ = static_cast<std::uint32_t>(bytes.size());
   }
   // Copies `bytes` (which may lie in this object); throws std::bad_alloc, also when the
   // result would be longer than kMaxSize.
@@ -44,14 +44,17 @@ class XmlBytes {
 
  private:
   void Release() noexcept {
-    if (owned_) FreeOwned();
+    if (Owned()) FreeOwned();
   }
   void FreeOwned() noexcept;
   void Replace(char* owned, std::size_t size) noexcept;
+  bool Owned() const { return (sizeAndOwned_ & kOwned) != 0; }
 
   const char* data_ = "";
-  std::uint32_t size_ : 31 = 0;
-  std::uint32_t owned_ : 1 = 0;
+  // The size, and in the top bit whether the bytes are a heap copy of this object's own:
+  // one word, which a view sets with a single store.
+  static constexpr std::uint32_t kOwned = std::uint32_t{1} << 31;
+  std::uint32_t sizeAndOwned_ = 0;
 };
 #pragma pack(pop)
 

@@ -3,6 +3,8 @@
 
 #include <bit>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace gw::xml {
@@ -22,6 +24,7 @@ struct XmlNodeArena::Pool {
   BlockHeader* last;
   const void* root;  // after a parse that succeeded: the node that reaches all others
   bool walk;         // some node holds memory of its own or nodes from elsewhere
+  std::string* keptText;  // in the pool's memory; null when the nodes view a copy
 };
 
 namespace {
@@ -47,6 +50,7 @@ thread_local SpareBlock t_spareFirstBlock;
 
 // The pool lies in the first block, which goes last.
 void XmlNodeArena::Destroy(Pool* pool) noexcept {
+  if (pool->keptText != nullptr) std::destroy_at(pool->keptText);
   for (BlockHeader* block = pool->last; block != nullptr;) {
     BlockHeader* previous = block->previous;
     if (previous == nullptr && t_spareFirstBlock.block == nullptr && !t_spareFirstBlock.gone) {
@@ -84,7 +88,7 @@ bool XmlNodeArena::MakePool() noexcept {
   auto* first = static_cast<BlockHeader*>(memory);
   char* start = static_cast<char*>(memory) + kHeaderSize;
   pool_ = reinterpret_cast<Pool*>(start);
-  *pool_ = {0, true, first, nullptr, false};
+  *pool_ = {0, true, first, nullptr, false, nullptr};
   *first = {nullptr, pool_};
   cursor_ = start + RoundUp(sizeof(Pool));
   limit_ = static_cast<char*>(memory) + kFirstBlockSize;
@@ -114,6 +118,13 @@ void* XmlNodeArena::AllocateInNewBlock(std::size_t size) noexcept {
   cursor_ = fresh + size;
   limit_ = fresh + (blockSize - kHeaderSize);
   return fresh;
+}
+
+bool XmlNodeArena::KeepText(std::string&& text) noexcept {
+  void* memory = AllocateBytes(sizeof(std::string));
+  if (memory == nullptr) return false;
+  pool_->keptText = ::new (memory) std::string(std::move(text));
+  return true;
 }
 
 void XmlNodeArena::FreeNode(Pool* pool) noexcept {

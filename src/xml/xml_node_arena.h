@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace gw::xml {
 
@@ -57,6 +58,9 @@ class XmlNodeArena {
     }
     return memory;
   }
+  // The nodes view `text` (a buffer read for the parse alone, such as a loaded file) instead
+  // of a copy: it goes with the arena's memory. False when out of memory.
+  bool KeepText(std::string&& text) noexcept;
   // One node of `pool` deleted; the memory goes with its last one.
   static void FreeNode(Pool* pool) noexcept;
 

@@ -37,13 +37,6 @@ void XmlNodeItems::Insert(std::size_t index, CXmlNode* node) {
   items_[index] = node;
 }
 
-void XmlNodeItems::Place(CXmlNode** items, std::size_t attributes, std::size_t children) noexcept {
-  Reset();
-  items_ = items;
-  attributeCount_ = static_cast<std::uint32_t>(attributes);
-  childCount_ = static_cast<std::uint32_t>(children);
-}
-
 void XmlNodeItems::FreeItems() noexcept {
   std::free(BlockOf(items_));
   onHeap_ = 0;

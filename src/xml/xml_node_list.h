@@ -57,7 +57,12 @@ class XmlNodeItems {
   }
   // Uses `items` (in memory that outlives the lists) as the lists of a node that has none:
   // `attributes` attributes, then `children` children.
-  void Place(CXmlNode** items, std::size_t attributes, std::size_t children) noexcept;
+  void Place(CXmlNode** items, std::size_t attributes, std::size_t children) noexcept {
+    Reset();
+    items_ = items;
+    attributeCount_ = static_cast<std::uint32_t>(attributes);
+    childCount_ = static_cast<std::uint32_t>(children);
+  }
   // Forgets the nodes without deleting them.
   void Reset() noexcept {
     if (onHeap_ != 0) FreeItems();

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,10 +22,10 @@
 
 namespace gw::xml {
 
+using xml_scan::FindAttributeNameEnd;
 using xml_scan::FindByte;
 using xml_scan::FindNameEnd;
 using xml_scan::IsSpace;
-using xml_scan::kBytes;
 using xml_scan::kTextPadding;
 using xml_scan::SameName;
 using xml_scan::SkipSpace;
@@ -39,10 +39,18 @@ char g_loadErrorText[128] = "";
 // huge file out of memory.
 constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 
-const char* FindText(const char* from, const char* end, std::string_view what) {
-  if (from >= end) return nullptr;
-  const std::size_t found = std::string_view(from, static_cast<std::size_t>(end - from)).find(what);
-  return found == std::string_view::npos ? nullptr : from + found;
+// The first `what` (the short closing mark of a comment, instruction or section) in
+// [from, end), or null: its first byte by FindByte, the rest compared in place (a
+// comparison of known length, which the compiler does without a call).
+template <std::size_t kSize>
+const char* FindText(const char* from, const char* end, const char (&what)[kSize]) {
+  constexpr std::size_t kRest = kSize - 2;  // after the first byte, without the NUL
+  for (const char* at = FindByte(from, end, what[0]); at != nullptr;
+       at = FindByte(at + 1, end, what[0])) {
+    if (static_cast<std::size_t>(end - at) <= kRest) return nullptr;
+    if (std::memcmp(at + 1, what + 1, kRest) == 0) return at;
+  }
+  return nullptr;
 }
 
 bool StartsWith(const char* p, const char* end, std::string_view prefix) {
@@ -125,6 +133,51 @@ void NormalizeLineEnds(std::string& text, std::size_t from) {
   text.resize(out);
 }
 
+// A work list of the parse: it lies in the builder while it is small (a settings file's
+// lists stay so) and moves to the heap when it grows, so that a small document costs no
+// allocation for it. For items that are copied as bytes.
+template <typename T, std::size_t kInline>
+class WorkList {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>);
+  WorkList() = default;
+  WorkList(const WorkList&) = delete;
+  WorkList& operator=(const WorkList&) = delete;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return items_; }
+  T* begin() { return items_; }
+  T* end() { return items_ + size_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
+  T& operator[](std::size_t index) { return items_[index]; }
+  T& back() { return items_[size_ - 1]; }
+  // Throws std::bad_alloc (the list is then unchanged).
+  void push_back(T item) {
+    if (size_ == capacity_) Grow();
+    items_[size_++] = item;
+  }
+  void pop_back() { --size_; }
+  // Drops the items from `size` on.
+  void resize(std::size_t size) { size_ = size; }
+
+ private:
+  void Grow() {
+    std::unique_ptr<T[]> grown(new T[2 * capacity_]);
+    std::memcpy(grown.get(), items_, size_ * sizeof(T));
+    heap_ = std::move(grown);
+    items_ = heap_.get();
+    capacity_ *= 2;
+  }
+
+  alignas(T) std::byte inline_[kInline * sizeof(T)];
+  std::unique_ptr<T[]> heap_;
+  T* items_ = reinterpret_cast<T*>(inline_);
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInline;
+};
+
 inline std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length & 63); }
 
 // Text joined from several runs. It keeps kTextPadding bytes to spare, so that a short run
@@ -183,11 +236,13 @@ class XmlTreeBuilder {
   // The caller then parses again in the exact mode, whose search follows the rules word by
   // word; where the optimistic mode succeeds, both give the same tree.
   XmlTreeBuilder(XmlNodeArena& arena, bool dropBlankText, bool optimistic, const char* textEnd)
-      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {
-    // Room for a small document at once, instead of growing step by step.
-    collected_.reserve(32);
-    openNames_.reserve(8);
+      : arena_(arena), dropBlankText_(dropBlankText), optimistic_(optimistic), textEnd_(textEnd) {}
+  // The nodes collected but not placed in a list: those of a parse that failed.
+  ~XmlTreeBuilder() {
+    for (CXmlNode* node : collected_) delete node;
   }
+  XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+  XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
   // A node in the arena of this parse, viewing `name` and `value`; null when out of memory.
   std::unique_ptr<CXmlNode> NewNode(XmlNodeType type, std::string_view name, std::string_view value) {
@@ -230,13 +285,18 @@ class XmlTreeBuilder {
   // Parses [begin, end) into `parent`. In the optimistic mode, with `endTag` given, the
   // content stops at the end tag of the innermost open element, which `endTag` receives.
   // `ownParent` tells that the parent was made by this parse, so that its text may view
-  // the parse's memory; a caller's node gets copies.
+  // the parse's memory; a caller's node gets copies. The mode is a parameter of the
+  // content loop and the steps inlined into it, so that each mode's loop is compiled
+  // without the other's tests.
+  template <bool kOptimistic>
   bool ParseContent(CXmlNode* parent, bool ownParent, const char* begin, const char* end,
                     int depth, const char** endTag = nullptr);
   // The whole text into `target`.
   bool ParseAll(CXmlNode* target, bool ownParent, const char* begin, const char* end) {
     const std::size_t mark = collected_.size();
-    if (!ParseContent(target, ownParent, begin, end, 0)) return false;
+    const bool parsed = optimistic_ ? ParseContent<true>(target, ownParent, begin, end, 0)
+                                    : ParseContent<false>(target, ownParent, begin, end, 0);
+    if (!parsed) return false;
     MoveCollected(*target, mark, 0);
     return true;
   }
@@ -266,13 +326,22 @@ class XmlTreeBuilder {
     std::unique_ptr<CDataText> afterCData;  // made at the first section
   };
 
-  const char* ParseItem(TextState& state, const char* p, const char* end, int depth);
-  const char* ParseStartTag(TextState& state, const char* s, const char* end, int depth);
+  // The steps of one item are inlined into ParseContent, so that an element costs no call
+  // of its own beyond the recursion into a content that has children: the calls' entries
+  // and exits were a fifth of a large document's parse.
+  template <bool kOptimistic>
+  [[gnu::always_inline]] inline const char* ParseItem(TextState& state, const char* p,
+                                                      const char* end, int depth);
+  template <bool kOptimistic>
+  [[gnu::always_inline]] inline const char* ParseStartTag(TextState& state, const char* s,
+                                                          const char* end, int depth);
   bool ParseAttributes(CXmlNode* owner, const char* begin, const char* end);
-  void AppendText(TextState& state, const char* begin, const char* end);
+  [[gnu::always_inline]] inline void AppendText(TextState& state, const char* begin,
+                                                const char* end);
+  void JoinText(TextState& state, std::string_view run);
   void StoreJoinedText(TextState& state);
   void AppendCData(TextState& state, std::string_view section);
-  void DropBlankText(TextState& state);
+  [[gnu::always_inline]] inline void DropBlankText(TextState& state);
   // Clears a whitespace-only text; false when the text holds anything else.
   bool ClearIfBlank(CXmlNode& node);
   void FinishText(TextState& state);
@@ -289,23 +358,26 @@ class XmlTreeBuilder {
   }
   void Collect(CXmlNode* parent, std::unique_ptr<CXmlNode> node) {
     node->parent_ = parent;
-    collected_.push_back(std::move(node));
+    collected_.push_back(node.get());
+    node.release();
   }
   // Moves the nodes collected since `mark` to `owner`: the first `attributes` of them are
   // its attributes, the others its children.
   void MoveCollected(CXmlNode& owner, std::size_t mark, std::size_t attributes) {
+    if (collected_.size() != mark) MoveCollectedNodes(owner, mark, attributes);  // most have none
+  }
+  void MoveCollectedNodes(CXmlNode& owner, std::size_t mark, std::size_t attributes) {
     const std::size_t count = collected_.size() - mark;
-    if (count == 0) return;
     if (owner.items_.All().empty()) {
       void* memory = arena_.AllocateBytes(count * sizeof(CXmlNode*));
       if (memory == nullptr) throw std::bad_alloc();
       auto* items = static_cast<CXmlNode**>(memory);
-      for (std::size_t i = 0; i < count; ++i) items[i] = collected_[mark + i].release();
+      std::memcpy(items, collected_.data() + mark, count * sizeof(CXmlNode*));
       owner.items_.Place(items, attributes, count - attributes);
     } else {  // a caller's node that has attributes or children already gets children
       for (std::size_t i = mark; i < collected_.size(); ++i) {
-        owner.items_.InsertChild(owner.items_.Children().size(), collected_[i].get());
-        collected_[i].release();
+        owner.items_.InsertChild(owner.items_.Children().size(), collected_[i]);
+        collected_[i] = nullptr;  // owned by `owner` now
       }
     }
     collected_.resize(mark);
@@ -324,8 +396,10 @@ class XmlTreeBuilder {
   Failure GiveUp(const char* at) { return Fail("", at); }
 
   // `s` is the start tag's "<" (errors report it), `gt` its ">".
-  const char* ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
-                                  const char* gt, const char* end, int depth);
+  template <bool kOptimistic>
+  [[gnu::always_inline]] inline const char* ParseElementContent(
+      CXmlNode* element, std::string_view name, const char* s, const char* gt, const char* end,
+      int depth);
   bool MatchesOpenName(std::string_view name) const {
     return (openNameLengths_ & LengthBit(name.size())) != 0 && MatchesOpenNameOfItsLength(name);
   }
@@ -337,18 +411,17 @@ class XmlTreeBuilder {
   bool optimistic_;
   const char* textEnd_;
   const char* endTagFound_ = nullptr;
-  // The work lists of a small document fit in here, sparing it heap blocks; larger ones
-  // continue on the heap.
-  alignas(std::max_align_t) std::byte listSpace_[1024];
-  std::pmr::monotonic_buffer_resource listMemory_{listSpace_, sizeof listSpace_};
-  std::pmr::vector<std::string_view> openNames_{&listMemory_};  // the elements whose content is being parsed
+  WorkList<std::string_view, 8> openNames_;  // the elements whose content is being parsed
   // A bit for the length (modulo 64) of each open name: most names meet no open name of
   // their length, so the names themselves need no comparison.
   std::uint64_t openNameLengths_ = 0;
-  std::pmr::vector<std::unique_ptr<CXmlNode>> collected_{&listMemory_};
-  std::pmr::vector<JoinBuffer> scratch_{&listMemory_};  // one per nesting level, reused by its elements
+  // Plain pointers, which cost less to move around than owning ones: the destructor
+  // deletes what is left.
+  WorkList<CXmlNode*, 32> collected_;
+  std::vector<JoinBuffer> scratch_;  // one per nesting level, reused by its elements
 };
 
+template <bool kOptimistic>
 bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* begin,
                                   const char* end, int depth, const char** endTag) {
   TextState state;
@@ -356,7 +429,7 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
   state.ownParent = ownParent;
   state.depth = depth;
   for (const char* p = begin; p < end;) {
-    p = ParseItem(state, p, end, depth);
+    p = ParseItem<kOptimistic>(state, p, end, depth);
     if (p == nullptr) return false;
     DropBlankText(state);
     if (endTagFound_ != nullptr) break;
@@ -366,18 +439,31 @@ bool XmlTreeBuilder::ParseContent(CXmlNode* parent, bool ownParent, const char* 
     *endTag = endTagFound_;
     endTagFound_ = nullptr;
   }
-  FinishText(state);
+  if (state.joining || state.afterCData) FinishText(state);  // most texts are a view already
   return true;
 }
 
 void XmlTreeBuilder::AppendText(TextState& state, const char* begin, const char* end) {
   const std::string_view run(begin, static_cast<std::size_t>(end - begin));
-  if (state.afterCData) {
-    state.afterCData->pending.append(run);
+  // The common cases first: the first run of an element of this parse is viewed where it
+  // lies, and a later one joins the runs before it (the scratch buffer of the level exists
+  // since the first join).
+  if (state.joining) {
+    scratch_[state.depth].AppendRun(run);
     return;
   }
-  if (state.joining) {
-    Scratch(state.depth).AppendRun(run);
+  CXmlNode& parent = *state.parent;
+  if (!state.afterCData && state.ownParent && parent.encodedValue_.empty()) {
+    parent.encodedValue_.Refer(run);
+    parent.value_.Clear();
+    return;
+  }
+  JoinText(state, run);
+}
+
+void XmlTreeBuilder::JoinText(TextState& state, std::string_view run) {
+  if (state.afterCData) {
+    state.afterCData->pending.append(run);
     return;
   }
   CXmlNode& parent = *state.parent;
@@ -500,6 +586,7 @@ bool XmlTreeBuilder::StrayOpenBracketsHarmless(const char* from, const char* to)
   return true;
 }
 
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const char* end, int depth) {
   const char* s = FindByte(p, end, '<');
   if (s == nullptr) {
@@ -510,26 +597,27 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
 
   std::unique_ptr<CXmlNode> node;
   const char* next = nullptr;
-  const char kind = s + 1 < end ? s[1] : '\0';
+  // The optimistic mode's range ends with the padded text, whose padding reads as NUL.
+  const char kind = kOptimistic || s + 1 < end ? s[1] : '\0';
   if (kind != '!' && kind != '?') {
-    if (optimistic_ && kind == '/') {
+    if (kOptimistic && kind == '/') {
       // Only the end tag of the innermost open element may come here.
       if (openNames_.empty() || !IsEndTagOf(s, end, openNames_.back())) return GiveUp(s);
       endTagFound_ = s;
       return s;
     }
-    return ParseStartTag(state, s, end, depth);
+    return ParseStartTag<kOptimistic>(state, s, end, depth);
   }
   if (StartsWith(s, end, "<!--")) {
     const char* close = FindText(s + 4, end, "-->");
     if (close == nullptr) return Fail("End of comment not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 4, close)) return GiveUp(s);
     node = NewNode(XML_COMMENT, {}, std::string_view(s + 4, close - (s + 4)));
     next = close + 3;
   } else if (StartsWith(s, end, "<?")) {
     const char* close = FindText(s + 2, end, "?>");
     if (close == nullptr) return Fail("End of processing instructions not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 2, close)) return GiveUp(s);
     const char* nameEnd = SkipToSpace(s + 2, close);
     if (nameEnd == s + 2) return Fail("Empty Name", s);
     node = NewNode(XML_PROCESSING_INSTRUCTION, std::string_view(s + 2, nameEnd - (s + 2)), {});
@@ -541,7 +629,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   } else if (StartsWith(s, end, "<![CDATA[")) {
     const char* close = FindText(s + 9, end, "]]>");
     if (close == nullptr) return Fail("End of CDATA block not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 9, close)) return GiveUp(s);
     AppendCData(state, std::string_view(s + 9, close - (s + 9)));
     return close + 3;
   } else {  // any other "<!" markup
@@ -552,7 +640,7 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
       if (*q == '>' && --level < 1) break;
     }
     if (q >= end) return Fail("End of DTD not found", s);
-    if (optimistic_ && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
+    if (kOptimistic && !StrayOpenBracketsHarmless(s + 2, q)) return GiveUp(s);
     node = NewNode(XML_DECLARATION, {}, std::string_view(s, q + 1 - s));
     next = q + 1;
   }
@@ -561,10 +649,11 @@ const char* XmlTreeBuilder::ParseItem(TextState& state, const char* p, const cha
   return next;
 }
 
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const char* end, int depth) {
   const char* gt = nullptr;
   const char* nameEnd = nullptr;
-  if (optimistic_) {
+  if (kOptimistic) {
     // One pass over the name up to white space, ">", "/" or "<", then to the ">": a
     // plain tag, whose name holds no "/" or "<" and whose text holds no "<". Anything
     // else (errors included) is left to the exact mode.
@@ -590,18 +679,18 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   if (nameEnd == nullptr) nameEnd = SkipToSpace(s + 1, tagEnd);
   if (nameEnd == s + 1) return Fail("Empty Name", s);
   const std::string_view name(s + 1, nameEnd - (s + 1));
-  if (optimistic_ && MatchesOpenName(name)) return GiveUp(s);
+  if (kOptimistic && MatchesOpenName(name)) return GiveUp(s);
   std::unique_ptr<CXmlNode> node = NewNode(XML_ELEMENT, name, {});
   if (node == nullptr) return Fail("Out of memory", s);
   // The attributes wait among the collected nodes for the children, so that both go into
   // one array.
   const std::size_t mark = collected_.size();
-  if (!ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
+  if (nameEnd != tagEnd && !ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   const std::size_t attributes = collected_.size() - mark;
   const char* next = gt + 1;
   if (!emptyElement) {
     if (depth >= kXmlMaxNestingDepth) return Fail("Elements nested too deeply", s);
-    next = ParseElementContent(node.get(), name, s, gt, end, depth);
+    next = ParseElementContent<kOptimistic>(node.get(), name, s, gt, end, depth);
     if (next == nullptr) return nullptr;
   }
   MoveCollected(*node, mark, attributes);
@@ -610,10 +699,11 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
 }
 
 // The content of a non-empty element and its end tag; gives the position after the end tag.
+template <bool kOptimistic>
 const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_view name, const char* s,
                                                 const char* gt, const char* end, int depth) {
   const char* endTag = nullptr;
-  if (optimistic_) {
+  if (kOptimistic) {
     const char* lt = FindByte(gt + 1, end, '<');
     if (lt != nullptr && lt[1] == '/' && IsEndTagOf(lt, end, name)) {
       // A leaf holding at most one run of text, the commonest element, needs no content
@@ -625,7 +715,7 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
       const std::uint64_t lengthsBefore = openNameLengths_;
       openNames_.push_back(name);
       openNameLengths_ |= LengthBit(name.size());
-      const bool parsed = ParseContent(element, true, gt + 1, end, depth + 1, &endTag);
+      const bool parsed = ParseContent<true>(element, true, gt + 1, end, depth + 1, &endTag);
       openNames_.pop_back();
       openNameLengths_ = lengthsBefore;
       if (!parsed) return nullptr;
@@ -633,26 +723,25 @@ const char* XmlTreeBuilder::ParseElementContent(CXmlNode* element, std::string_v
   } else {
     endTag = FindEndTag(name, gt + 1, end);
     if (endTag == nullptr) return Fail("End tag not found", s);
-    if (!ParseContent(element, true, gt + 1, endTag, depth + 1)) return nullptr;
+    if (!ParseContent<false>(element, true, gt + 1, endTag, depth + 1)) return nullptr;
   }
   // The optimistic mode found "</" + name followed by a space, "/" or ">"; names hold no
   // ">" or "<", so only what follows the name needs a look.
-  const char* after = optimistic_ ? endTag + 2 + name.size() : endTag;
-  if (optimistic_ && *after == '>') return after + 1;
+  const char* after = kOptimistic ? endTag + 2 + name.size() : endTag;
+  if (kOptimistic && *after == '>') return after + 1;
   const char* endTagClose = FindByte(after, end, '>');
   if (endTagClose == nullptr) return Fail("End tag malformed", s);
-  if (optimistic_ && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
+  if (kOptimistic && !StrayOpenBracketsHarmless(after, endTagClose)) return GiveUp(s);
   return endTagClose + 1;
 }
 
 bool XmlTreeBuilder::ParseAttributes(CXmlNode* owner, const char* begin, const char* end) {
-  const char* p = SkipSpace(begin, end);
-  if (p >= end) return true;  // most tags have none
+  const char* p = begin;
   for (;;) {
     p = SkipSpace(p, end);
     if (p >= end) return true;
     const char* nameBegin = p;
-    while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
+    p = FindAttributeNameEnd(p, end);
     if (p == nameBegin) return Fail("Empty attribute name", begin);
     const std::string_view name(nameBegin, p - nameBegin);
     if (p >= end || *p != '=') {
@@ -696,10 +785,11 @@ std::size_t CopyUpToNul(char* copy, const char* text, std::size_t size) {
   return done;
 }
 
-// Both entries: `length` is the text's known length, or with `bounded` the most it can
-// have (it ends at a NUL before that).
+// The entries: `length` is the text's known length, or with `bounded` the most it can
+// have (it ends at a NUL before that). With `kept` the text lies in that buffer, followed
+// by kTextPadding bytes of room, and the tree keeps the buffer instead of a copy.
 unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bounded,
-                   bool dropBlankText, const char** message, char** position) {
+                   std::string* kept, bool dropBlankText, const char** message, char** position) {
   if (message != nullptr) *message = "";
   if (position != nullptr) *position = g_noPosition;
   if (target == nullptr || text == nullptr) return 1;
@@ -712,6 +802,12 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
 
   // Nodes view their texts in a copy of the whole text, with sizes of 31 bits.
   if (length > XmlBytes::kMaxSize) return fail("Out of memory", text);
+  if (kept != nullptr && bounded) {
+    if (const void* nul = std::memchr(text, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    }
+    bounded = false;
+  }
   CXmlNode* parent = *target;
   XmlTreeBuilder::Snapshot saved;
   try {
@@ -719,13 +815,16 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
     for (const bool optimistic : {true, false}) {
       XmlNodeArena arena;
       // The nodes view their names and texts in this copy, which lives as long as they do.
-      auto* copy = static_cast<char*>(arena.AllocateBytes(length + kTextPadding));
-      if (copy == nullptr) throw std::bad_alloc();
-      if (bounded) {
-        length = CopyUpToNul(copy, text, length);
-        bounded = false;
-      } else {
-        std::memcpy(copy, text, length);
+      char* copy = text;
+      if (kept == nullptr) {
+        copy = static_cast<char*>(arena.AllocateBytes(length + kTextPadding));
+        if (copy == nullptr) throw std::bad_alloc();
+        if (bounded) {
+          length = CopyUpToNul(copy, text, length);
+          bounded = false;
+        } else {
+          std::memcpy(copy, text, length);
+        }
       }
       std::memset(copy + length, 0, kTextPadding);
       XmlTreeBuilder builder(arena, dropBlankText, optimistic, copy + length);
@@ -736,6 +835,9 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
       }
       if (builder.ParseAll(document != nullptr ? document.get() : parent, document != nullptr,
                            copy, copy + length)) {
+        // The kept text, padding included, is too long to lie inside the string object:
+        // its bytes stay where the nodes view them.
+        if (kept != nullptr && !arena.KeepText(std::move(*kept))) throw std::bad_alloc();
         if (document != nullptr) {
           arena.SetRoot(document.get());
           *target = document.release();
@@ -758,13 +860,13 @@ unsigned ParseText(CXmlNode** target, char* text, std::size_t length, bool bound
 
 unsigned XmlParse(CXmlNode** target, char* text, bool dropBlankText, const char** message,
                   char** position) {
-  return ParseText(target, text, text != nullptr ? std::strlen(text) : 0, false, dropBlankText,
-                   message, position);
+  return ParseText(target, text, text != nullptr ? std::strlen(text) : 0, false, nullptr,
+                   dropBlankText, message, position);
 }
 
 unsigned XmlParseBytes(CXmlNode** target, char* text, std::size_t size, bool dropBlankText,
                        const char** message, char** position) {
-  return ParseText(target, text, size, true, dropBlankText, message, position);
+  return ParseText(target, text, size, true, nullptr, dropBlankText, message, position);
 }
 
 unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, const char** message) {
@@ -781,8 +883,10 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
   };
   const std::unique_ptr<platform::File> file = platform::File::Open(path, platform::FileMode::Read);
   if (!file) return failWithSystemText(platform::LastFileError());
+  // The tree keeps the buffer read, followed by the padding the parse needs, instead of a
+  // copy of it.
   std::string text;
-  if (!file->ReadAll(kMaxFileBytes, text)) {
+  if (!file->ReadAll(kMaxFileBytes, text, kTextPadding)) {
     switch (platform::LastFileError()) {
       case ENOMEM:
         return fail("Out of memory");
@@ -792,10 +896,16 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText, 
         return fail("Unexpected number of bytes read");
     }
   }
-  const bool hasBom = StartsWith(text.data(), text.data() + text.size(), kUtf8Bom);
+  const std::size_t size = text.size();
+  try {
+    text.append(kTextPadding, '\0');  // in the room ReadAll left
+  } catch (const std::bad_alloc&) {
+    return fail("Out of memory");
+  }
+  const bool hasBom = StartsWith(text.data(), text.data() + size, kUtf8Bom);
   const std::size_t skip = hasBom ? kUtf8Bom.size() : 0;
-  const unsigned status = XmlParseBytes(document, text.data() + skip, text.size() - skip,
-                                        dropBlankText, message, nullptr);
+  const unsigned status = ParseText(document, text.data() + skip, size - skip, true, &text,
+                                    dropBlankText, message, nullptr);
   if (status == 0 && hasBom) (*document)->SetValue(kUtf8Bom);
   return status;
 }

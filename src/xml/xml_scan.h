@@ -52,10 +52,10 @@ inline const char* SkipToSpace(const char* p, const char* end) {
 // between tags, a value): a few vectors or words find the byte there sooner than a call;
 // longer runs go to memchr.
 inline const char* FindByte(const char* from, const char* end, char what) {
-  const char* const shortEnd = end - from > 64 ? from + 64 : end;
 #if defined(__SSE2__)
   const __m128i pattern = _mm_set1_epi8(what);
-  for (; from < shortEnd; from += 16) {
+  for (int i = 0; i < 4; ++i, from += 16) {  // a fixed count, which the compiler unrolls
+    if (from >= end) return nullptr;
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
     if (found != 0) {
@@ -64,6 +64,7 @@ inline const char* FindByte(const char* from, const char* end, char what) {
     }
   }
 #else
+  const char* const shortEnd = end - from > 64 ? from + 64 : end;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -115,10 +116,44 @@ inline const char* FindNameEnd(const char* p) {
 #endif
 }
 
+// The end of an attribute name starting at `p`: the first white space or "=" before
+// `end`, else `end`. The candidates of a vector (bytes up to 0x20 and "=") go to the table.
+inline const char* FindAttributeNameEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i controlsAndSpace = _mm_set1_epi8(0x20);
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; p < end; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, controlsAndSpace), chunk);
+    for (unsigned found = static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, equals))));
+         found != 0; found &= found - 1) {
+      const char* at = p + std::countr_zero(found);
+      if (at >= end) return end;
+      if (kBytes.endsAttributeName[static_cast<unsigned char>(*at)]) return at;
+    }
+  }
+  return end;
+#else
+  while (p < end && !kBytes.endsAttributeName[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+#endif
+}
+
 // Names usually match in their letter case as written; only a mismatch needs folding.
-// Both lie in the padded copy.
+// Both lie in the padded copy, so a name of up to a vector's length is compared with one
+// load from each, without a call.
 inline bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+#if defined(__SSE2__)
+  if (a.size() <= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    const unsigned wanted = (1u << a.size()) - 1;
+    return (equal & wanted) == wanted || platform::EqualsNoCase(a, b);
+  }
+#else
   if (a.size() <= 8) {
     std::uint64_t x;
     std::uint64_t y;
@@ -131,6 +166,7 @@ inline bool SameName(std::string_view a, std::string_view b) {
       return platform::EqualsNoCase(a, b);
     }
   }
+#endif
   return std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b);
 }
 

@@ -479,6 +479,35 @@ TEST_F(XmlLoadFileTest, MarkIsSkippedAndRemembered) {
   }
 }
 
+// The tree keeps the buffer the file was read into: it must hold whatever the parse
+// took, also when the exact parse had to decide (nested elements of one name) and when
+// the text ends at a NUL before the file does.
+TEST_F(XmlLoadFileTest, TreesKeepTheTextTheyWereLoadedFrom) {
+  struct Case {
+    std::string contents;
+    std::string value;  // of the first element a, the last of its path
+    std::size_t children;
+  } cases[] = {
+      {"<a>1</a>", "1", 1},
+      {"<a>x<a k='v'>2</a><!-- c --></a>", "2", 1},
+      {std::string("<a>3</a>\0<b/>", 13), "3", 1},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><a>&lt;4&gt;</a>", "<4>", 2},
+  };
+  for (const Case& c : cases) {
+    machine_.WriteFile("kept.xml", c.contents);
+    CXmlNode* document = nullptr;
+    ASSERT_EQ(XmlLoadFile(&document, machine_.Path("kept.xml").c_str(), false), 0u) << c.value;
+    std::unique_ptr<CXmlNode> owner(document);
+    machine_.WriteFile("kept.xml", std::string(c.contents.size(), 'z'));  // the file is no longer read
+    CXmlNode* a = nullptr;
+    ASSERT_EQ(document->FindElement(&a, "a"), 0u) << c.value;
+    CXmlNode* inner = nullptr;
+    if (a->FindElement(&inner, "a") == 0) a = inner;
+    EXPECT_EQ(a->GetValue(), c.value);
+    EXPECT_EQ(document->GetChildren().size(), c.children) << c.value;
+  }
+}
+
 TEST_F(XmlLoadFileTest, FailuresGiveTheirMessages) {
   machine_.WriteFile("bad.xml", "<a>");
   machine_.MakeFolder("folder.xml");

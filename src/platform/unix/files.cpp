@@ -147,7 +147,7 @@ File::~File() {
   if (fd_ >= 0) g_systemCalls.close(fd_);
 }
 
-bool File::ReadAll(std::size_t maxBytes, std::string& content) {
+bool File::ReadAll(std::size_t maxBytes, std::string& content, std::size_t spare) {
   content.clear();
   // Room for the size the file has now, so that a large file is not copied as it grows;
   // reading still goes on to the end, wherever that is by then.
@@ -155,7 +155,7 @@ bool File::ReadAll(std::size_t maxBytes, std::string& content) {
   if (g_systemCalls.fstat(fd_, &info) == 0 && info.st_size > 0 &&
       static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
     try {
-      content.reserve(static_cast<std::size_t>(info.st_size));
+      content.reserve(static_cast<std::size_t>(info.st_size) + spare);
     } catch (const std::bad_alloc&) {
       return Failed(ENOMEM);
     }
