@@ -172,7 +172,12 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
   if (shown.size() < kTimeColumns) shown.resize(kTimeColumns, ' ');
   shown += "   ";
   AppendShowingNul(shown, expanded);
-  if (!platform::IsValidUtf8(shown)) shown = AsValidUtf8(shown);
+  if (!platform::IsValidUtf8(shown)) {
+    // The overlong form of NUL (C0 80) decodes to a NUL: show it as the others.
+    const std::string valid = AsValidUtf8(shown);
+    shown.clear();
+    AppendShowingNul(shown, valid);
+  }
   // The line is cut to the buffer's size where a character ends, and stays in `shown`.
   shown.resize(platform::Utf8PrefixLength(shown, kRenderedLineBuffer - 1));
   return shown;

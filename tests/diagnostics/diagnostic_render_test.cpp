@@ -62,6 +62,8 @@ TEST_F(Render, RendersTheFieldsAndParametersOfALine) {
       {"0 T:1 r.miss -", "1           []"},
       // A NUL byte shows as a control character is escaped, and the line goes on after it.
       {"0 T:1 r.value - \"v=2&#0;00\"", "1           v is 2&#x00;00"},
+      // The overlong form of NUL in text that is not UTF-8 is made valid without a NUL.
+      {"0 T:1 r.value - \"v=2\xC0\x80\xC0 0\"", "1           v is 2&#x00;\xC3\x80 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.rendered) << c.line;
   EXPECT_EQ(trace_.Lines(),
