@@ -34,6 +34,9 @@ fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
              wine64 wine googletest)
+  # The Windows package (scripts/package-windows.sh): makensis for the installer, zip for
+  # the archive; Wine's own fonts for the window's screenshots.
+  packages+=(nsis zip fonts-wine)
 fi
 
 missing=()
