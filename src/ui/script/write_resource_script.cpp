@@ -66,7 +66,8 @@ std::string ClassAndStyles(const ControlTemplate& control) {
     case ControlKind::AutoRadioButton:
       return "\"BUTTON\", BS_AUTORADIOBUTTON";
     case ControlKind::TabControl:
-      return "\"SysTabControl32\", TCS_TABS";
+      // The pages lie on it: it paints around them.
+      return "\"SysTabControl32\", TCS_TABS | WS_CLIPSIBLINGS";
   }
   return "\"STATIC\", 0";
 }

@@ -199,6 +199,13 @@ HWND MainDialog::CreatePage(HWND dialog, int index, int dialogId) {
                          reinterpret_cast<LPARAM>(&commands_[index]));
   // A page that is missing leaves its tab empty; the texts meant for it go nowhere.
   controls_[index] = std::make_unique<WindowControls>(pages_[index]);
+  // A field holds what the settings hold: at most kEditTextLimit characters.
+  for (HWND control = GetWindow(pages_[index], GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    wchar_t className[kClassNameSize];
+    GetClassNameW(control, className, kClassNameSize);
+    if (lstrcmpiW(className, WC_EDITW) == 0) SendMessageW(control, EM_SETLIMITTEXT, kEditTextLimit, 0);
+  }
   return pages_[index];
 }
 

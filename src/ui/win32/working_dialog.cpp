@@ -1,6 +1,7 @@
 // The Working dialog's Win32 side, fed by its logic's workers.
 #include "ui/win32/working_dialog.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -84,7 +85,7 @@ struct WorkingRunState {
   std::shared_ptr<DialogLink> link = std::make_shared<DialogLink>();
 };
 
-// Centres the dialog on the window that owns it.
+// Centres the dialog on the window that owns it, inside the work area of its screen.
 void CentreOnOwner(HWND dialog) {
   HWND owner = GetAncestor(GetWindow(dialog, GW_OWNER), GA_ROOT);
   if (owner == nullptr) return;
@@ -92,11 +93,17 @@ void CentreOnOwner(HWND dialog) {
   RECT self;
   GetWindowRect(owner, &over);
   GetWindowRect(dialog, &self);
+  MONITORINFO screen{};
+  screen.cbSize = sizeof screen;
+  GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen);
+  const RECT& area = screen.rcWork;
   const int width = self.right - self.left;
   const int height = self.bottom - self.top;
-  SetWindowPos(dialog, nullptr, (over.left + over.right - width) / 2,
-               (over.top + over.bottom - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int x = std::clamp<int>((over.left + over.right - width) / 2, area.left,
+                                std::max<int>(area.left, area.right - width));
+  const int y = std::clamp<int>((over.top + over.bottom - height) / 2, area.top,
+                                std::max<int>(area.top, area.bottom - height));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK WorkingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
