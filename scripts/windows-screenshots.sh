@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Takes screenshots of the Windows program under Wine on Xvfb, in English and in German:
+# the main window on both tabs, and the Working dialog after a connection test through the
+# stand-in relay (running natively on loopback). English is the prefix's language; German
+# comes from the user's display language (LANG=de_DE.UTF-8, which Wine reports through
+# GetUserDefaultUILanguage), with DEUgwrt.dll beside the program. Xvfb has no window
+# manager, so Wine draws the windows' frames itself. The pictures go to docs/windows-*.png.
+# Builds what it needs: the Windows program (scripts/build-windows.sh) and the relay
+# (scripts/build.sh).
+# usage: bash scripts/windows-screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+out_dir=$repo/docs
+work=$repo/build-windows/screenshots
+relay_program=$repo/build/tools/gatewright-relay
+
+bash scripts/build-windows.sh --target gatewright --target DEUgwrt --target gatewright_catalogs
+bash scripts/build.sh --target gatewright-relay
+
+export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+drive=$WINEPREFIX/drive_c
+pids=()
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# ---- The display.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+pids+=($!)
+until [ -s "$work/display" ]; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+# ---- The stand-in relay, writing its diagnostic files into the prefix's system temp
+# folder, where the program looks for them.
+wineboot -i >/dev/null 2>&1
+mkdir -p "$drive/windows/temp"
+"$relay_program" --listen 127.0.0.1:0 --ready-file "$work/relay.address" \
+  --ca-dir "$work/ca" --temp-dir "$drive/windows/temp" >/dev/null 2>&1 &
+pids+=($!)
+until [ -s "$work/relay.address" ]; do sleep 0.1; done
+relay=$(head -n 1 "$work/relay.address")
+
+# ---- The machine: an agent in C:\agent whose gateway settings name a Gatehouse, the
+# program with its German module and catalogs in C:\Gatewright.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\TBX8' /v ImagePath \
+  /d '"C:\agent\agentsvc.exe" /service' /f >/dev/null
+wine reg add 'HKLM\SOFTWARE\Marlo\Corvane\CVWM' /v CoreServer /d "$relay" /f >/dev/null
+wine reg add 'HKLM\SOFTWARE\Corvane\Common Api' /v UniqueID /t REG_BINARY \
+  /d 00112233445566778899aabbccddeeff /f >/dev/null
+mkdir -p "$drive/agent/tbxroot/broker" "$drive/agent/tbxroot/certs" "$drive/Gatewright"
+sed 's/$/\r/' > "$drive/agent/tbxroot/broker/broker.conf.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<broker>
+  <order>1</order>
+  <proxy>proxy.example.test:3128</proxy>
+  <ipaddress>192.0.2.10</ipaddress>
+  <host>gatehouse.example.test</host>
+</broker>
+XML
+cp build-windows/bin/gatewright.exe build-windows/bin/DEUgwrt.dll build-windows/bin/*.strings.xml \
+  "$drive/Gatewright/"
+
+# The picture of one window.
+shoot() {
+  xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng > "$out_dir/windows-$2.png"
+  echo "docs/windows-$2.png"
+}
+
+# Clicks window $1, a dialog of $2 x $3 dialog units, at the dialog units $4, $5 of its
+# client area: Wine draws a frame of 3 pixels and a caption of 19 around it.
+click_dialog_units() {
+  local width height
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  width=$WIDTH
+  height=$HEIGHT
+  xdotool mousemove --window "$1" $((3 + $4 * (width - 6) / $2)) \
+    $((22 + $5 * (height - 25) / $3)) click 1
+}
+
+# The windows titled as the design's main window and Working dialog.
+windows_titled() {
+  xdotool search --onlyvisible --name "^Corvane Gatehouse$" 2>/dev/null || true
+}
+
+# Runs the program with locale $1 and takes its pictures, named with suffix $2.
+pictures() {
+  LANG=$1 GATEWRIGHT_RELAY=$relay wine 'C:\Gatewright\gatewright.exe' >/dev/null 2>&1 &
+  local program=$!
+  local window=""
+  until [ -n "$window" ]; do
+    window=$(windows_titled | head -n 1)
+    sleep 0.2
+  done
+  sleep 1
+  shoot "$window" "certificate-request-$2"
+  # The tab control has the focus at start: the arrow keys switch the pages.
+  xdotool key --window "$window" Right
+  sleep 0.5
+  shoot "$window" "gateway-information-$2"
+  xdotool key --window "$window" Left
+  # Tab into the page and on to Test: user, password, Send, Test.
+  xdotool key --window "$window" Tab Tab Tab Tab space
+  local dialog=""
+  until [ -n "$dialog" ]; do
+    dialog=$(windows_titled | grep -vx "$window" | head -n 1 || true)
+    sleep 0.2
+  done
+  # The relay's record is complete within a second; the renderer shows the verdict after it.
+  sleep 3
+  shoot "$dialog" "working-$2"
+  # Without a window manager the keyboard stays with the main window's X window, and Wine
+  # drops keys meant for the dialog: Close is clicked, on both windows. No unsaved
+  # settings, so the main window closes without asking.
+  click_dialog_units "$dialog" 431 238 399 224
+  sleep 0.5
+  click_dialog_units "$window" 299 346 267 332
+  local waited=0
+  while kill -0 "$program" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -0 "$program" 2>/dev/null && { echo "the program did not close" >&2; exit 1; }
+  wineserver -w
+}
+
+mkdir -p "$out_dir"
+pictures en_US.UTF-8 en
+pictures de_DE.UTF-8 de
