@@ -9,6 +9,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "shell/resource_module.h"
 #include "ui/resource_table.h"
 #include "ui/win32/windows_api.h"
@@ -32,6 +33,8 @@ const ResourceModule& German() {
   }();
   return german;
 }
+
+void PrintTo(const Module& module, std::ostream* out) { *out << module.name; }
 
 const Module kModules[] = {
     {"program", ProgramResourceTable(), ProgramResourceModule},
@@ -212,7 +215,8 @@ TEST_P(WindowsResourcesTest, EveryDialogOfTheTableIsADialogResource) {
       EXPECT_NE(got.style & WS_VISIBLE, 0u);
       for (const KindForm& form : kKindForms) {
         if (form.kind != want.kind) continue;
-        EXPECT_EQ(got.className, form.className);
+        // Window class names are compared without regard to case (windres writes them upper-case).
+        EXPECT_TRUE(platform::EqualsNoCase(got.className, form.className)) << got.className;
         std::uint32_t type = form.type;
         if ((want.style & kDefaultButton) != 0) type = BS_DEFPUSHBUTTON;
         if (form.kind != ControlKind::Edit) {
