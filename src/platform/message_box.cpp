@@ -1,4 +1,4 @@
-// Message boxes: the presenter seam and the terminal presenter.
+// Message boxes: the presenter seam and the terminal presenter, the same on both systems.
 #include "platform/message_box.h"
 
 #include <iostream>
@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 std::mutex g_presenterLock;
-MessageBoxPresenter g_presenter;  // empty: the terminal
+MessageBoxPresenter g_presenter;  // empty: the system's
 
 // One box at a time, as a user answers one box at a time; also keeps two threads from
 // reading each other's answer line.
@@ -109,7 +109,7 @@ MessageBoxAnswer ShowMessageBox(const char* caption, const char* text, MessageBo
   MessageBoxPresenter presenter;
   {
     const std::lock_guard<std::mutex> guard(g_presenterLock);
-    presenter = g_presenter ? g_presenter : TerminalMessageBoxPresenter(std::cin, std::cout);
+    presenter = g_presenter ? g_presenter : SystemMessageBoxPresenter();
   }
   const std::lock_guard<std::mutex> one(g_showLock);
   const MessageBoxAnswer answer =

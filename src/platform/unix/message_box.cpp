@@ -1,0 +1,12 @@
+// The message box presenter of a Linux program that installed none: the terminal.
+#include "platform/message_box.h"
+
+#include <iostream>
+
+namespace platform {
+
+MessageBoxPresenter SystemMessageBoxPresenter() {
+  return TerminalMessageBoxPresenter(std::cin, std::cout);
+}
+
+}  // namespace platform
