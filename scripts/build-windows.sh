@@ -42,16 +42,27 @@ if [ ! -f "$openssl_prefix/lib/libcrypto.a" ]; then
   src=$out/openssl-source
   rm -rf "$src"
   mkdir -p "$src"
-  (cd "$src" && apt-get source -qq openssl >/dev/null)
+  # The newest source first; a mirror that lacks it (a security update it has not
+  # taken yet) may still hold an earlier one of the same release.
+  fetched=0
+  for version in "" $(apt-cache showsrc openssl | sed -n 's/^Version: //p'); do
+    if (cd "$src" && apt-get source -qq "openssl${version:+=$version}" >/dev/null 2>&1); then
+      fetched=1
+      break
+    fi
+    rm -rf "${src:?}"/*
+  done
+  [ "$fetched" -eq 1 ] || { echo "apt-get source openssl failed" >&2; exit 1; }
   openssl_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'openssl-*' | head -n 1)
   (
     cd "$openssl_dir"
     # no-docs is not an option of 3.0; build_libs makes only the libraries.
-    ./Configure mingw64 no-shared no-tests --libdir=lib \
-      --prefix="$openssl_prefix" --openssldir="$openssl_prefix/ssl" \
-      --cross-compile-prefix=$triple- >/dev/null
-    make -s -j "$jobs" build_libs >/dev/null
-    make -s install_dev >/dev/null
+    {
+      ./Configure mingw64 no-shared no-tests --libdir=lib \
+        --prefix="$openssl_prefix" --openssldir="$openssl_prefix/ssl" \
+        --cross-compile-prefix=$triple- &&
+        make -j "$jobs" build_libs && make install_dev
+    } >"$out/openssl-build.log" 2>&1 || { tail -n 30 "$out/openssl-build.log" >&2; exit 1; }
   )
   rm -rf "$src"
 fi

@@ -15,10 +15,7 @@ OUT="$REPO/docs"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
 
-reg_string() {
-  local text=${1//\\/\\\\}
-  printf '"%s"' "${text//\"/\\\"}"
-}
+. scripts/fake-machine-lib.sh
 
 # A fresh machine whose agent uses the gateway below; $1 is the language setting.
 lay_out_machine() {

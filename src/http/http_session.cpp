@@ -58,9 +58,11 @@ void SetProcessEventCallback(HttpEventCallback callback, void* context) {
   g_processCallbackContext = context;
 }
 
-// The platform's sockets need no start-up, so this cannot fail; the failure event stays
-// part of the interface for a platform that has one.
-int InitSockets() { return HTTP_OK; }
+int InitSockets() {
+  if (platform::StartSockets()) return HTTP_OK;
+  RaiseHttpEvent<HttpEvent::BaseFailed>(nullptr);
+  return 1;
+}
 
 void HardCloseSocket(platform::SocketHandle socket, int linger) {
   if (linger != 0) platform::SetLingerReset(socket);

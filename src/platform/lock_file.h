@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 enum class LockWait { Acquired, TimedOut, Failed };
@@ -46,7 +48,7 @@ class LockFile {
   std::mutex turnMutex_;
   std::condition_variable turnFree_;
   bool turnTaken_ = false;
-  int heldFd_ = -1;  // the locked lock file while a thread of this process holds it
+  FileHandle heldFd_ = kNoFile;  // the locked lock file while a thread of this process holds it
 };
 
 }  // namespace platform

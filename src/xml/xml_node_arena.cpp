@@ -2,8 +2,10 @@
 #include "xml/xml_node_arena.h"
 
 #include <bit>
-#include <cstdlib>
+#include <cstddef>
 #include <utility>
+
+#include "platform/aligned_memory.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ struct SpareBlock {
   void* block = nullptr;
   bool gone = false;
   ~SpareBlock() {
-    std::free(block);
+    platform::FreeAligned(block);
     block = nullptr;
     gone = true;
   }
@@ -50,7 +52,7 @@ void XmlNodeArena::Destroy(Pool* pool) noexcept {
     if (previous == nullptr && t_spareFirstBlock.block == nullptr && !t_spareFirstBlock.gone) {
       t_spareFirstBlock.block = block;
     } else {
-      std::free(block);
+      platform::FreeAligned(block);
     }
     block = previous;
   }
@@ -58,7 +60,7 @@ void XmlNodeArena::Destroy(Pool* pool) noexcept {
 
 char* XmlNodeArena::AddBlock(std::size_t size, bool forNodes) noexcept {
   // Blocks for nodes are aligned to their size (a power of two), see PoolOf.
-  void* memory = forNodes ? std::aligned_alloc(size, size) : std::malloc(size);
+  void* memory = platform::AllocateAligned(size, forNodes ? size : alignof(std::max_align_t));
   if (memory == nullptr) return nullptr;
   auto* block = static_cast<BlockHeader*>(memory);
   block->previous = pool_->last;
@@ -77,7 +79,7 @@ XmlNodeArena::~XmlNodeArena() {
 bool XmlNodeArena::MakePool() noexcept {
   static_assert(sizeof(BlockHeader) <= kHeaderSize && std::has_single_bit(kFirstBlockSize));
   void* memory = std::exchange(t_spareFirstBlock.block, nullptr);
-  if (memory == nullptr) memory = std::aligned_alloc(kFirstBlockSize, kFirstBlockSize);
+  if (memory == nullptr) memory = platform::AllocateAligned(kFirstBlockSize, kFirstBlockSize);
   if (memory == nullptr) return false;
   auto* first = static_cast<BlockHeader*>(memory);
   char* start = static_cast<char*>(memory) + kHeaderSize;

@@ -129,21 +129,6 @@ LockFile::~LockFile() {
   if (heldFd_ >= 0) g_systemCalls.close(heldFd_);
 }
 
-bool LockFile::TakeTurn(std::chrono::steady_clock::time_point until) {
-  std::unique_lock<std::mutex> lock(turnMutex_);
-  if (!turnFree_.wait_until(lock, until, [this] { return !turnTaken_; })) return false;
-  turnTaken_ = true;
-  return true;
-}
-
-void LockFile::EndTurn() {
-  {
-    const std::lock_guard<std::mutex> lock(turnMutex_);
-    turnTaken_ = false;
-  }
-  turnFree_.notify_one();
-}
-
 LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
   if (path == nullptr || *path == '\0') {
     RecordFileFailure(EINVAL);

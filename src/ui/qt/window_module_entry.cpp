@@ -5,6 +5,7 @@
 
 #include "enrol/get_certificate.h"
 #include "platform/message_box.h"
+#include "platform/module_names.h"
 #include "platform/process.h"
 #include "shell/resource_module.h"
 #include "ui/qt/main_window_widgets.h"
@@ -33,7 +34,8 @@ void AbandonRequestAndEnd() {
 }
 
 int CreateWindow(int /*showCommand*/, int debugFlag) {
-  const ResourceModule* resources = LoadResourceModule("gwrt.so", nullptr);
+  const ResourceModule* resources =
+      LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   TranslateToolkit(*resources);

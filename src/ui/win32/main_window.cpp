@@ -10,6 +10,7 @@
 
 #include "enrol/get_certificate.h"
 #include "gateway/gateway_settings.h"
+#include "platform/module_names.h"
 #include "platform/process.h"
 #include "shell/resource_module.h"
 #include "ui/certificate_page_logic.h"
@@ -369,7 +370,7 @@ int MainKeyFilter(HWND mainWindow, MSG* message) {
 int CreateMainWindow(int showCommand, int debugFlag) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
-  const ResourceModule* resources = LoadResourceModule("gwrt.dll", nullptr);
+  const ResourceModule* resources = LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   g_window = std::make_unique<MainDialog>(*resources, debugFlag);
   if (!g_window->Create(showCommand)) {
     g_window.reset();

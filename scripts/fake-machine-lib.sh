@@ -1,0 +1,19 @@
+# Shell helpers of the scripts that lay out a fake machine and start the stand-in relay
+# (demo.sh, screenshots.sh, windows-trace-check.sh); sourced, not run.
+
+# TEXT as a quoted string value of a registry file, its backslashes and quotes escaped.
+reg_string() {
+  local text=${1//\\/\\\\}
+  printf '"%s"' "${text//\"/\\\"}"
+}
+
+# Waits up to 10 s for the stand-in's ready file (FILE); when it does not come, shows the
+# stand-in's LOG and ends the script.
+wait_for_ready_file() {
+  local file=$1 log=$2 tries=0
+  until [ -s "$file" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { echo "the stand-in did not start:" >&2; cat "$log" >&2; exit 1; }
+    sleep 0.1
+  done
+}
