@@ -87,6 +87,13 @@ check_value "$setup_key" LogPath 'C:\ProgramData\Corvane\Gatewright'
 reported=$(wine "$drive/$install_dir/gatewright.exe" --version | tr -d '\r')
 [ "$reported" = "gatewright $version" ] || fail "the installed program says '$reported'"
 echo "Installed program: $reported"
+# Its trace log goes to the LogPath folder (/h: without a display the usage goes to the
+# terminal and nothing waits).
+wine "$drive/$install_dir/gatewright.exe" /h </dev/null >/dev/null 2>&1
+log=$drive/ProgramData/Corvane/Gatewright/gatewright.log
+grep -q "Gatewright Started with 1st param:  /h" "$log" 2>/dev/null ||
+  fail "the installed program's trace log is not in the LogPath folder"
+echo "Trace log: C:\ProgramData\Corvane\Gatewright\gatewright.log"
 
 # ---- The uninstaller: the files, the uninstall entry and LogPath go; the log stays.
 wine "$drive/$install_dir/uninstall.exe" /S
