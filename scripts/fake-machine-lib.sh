@@ -1,5 +1,6 @@
 # Shell helpers of the scripts that lay out a fake machine and start the stand-in relay
-# (demo.sh, screenshots.sh, windows-trace-check.sh); sourced, not run.
+# (demo.sh, screenshots.sh, windows-trace-check.sh, windows-screenshots.sh); sourced, not
+# run.
 
 # TEXT as a quoted string value of a registry file, its backslashes and quotes escaped.
 reg_string() {

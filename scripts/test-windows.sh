@@ -3,7 +3,7 @@
 # under Wine in a private prefix made for this run: the test suite through CTest, then the
 # program's /h, /t and /d /r against the stand-in relay (a Linux program, run natively on
 # loopback, which the Windows program reaches), whose trace lines must be those of the
-# Linux program doing the same.
+# Linux program doing the same; then its window on Xvfb (windows-window-check.sh).
 # usage: bash scripts/test-windows.sh [CTEST_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +27,5 @@ status=0
 (cd build-windows && ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@") || status=1
 bash scripts/windows-trace-check.sh "$root/build/bin/gatewright" \
   "$root/build-windows/bin/gatewright.exe" "$root/build/tools/gatewright-relay" || status=1
+bash scripts/windows-window-check.sh "$root/build-windows/bin/gatewright.exe" || status=1
 exit $status

@@ -10,6 +10,8 @@
 # usage: bash scripts/windows-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/windows-window-lib.sh
+. scripts/fake-machine-lib.sh
 repo=$(pwd)
 out_dir=$repo/docs
 work=$repo/build-windows/screenshots
@@ -32,24 +34,22 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # ---- The display.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-until [ -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work/display"
+pids+=("$xvfb_pid")
 
 # ---- The stand-in relay, writing its diagnostic files into the prefix's system temp
 # folder, where the program looks for them.
 wineboot -i >/dev/null 2>&1
 mkdir -p "$drive/windows/temp"
 "$relay_program" --listen 127.0.0.1:0 --ready-file "$work/relay.address" \
-  --ca-dir "$work/ca" --temp-dir "$drive/windows/temp" >/dev/null 2>&1 &
+  --ca-dir "$work/ca" --temp-dir "$drive/windows/temp" >/dev/null 2>"$work/relay.log" &
 pids+=($!)
-until [ -s "$work/relay.address" ]; do sleep 0.1; done
+wait_for_ready_file "$work/relay.address" "$work/relay.log"
 relay=$(head -n 1 "$work/relay.address")
 
 # ---- The machine: an agent in C:\agent whose gateway settings name a Gatehouse, the
 # program with its German module and catalogs in C:\Gatewright.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+use_wine_frames
 wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\TBX8' /v ImagePath \
   /d '"C:\agent\agentsvc.exe" /service' /f >/dev/null
 wine reg add 'HKLM\SOFTWARE\Marlo\Corvane\CVWM' /v CoreServer /d "$relay" /f >/dev/null
@@ -74,31 +74,13 @@ shoot() {
   echo "docs/windows-$2.png"
 }
 
-# Clicks window $1, a dialog of $2 x $3 dialog units, at the dialog units $4, $5 of its
-# client area: Wine draws a frame of 3 pixels and a caption of 19 around it.
-click_dialog_units() {
-  local width height
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  width=$WIDTH
-  height=$HEIGHT
-  xdotool mousemove --window "$1" $((3 + $4 * (width - 6) / $2)) \
-    $((22 + $5 * (height - 25) / $3)) click 1
-}
-
-# The windows titled as the design's main window and Working dialog.
-windows_titled() {
-  xdotool search --onlyvisible --name "^Corvane Gatehouse$" 2>/dev/null || true
-}
-
 # Runs the program with locale $1 and takes its pictures, named with suffix $2.
 pictures() {
   LANG=$1 GATEWRIGHT_RELAY=$relay wine 'C:\Gatewright\gatewright.exe' >/dev/null 2>&1 &
   local program=$!
-  local window=""
-  until [ -n "$window" ]; do
-    window=$(windows_titled | head -n 1)
-    sleep 0.2
-  done
+  local window
+  window=$(wait_for_window "" 60)
+  [ -n "$window" ] || { echo "the program's window did not open" >&2; exit 1; }
   sleep 1
   shoot "$window" "certificate-request-$2"
   # The tab control has the focus at start: the arrow keys switch the pages.
@@ -108,26 +90,18 @@ pictures() {
   xdotool key --window "$window" Left
   # Tab into the page and on to Test: user, password, Send, Test.
   xdotool key --window "$window" Tab Tab Tab Tab space
-  local dialog=""
-  until [ -n "$dialog" ]; do
-    dialog=$(windows_titled | grep -vx "$window" | head -n 1 || true)
-    sleep 0.2
-  done
+  local dialog
+  dialog=$(wait_for_window "$window" 20)
+  [ -n "$dialog" ] || { echo "Test did not open the Working dialog" >&2; exit 1; }
   # The relay's record is complete within a second; the renderer shows the verdict after it.
   sleep 3
   shoot "$dialog" "working-$2"
-  # Without a window manager the keyboard stays with the main window's X window, and Wine
-  # drops keys meant for the dialog: Close is clicked, on both windows. No unsaved
-  # settings, so the main window closes without asking.
-  click_dialog_units "$dialog" 431 238 399 224
+  # Close of the dialog, then of the main window (no unsaved settings: it closes without
+  # asking); the mouse, as Wine gives keys to the main window alone.
+  click_working_close "$dialog"
   sleep 0.5
-  click_dialog_units "$window" 299 346 267 332
-  local waited=0
-  while kill -0 "$program" 2>/dev/null && [ "$waited" -lt 100 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  kill -0 "$program" 2>/dev/null && { echo "the program did not close" >&2; exit 1; }
+  click_main_close "$window"
+  wait_for_exit "$program" 20 || { echo "the program did not close" >&2; exit 1; }
   wineserver -w
 }
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Checks that the Windows program's window works under Wine on Xvfb (WINEPREFIX set by the
+# caller): it opens with the main window's title, Tab and the arrow keys reach the gateway
+# page and the Test button, Test opens the Working dialog (its connection refused: the
+# relay's address is a closed port), the dialog's Close closes it, and the main window's
+# Close ends the program with exit status 0.
+# usage: bash scripts/windows-window-check.sh WINDOWS_PROGRAM
+set -euo pipefail
+. "$(dirname "$0")/windows-window-lib.sh"
+program_exe=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/gatewright-window-check.XXXXXX")
+xvfb_pid=
+program=
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  # The prefix's processes go before their display does.
+  wineserver -k 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "windows-window-check: $*" >&2
+  sed 's/^/  program: /' "$work/program.log" >&2
+  exit 1
+}
+
+start_xvfb "$work/display"
+use_wine_frames
+
+GATEWRIGHT_RELAY=127.0.0.1:1 wine "$program_exe" >"$work/program.log" 2>&1 &
+program=$!
+window=$(wait_for_window "" 60)
+[ -n "$window" ] || fail "no window titled \"Corvane Gatehouse\" appeared"
+echo "The main window opened: \"$(xdotool getwindowname "$window")\""
+
+# The tab control has the focus: Right shows the gateway page, Left the certificate page
+# again; Tab goes into the page (user, password, Send) and on to Test.
+xdotool key --window "$window" Right Left Tab Tab Tab Tab space
+dialog=$(wait_for_window "$window" 20)
+[ -n "$dialog" ] || fail "Test did not open the Working dialog"
+echo "Test opened the Working dialog"
+# Close is enabled once the request is known not to go out.
+sleep 2
+click_working_close "$dialog"
+sleep 1
+[ -z "$(windows_titled | grep -x "$dialog")" ] || fail "Close did not close the Working dialog"
+echo "Close closed the Working dialog"
+
+click_main_close "$window"
+wait_for_exit "$program" 20 || fail "Close did not end the program"
+status=0
+wait "$program" || status=$?
+program=
+[ "$status" -eq 0 ] || fail "the program ended with exit status $status"
+echo "Close ended the program with exit status 0"
