@@ -18,3 +18,17 @@ wait_for_ready_file() {
     sleep 0.1
   done
 }
+
+# Writes the gateway settings of the screenshots' agent into FILE: a Gatehouse with its
+# name and address, and a proxy.
+write_screenshot_settings() {
+  cat > "$1" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<broker>
+  <order>1</order>
+  <proxy>proxy.example.test:3128</proxy>
+  <ipaddress>192.0.2.10</ipaddress>
+  <host>gatehouse.example.test</host>
+</broker>
+XML
+}

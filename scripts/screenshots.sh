@@ -37,15 +37,7 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common Api]
 "UniqueID"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff
 REG
-  cat > "$AGENT/tbxroot/broker/broker.conf.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<broker>
-  <order>1</order>
-  <proxy>proxy.example.test:3128</proxy>
-  <ipaddress>192.0.2.10</ipaddress>
-  <host>gatehouse.example.test</host>
-</broker>
-XML
+  write_screenshot_settings "$AGENT/tbxroot/broker/broker.conf.xml"
 }
 
 start_xvfb() {

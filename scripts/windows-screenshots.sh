@@ -56,15 +56,7 @@ wine reg add 'HKLM\SOFTWARE\Marlo\Corvane\CVWM' /v CoreServer /d "$relay" /f >/d
 wine reg add 'HKLM\SOFTWARE\Corvane\Common Api' /v UniqueID /t REG_BINARY \
   /d 00112233445566778899aabbccddeeff /f >/dev/null
 mkdir -p "$drive/agent/tbxroot/broker" "$drive/agent/tbxroot/certs" "$drive/Gatewright"
-sed 's/$/\r/' > "$drive/agent/tbxroot/broker/broker.conf.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<broker>
-  <order>1</order>
-  <proxy>proxy.example.test:3128</proxy>
-  <ipaddress>192.0.2.10</ipaddress>
-  <host>gatehouse.example.test</host>
-</broker>
-XML
+write_screenshot_settings "$drive/agent/tbxroot/broker/broker.conf.xml"
 cp build-windows/bin/gatewright.exe build-windows/bin/DEUgwrt.dll build-windows/bin/*.strings.xml \
   "$drive/Gatewright/"
 

@@ -39,6 +39,13 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // redirected standard input (run from a command line or a script), else MessageBoxW.
 MessageBoxPresenter SystemMessageBoxPresenter();
 
+// Shows the box as the system's own message box, where the system has one: Windows'
+// MessageBoxW, without owner, a box that asks (more than one button) with the exclamation
+// icon. False, with `answer` untouched, when the box could not be shown (no desktop) or
+// the system has none (Linux, whose boxes are the window module's).
+bool ShowSystemMessageBox(const char* caption, const char* text, MessageBoxButtons buttons,
+                          MessageBoxAnswer& answer);
+
 // The terminal presenter over the given streams (the default one uses standard output
 // and input). It writes the caption and the text, each followed by a line end; a box of
 // more than one button adds a line naming them ("OK / Cancel"). A box of ShowInformation

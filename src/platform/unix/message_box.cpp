@@ -1,4 +1,5 @@
-// The message box presenter of a Linux program that installed none: the terminal.
+// The message box presenter of a Linux program that installed none: the terminal. Linux
+// has no message box of its own.
 #include "platform/message_box.h"
 
 #include <iostream>
@@ -7,6 +8,10 @@ namespace platform {
 
 MessageBoxPresenter SystemMessageBoxPresenter() {
   return TerminalMessageBoxPresenter(std::cin, std::cout);
+}
+
+bool ShowSystemMessageBox(const char*, const char*, MessageBoxButtons, MessageBoxAnswer&) {
+  return false;
 }
 
 }  // namespace platform

@@ -19,14 +19,15 @@ bool StartedFromCommandLine() {
          g_systemCalls.GetFileType(input) != FILE_TYPE_UNKNOWN;
 }
 
-UINT ButtonsOf(MessageBoxButtons buttons) {
+// The buttons, and the exclamation icon on a box that asks.
+UINT StyleOf(MessageBoxButtons buttons) {
   switch (buttons) {
     case MessageBoxButtons::OkCancel:
-      return MB_OKCANCEL;
+      return MB_OKCANCEL | MB_ICONEXCLAMATION;
     case MessageBoxButtons::YesNo:
-      return MB_YESNO;
+      return MB_YESNO | MB_ICONEXCLAMATION;
     case MessageBoxButtons::YesNoCancel:
-      return MB_YESNOCANCEL;
+      return MB_YESNOCANCEL | MB_ICONEXCLAMATION;
     case MessageBoxButtons::Ok:
       break;
   }
@@ -43,7 +44,7 @@ MessageBoxAnswer AnswerOf(int chosen, MessageBoxButtons buttons) {
       return MessageBoxAnswer::Yes;
     case IDNO:
       return MessageBoxAnswer::No;
-    default:  // the box could not be shown
+    default:
       return DefaultAnswer(buttons);
   }
 }
@@ -53,10 +54,20 @@ MessageBoxAnswer AnswerOf(int chosen, MessageBoxButtons buttons) {
 MessageBoxPresenter SystemMessageBoxPresenter() {
   if (StartedFromCommandLine()) return TerminalMessageBoxPresenter(std::cin, std::cout);
   return [](const char* caption, const char* text, MessageBoxButtons buttons) {
-    const int chosen = g_systemCalls.MessageBoxW(nullptr, Wide(text).c_str(),
-                                                 Wide(caption).c_str(), ButtonsOf(buttons));
-    return AnswerOf(chosen, buttons);
+    MessageBoxAnswer answer = DefaultAnswer(buttons);
+    ShowSystemMessageBox(caption, text, buttons, answer);
+    return answer;
   };
+}
+
+bool ShowSystemMessageBox(const char* caption, const char* text, MessageBoxButtons buttons,
+                          MessageBoxAnswer& answer) {
+  const int chosen = g_systemCalls.MessageBoxW(nullptr, Wide(text != nullptr ? text : "").c_str(),
+                                               Wide(caption != nullptr ? caption : "").c_str(),
+                                               StyleOf(buttons) | MB_SETFOREGROUND);
+  if (chosen <= 0) return false;  // no desktop to show it on (Wine: -1)
+  answer = AnswerOf(chosen, buttons);
+  return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "ui/relay_diagnostics.h"
 #include "ui/resource_table.h"
 #include "ui/win32/key_filters.h"
-#include "ui/win32/message_box.h"
 #include "ui/win32/window_controls.h"
 #include "ui/win32/working_dialog.h"
 #include "ui/working_logic.h"
@@ -400,4 +400,13 @@ int RunMainWindowLoop() {
   return exitCode;
 }
 
-platform::MessageBoxPresenter DesktopMessageBoxPresenter() { return SystemBoxPresenter(); }
+// The system's message boxes; where none can be shown (no desktop), the terminal's.
+platform::MessageBoxPresenter DesktopMessageBoxPresenter() {
+  return [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+    platform::MessageBoxAnswer answer = platform::DefaultAnswer(buttons);
+    if (platform::ShowSystemMessageBox(caption, text, buttons, answer)) return answer;
+    static const platform::MessageBoxPresenter terminal =
+        platform::TerminalMessageBoxPresenter(std::cin, std::cout);
+    return terminal(caption, text, buttons);
+  };
+}
