@@ -5,13 +5,15 @@
 # exactly those files; the installer, run silently under Wine in a private prefix where an
 # agent service is registered, installs them into the agent's folder and writes the
 # registry values, the installed program runs, and the uninstaller takes everything away
-# again. Results in build-windows/package/.
+# again. Results in build-windows/package/. Installs the packages it needs
+# (install-deps.sh --windows) and builds what it packs.
 # usage: bash scripts/package-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-windows
 
+bash scripts/install-deps.sh --windows
 bash scripts/build-windows.sh --target gatewright --target DEUgwrt --target gatewright_catalogs
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 package=$out/package

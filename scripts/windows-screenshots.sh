@@ -5,8 +5,8 @@
 # comes from the user's display language (LANG=de_DE.UTF-8, which Wine reports through
 # GetUserDefaultUILanguage), with DEUgwrt.dll beside the program. Xvfb has no window
 # manager, so Wine draws the windows' frames itself. The pictures go to docs/windows-*.png.
-# Builds what it needs: the Windows program (scripts/build-windows.sh) and the relay
-# (scripts/build.sh).
+# Installs and builds what it needs: the packages (install-deps.sh --windows), the Windows
+# program (scripts/build-windows.sh) and the relay (scripts/build.sh).
 # usage: bash scripts/windows-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +17,7 @@ out_dir=$repo/docs
 work=$repo/build-windows/screenshots
 relay_program=$repo/build/tools/gatewright-relay
 
+bash scripts/install-deps.sh --windows
 bash scripts/build-windows.sh --target gatewright --target DEUgwrt --target gatewright_catalogs
 bash scripts/build.sh --target gatewright-relay
 
