@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that the Windows program's window works under Wine on Xvfb (WINEPREFIX set by the
-# caller): it opens with the main window's title, Tab and the arrow keys reach the gateway
-# page and the Test button, Test opens the Working dialog (its connection refused: the
-# relay's address is a closed port), the dialog's Close closes it, and the main window's
-# Close ends the program with exit status 0.
+# caller): it opens with the main window's title; the arrow keys switch the pages and Tab
+# goes from the tab control into the page and on to Test (the two Tab-key filters); Test
+# opens the Working dialog (its connection refused: the relay's address is a closed port)
+# and the dialog's Close closes it; after a click on another route of the gateway page
+# the main window's Close asks about the unsaved settings, Cancel keeps the window and OK
+# ends the program with exit status 0.
 # usage: bash scripts/windows-window-check.sh WINDOWS_PROGRAM
 set -euo pipefail
 . "$(dirname "$0")/windows-window-lib.sh"
@@ -37,7 +39,8 @@ window=$(wait_for_window "" 60)
 echo "The main window opened: \"$(xdotool getwindowname "$window")\""
 
 # The tab control has the focus: Right shows the gateway page, Left the certificate page
-# again; Tab goes into the page (user, password, Send) and on to Test.
+# again; Tab on the tab control goes into the page (user), Tab through it (password,
+# Send) to Test.
 xdotool key --window "$window" Right Left Tab Tab Tab Tab space
 dialog=$(wait_for_window "$window" 20)
 [ -n "$dialog" ] || fail "Test did not open the Working dialog"
@@ -49,10 +52,28 @@ sleep 1
 [ -z "$(windows_titled | grep -x "$dialog")" ] || fail "Close did not close the Working dialog"
 echo "Close closed the Working dialog"
 
+# The gateway page's tab, and its radio button "Connect directly to CVFW core" (not the
+# saved route: the settings are unsaved). Close then asks; Cancel keeps the window, OK
+# ends the program.
+click_dialog_units "$window" 299 346 111 13
+sleep 0.5
+click_dialog_units "$window" 299 346 27 247
+sleep 0.5
 click_main_close "$window"
-wait_for_exit "$program" 20 || fail "Close did not end the program"
+box=$(wait_for_window "$window" 20)
+[ -n "$box" ] || fail "Close with unsaved settings did not ask"
+click_box_button "$box" 2 2
+sleep 1
+kill -0 "$program" 2>/dev/null && [ -n "$(windows_titled | grep -x "$window")" ] ||
+  fail "Cancel on the question did not keep the window"
+echo "Close with unsaved settings asked; Cancel kept the window"
+click_main_close "$window"
+box=$(wait_for_window "$window" 20)
+[ -n "$box" ] || fail "Close with unsaved settings did not ask again"
+click_box_button "$box" 1 2
+wait_for_exit "$program" 20 || fail "OK on the question did not end the program"
 status=0
 wait "$program" || status=$?
 program=
 [ "$status" -eq 0 ] || fail "the program ended with exit status $status"
-echo "Close ended the program with exit status 0"
+echo "OK on the question ended the program with exit status 0"

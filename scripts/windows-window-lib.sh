@@ -49,6 +49,14 @@ click_dialog_units() {
 click_working_close() { click_dialog_units "$1" 431 238 399 224; }
 click_main_close() { click_dialog_units "$1" 299 346 267 332; }
 
+# Clicks button $2 of the $3 at the bottom of message box $1 (Wine lays them out in a
+# row about 94 pixels apart, centred, 27 pixels above the box's lower edge).
+click_box_button() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "$1" $((WIDTH / 2 + (2 * $2 - $3 - 1) * 47)) $((HEIGHT - 27)) click 1
+}
+
 # Waits up to $2 seconds for process $1 to end; false when it still runs.
 wait_for_exit() {
   local tries=$(($2 * 10))
