@@ -3,7 +3,8 @@
 # caller): it opens with the main window's title; the arrow keys switch the pages and Tab
 # goes from the tab control into the page and on to Test (the two Tab-key filters); Test
 # opens the Working dialog (its connection refused: the relay's address is a closed port)
-# and the dialog's Close closes it; after a click on another route of the gateway page
+# and the dialog's Close closes it; Send ends with a message (no agent is installed, so no
+# request can be made) that OK closes; after a click on another route of the gateway page
 # the main window's Close asks about the unsaved settings, Cancel keeps the window and OK
 # ends the program with exit status 0.
 # usage: bash scripts/windows-window-check.sh WINDOWS_PROGRAM
@@ -51,6 +52,16 @@ click_working_close "$dialog"
 sleep 1
 [ -z "$(windows_titled | grep -x "$dialog")" ] || fail "Close did not close the Working dialog"
 echo "Close closed the Working dialog"
+
+# Send: the request cannot be made (the agent is not installed), and its failure comes in
+# a box with OK alone.
+click_dialog_units "$window" 299 346 44 149
+box=$(wait_for_window "$window" 60)
+[ -n "$box" ] || fail "Send did not end with a message"
+click_box_button "$box" 1 1
+sleep 1
+[ -z "$(windows_titled | grep -x "$box")" ] || fail "OK did not close the message of Send"
+echo "Send ended with a message, which OK closed"
 
 # The gateway page's tab, and its radio button "Connect directly to CVFW core" (not the
 # saved route: the settings are unsaved). Close then asks; Cancel keeps the window, OK

@@ -3,7 +3,6 @@
 // settings, the message loop with the two Tab-key filters, and the system's message boxes.
 #include "ui/main_window.h"
 
-#include <atomic>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -38,6 +37,11 @@ constexpr const wchar_t* kDialogClass = L"#32770";
 struct PageCommands {
   std::function<void(int id, int code)> handler;
 };
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 bool IsUserInput(const MSG& message) {
   return (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) ||
@@ -134,9 +138,8 @@ INT_PTR MainDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       return TRUE;  // the focus goes to the first tab stop: the tab control
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header->idFrom == IDC_TABS && header->code == TCN_SELCHANGE) {
-        ShowPage(TabCtrl_GetCurSel(header->hwndFrom));
-      }
+      if (header->idFrom != IDC_TABS || header->code != TCN_SELCHANGE) return FALSE;
+      ShowPage(TabCtrl_GetCurSel(header->hwndFrom));
       return TRUE;
     }
     case WM_COMMAND:
@@ -251,34 +254,39 @@ void MainDialog::RestoreCursor() {
 
 // The request runs on a thread of its own while this thread keeps the windows painted and
 // drops what the user does to them, but for the close box, which asks whether to stop
-// waiting.
+// waiting. The wait is on the thread's end itself, so that no wake-up can be lost to the
+// loop of a message box.
 void MainDialog::RunBlocking(const std::function<void()>& work) {
-  const DWORD self = GetCurrentThreadId();
-  std::atomic<bool> done{false};
+  const UniqueHandle finished(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (finished == nullptr) {
+    work();
+    return;
+  }
   std::thread worker([&] {
     work();
-    done = true;
-    PostThreadMessageW(self, WM_NULL, 0, 0);  // wakes the loop below
+    SetEvent(finished.get());
   });
-  MSG message;
-  while (!done) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got <= 0) {
-      worker.join();
-      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    if (IsUserInput(message)) {
-      if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE &&
-          message.hwnd == g_mainWindow) {
+  HANDLE ended = finished.get();
+  bool quit = false;
+  int quitCode = 0;
+  while (!quit && MsgWaitForMultipleObjectsEx(1, &ended, INFINITE, QS_ALLINPUT,
+                                              MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+    MSG message;
+    while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = static_cast<int>(message.wParam);
+      } else if (!IsUserInput(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE &&
+                 message.hwnd == g_mainWindow) {
         CloseWhileWaiting();
       }
-      continue;
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
   }
   worker.join();
+  if (quit) PostQuitMessage(quitCode);  // for the window's own loop
 }
 
 // The request cannot be stopped: when the user stops waiting and the window closes, its
