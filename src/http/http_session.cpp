@@ -609,7 +609,9 @@ char* TokenEnd(char* text) {
 // Reads the leading decimal digits (at most INT_MAX); false when other characters follow
 // or there are no digits.
 bool ParseStatusCode(const char* text, int& status) {
-  long value = 0;
+  // 64 bits on every system (a long has 32 on Windows), so that the step before the clamp
+  // cannot overflow.
+  long long value = 0;
   const char* p = text;
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = value * 10 + (*p - '0');

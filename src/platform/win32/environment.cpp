@@ -2,9 +2,8 @@
 //
 // Windows choices: variables are the process's own (GetEnvironmentVariableW and
 // SetEnvironmentVariableW, which the programs it starts inherit), not the C runtime's
-// copy. Names compare without regard to letter case, as Windows compares them. On a
-// machine root (GATEWRIGHT_SYSROOT) %ProgramFiles% is <root>/opt, as on Linux, so that a
-// fake machine's agent folder lies in it.
+// copy. Names compare without regard to letter case, as Windows compares them.
+// %ProgramFiles%, should the environment lack it, is <root>/opt, as on Linux.
 #include "platform/environment.h"
 
 #include <cstring>
@@ -14,7 +13,6 @@
 #include "platform/environment_reference.h"
 #include "platform/machine_root.h"
 #include "platform/text.h"
-#include "platform/win32/machine_root_given.h"
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
@@ -61,11 +59,12 @@ bool SetEnvironmentText(const char* name, const char* value) {
 }
 
 bool ReferenceValue(const std::string& name, std::string& value) {
-  if (EqualsNoCase(name, "ProgramFiles") && MachineRootGiven()) {
+  if (Value(name.c_str(), value)) return true;
+  if (EqualsNoCase(name, "ProgramFiles")) {
     value = MachinePath("opt");
     return true;
   }
-  return Value(name.c_str(), value);
+  return false;
 }
 
 }  // namespace platform

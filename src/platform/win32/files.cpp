@@ -276,6 +276,10 @@ bool CreateFolder(const char* path) {
 bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry>& entries) {
   entries.clear();
   if (folder == nullptr || pattern == nullptr) return false;
+  // A name holds no separator; FindFirstFileW would take one as part of the folder.
+  if (std::string_view(pattern).find_first_of("/\\") != std::string_view::npos) {
+    return IsFolder(folder);
+  }
   std::string search(folder);
   if (search.empty() || (search.back() != '/' && search.back() != '\\')) search += '\\';
   search += pattern;

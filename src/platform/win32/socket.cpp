@@ -2,23 +2,57 @@
 //
 // Windows choices: WSAStartup for version 2.2 runs once, on the first call that needs it.
 // Waits use WSAPoll, which reports a hang-up or an error of a socket whatever events are
-// asked for, as poll does. Winsock has no MSG_MORE: a send held back for the next one
-// (SendFlush::WithNextSend) leaves at once, and TCP_NODELAY keeps it from waiting on an
-// acknowledgement. Winsock raises no SIGPIPE and restarts nothing, so there is nothing to
-// resume. Errors are Winsock's own codes (WSAECONNREFUSED 10061 ...), as the design's
-// events show them.
+// asked for, as poll does, in pieces of at most 50 ms. A socket this process shut down in
+// both directions reads as ended and its wait ends at once, as on Linux. Winsock has no
+// MSG_MORE: a send held back for the next one (SendFlush::WithNextSend) leaves at once,
+// and TCP_NODELAY keeps it from waiting on an acknowledgement. Winsock raises no SIGPIPE
+// and restarts nothing, so there is nothing to resume. Errors are Winsock's own codes
+// (WSAECONNREFUSED 10061 ...), as the design's events show them.
 #include "platform/socket.h"
 
-#include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 
+#include "platform/clock.h"
 #include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
 
 thread_local int t_lastError = 0;
+
+// The longest single wait: a socket shut down by another thread (an aborted session) is
+// seen within it.
+constexpr int kWaitSliceMs = 50;
+
+// The sockets this process shut down in both directions and has not closed yet. Winsock
+// (Wine's at least) reports nothing for them to a wait, where Linux reports the end of
+// the stream: the layer does so itself, so that a wait of another thread ends.
+class ShutDownSockets {
+ public:
+  void Add(SocketHandle socket) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    sockets_.insert(socket);
+  }
+  void Remove(SocketHandle socket) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    sockets_.erase(socket);
+  }
+  bool Contains(SocketHandle socket) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return sockets_.contains(socket);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<SocketHandle> sockets_;
+};
+
+ShutDownSockets& ShutDown() {
+  static ShutDownSockets sockets;
+  return sockets;
+}
 
 // Records WSAGetLastError for LastSocketError and passes the failed result on.
 template <typename Result>
@@ -40,10 +74,21 @@ int WaitFor(SocketHandle socket, short events, int milliseconds) {
     t_lastError = WSAENOTSOCK;
     return -1;
   }
-  WSAPOLLFD entry{static_cast<SOCKET>(socket), events, 0};
-  const int ready = g_systemCalls.WSAPoll(&entry, 1, milliseconds < 0 ? -1 : milliseconds);
-  if (ready < 0) return Failed(-1);
-  return ready > 0 ? 1 : 0;
+  const std::uint64_t deadline = TickCountMs() + static_cast<std::uint64_t>(milliseconds);
+  for (;;) {
+    int slice = kWaitSliceMs;
+    if (milliseconds >= 0) {
+      const std::uint64_t now = TickCountMs();
+      const std::uint64_t left = deadline > now ? deadline - now : 0;
+      if (left < static_cast<std::uint64_t>(slice)) slice = static_cast<int>(left);
+    }
+    if (events != 0 && ShutDown().Contains(socket)) return 1;  // its end of stream
+    WSAPOLLFD entry{static_cast<SOCKET>(socket), events, 0};
+    const int ready = g_systemCalls.WSAPoll(&entry, 1, slice);
+    if (ready < 0) return Failed(-1);
+    if (ready > 0) return 1;
+    if (milliseconds >= 0 && TickCountMs() >= deadline) return 0;
+  }
 }
 
 struct AddressListFree {
@@ -113,7 +158,7 @@ void SetLingerReset(SocketHandle socket) {
 }
 
 void ShutdownBoth(SocketHandle socket) {
-  g_systemCalls.shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+  if (g_systemCalls.shutdown(static_cast<SOCKET>(socket), SD_BOTH) == 0) ShutDown().Add(socket);
 }
 
 void ShutdownSending(SocketHandle socket) {
@@ -121,6 +166,7 @@ void ShutdownSending(SocketHandle socket) {
 }
 
 void CloseSocketHandle(SocketHandle socket) {
+  ShutDown().Remove(socket);
   g_systemCalls.closesocket(static_cast<SOCKET>(socket));
 }
 
@@ -134,6 +180,7 @@ long SendSome(SocketHandle socket, const void* data, std::size_t length, SendFlu
 namespace {
 
 long Receive(SocketHandle socket, void* buffer, std::size_t size, int flags) {
+  if (ShutDown().Contains(socket)) return 0;  // the end of stream, as Linux reads it
   const int part = size > 0x40000000u ? 0x40000000 : static_cast<int>(size);
   const int received =
       g_systemCalls.recv(static_cast<SOCKET>(socket), static_cast<char*>(buffer), part, flags);

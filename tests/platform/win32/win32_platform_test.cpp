@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/path.h"
 #include "platform/lock_file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -111,52 +113,55 @@ TEST(Win32Registry, AMachineRootBringsItsOwnRegistryFile) {
   EXPECT_STREQ(buffer, "fake");
 }
 
-// The SIDs the access list of a file allows, as SDDL texts ("BA", "SY" ...), and whether
-// the list is protected from inheritance.
-struct AccessList {
-  std::vector<std::string> allowed;
-  bool isProtected = false;
-};
+// The access list each file creation asks for, as SDDL ("" for the folder's inherited
+// rules). Wine keeps of an access list only what a Linux file mode can say, so what the
+// layer asks for is checked, not what the file reads back.
+std::vector<std::string> g_requestedAccess;
 
-AccessList AccessListOf(const std::string& path) {
-  AccessList list;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    ADD_FAILURE() << "no access list of " << path;
-    return list;
+HANDLE WINAPI CreateRecordingAccess(LPCWSTR path, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                    DWORD flags, HANDLE model) {
+  std::string sddl;
+  wchar_t* text = nullptr;
+  if (security != nullptr && security->lpSecurityDescriptor != nullptr &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          security->lpSecurityDescriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+          nullptr)) {
+    sddl = Narrow(text);
+    LocalFree(text);
   }
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  GetSecurityDescriptorControl(descriptor, &control, &revision);
-  list.isProtected = (control & SE_DACL_PROTECTED) != 0;
-  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    wchar_t* text = nullptr;
-    if (ConvertSidToStringSidW(reinterpret_cast<PSID>(&allowed->SidStart), &text)) {
-      list.allowed.push_back(Narrow(text));
-      LocalFree(text);
-    }
+  if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
+    g_requestedAccess.push_back(sddl);
   }
-  LocalFree(descriptor);
-  return list;
+  return ::CreateFileW(path, access, share, security, disposition, flags, model);
 }
 
-TEST(Win32Files, SecretsAreForAdministratorsAndSystemOnly) {
+TEST(Win32Files, SecretsAreMadeForAdministratorsAndSystemOnly) {
   FakeMachine machine;
+  const SystemCallOverride recording(g_systemCalls.CreateFileW, &CreateRecordingAccess);
+  // Protected (nothing inherited): full control for Administrators and SYSTEM alone.
+  const std::string secret = "D:P(A;;FA;;;BA)(A;;FA;;;SY)";
   const std::string key = machine.Path("broker.key");
+
+  g_requestedAccess.clear();
   ASSERT_NE(File::Open(key.c_str(), FileMode::CreateOwnerOnly), nullptr);
-  const AccessList list = AccessListOf(key);
-  EXPECT_TRUE(list.isProtected);
-  // S-1-5-32-544 Administrators, S-1-5-18 SYSTEM.
-  EXPECT_EQ(list.allowed, (std::vector<std::string>{"S-1-5-32-544", "S-1-5-18"}));
+  ASSERT_NE(File::Open(machine.Path("gatewright.log").c_str(), FileMode::Append), nullptr);
+  EXPECT_EQ(g_requestedAccess, (std::vector<std::string>{secret, ""}));
   // A second creation finds the file there.
   EXPECT_EQ(File::Open(key.c_str(), FileMode::CreateOwnerOnly), nullptr);
   EXPECT_EQ(LastFileError(), EEXIST);
+
+  // A new file made whole: mode 0600 on Linux is the same list here, 0644 inherits.
+  g_requestedAccess.clear();
+  std::unique_ptr<PendingFile> pendingKey = PendingFile::Create(key.c_str(), 0600);
+  std::unique_ptr<PendingFile> request =
+      PendingFile::Create(machine.Path("broker.csr").c_str(), 0644);
+  ASSERT_NE(pendingKey, nullptr);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(g_requestedAccess, (std::vector<std::string>{secret, ""}));
+  ASSERT_TRUE(pendingKey->Write("key"));
+  EXPECT_TRUE(pendingKey->Commit());
+  EXPECT_EQ(machine.ReadFile("broker.key"), "key");
 }
 
 TEST(Win32Files, AWriterHoldsTheFileBusyUntilItLetsGo) {
