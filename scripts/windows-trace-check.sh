@@ -63,11 +63,18 @@ run_modes() {
   sleep 2 | "${run[@]}" /t 100 200 4 >/dev/null
   "${run[@]}" /d /r </dev/null >/dev/null 2>&1 || true
   stop_relay
-  # Times, the relay's port, local ports and pids differ from run to run, and so does the
-  # number of pings in two seconds: the repeated lines of a run count once.
+  # Times, the relay's port, the key (the certificate's fingerprint and length, the
+  # creation time in its subject's ST, its dates) and the number of pings in two seconds differ from run to
+  # run, and the repeated lines of a
+  # run count once. The computer name in the subject is Windows' NetBIOS name, which
+  # Windows keeps in capitals: its case does not count.
   sed -E -e 's/^[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} //' \
-         -e 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' -e 's/[0-9]+(\.[0-9]+)? ?ms/N ms/g' \
-         -e 's/[0-9]+/N/g' "$machine/log/gatewright.log" | awk '!seen[$0]++'
+         -e 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' \
+         -e 's/(SHA-[0-9]+ )[0-9A-F:]+/\1FINGERPRINT/' -e 's/ST=[0-9A-F]+,/ST=TIME,/' \
+         -e 's/(OU=)([^,]*)/\1\L\2/' \
+         -e 's/expires [0-9: -]+ UTC/expires DATE UTC/' -e 's/read [0-9]+ bytes/read N bytes/' \
+         -e 's/succeeded [0-9]+ times, average time [0-9]+/succeeded N times, average time N/' \
+         "$machine/log/gatewright.log" | awk '!seen[$0]++'
 }
 
 run_modes "$linux_program" > "$work/linux.lines"
@@ -76,4 +83,5 @@ if ! diff -u "$work/linux.lines" "$work/windows.lines"; then
   echo "windows-trace-check: the Windows program's trace lines differ from Linux's (above)" >&2
   exit 1
 fi
-echo "windows-trace-check: /h, /t and /d /r give the same $(wc -l < "$work/linux.lines") distinct trace lines on Linux and under Wine"
+echo "windows-trace-check: /h, /t and /d /r give the same $(wc -l < "$work/linux.lines") distinct trace lines on Linux and under Wine:"
+sed 's/^/  /' "$work/linux.lines"

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/native_handle.h"
@@ -44,6 +45,9 @@ class LockFile {
   // timed mutex would do, but ThreadSanitizer cannot follow its clock-based lock).
   bool TakeTurn(std::chrono::steady_clock::time_point until);
   void EndTurn();
+  // The system's half, in this thread's turn: the lock of the file at `path` by
+  // `deadline` (TickCountMs), kept in heldFd_ when Acquired; Failed records its reason.
+  LockWait LockInTurn(const char* path, std::uint64_t deadline);
 
   std::mutex turnMutex_;
   std::condition_variable turnFree_;

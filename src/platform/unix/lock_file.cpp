@@ -129,21 +129,12 @@ LockFile::~LockFile() {
   if (heldFd_ >= 0) g_systemCalls.close(heldFd_);
 }
 
-LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
-  if (path == nullptr || *path == '\0') {
-    RecordFileFailure(EINVAL);
-    return LockWait::Failed;
-  }
-  const std::uint64_t deadline = TickCountMs() + timeoutMs;
-  if (!TakeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))) {
-    return LockWait::TimedOut;
-  }
+LockWait LockFile::LockInTurn(const char* path, std::uint64_t deadline) {
   for (;;) {
     FileDescriptor fd = OpenTrusted(path);
     const LockWait result = fd.IsOpen() ? WaitForLock(fd.Get(), deadline) : LockWait::Failed;
     if (result != LockWait::Acquired) {
       if (result == LockWait::Failed) RecordFileFailure(errno);
-      EndTurn();
       return result;
     }
     // A lock file replaced while this process waited (see OpenTrusted) guards nothing
@@ -152,10 +143,7 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
       heldFd_ = fd.Release();
       return LockWait::Acquired;
     }
-    if (TickCountMs() >= deadline) {
-      EndTurn();
-      return LockWait::TimedOut;
-    }
+    if (TickCountMs() >= deadline) return LockWait::TimedOut;
   }
 }
 

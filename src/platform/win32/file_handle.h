@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/file_failure.h"
 #include "platform/native_handle.h"
 #include "platform/win32/system_calls.h"
 
@@ -56,9 +57,7 @@ OwnedHandle OpenRegularHandle(std::string_view path, DWORD access, DWORD disposi
 // Writes all of `bytes`; false on any error (GetLastError() says which).
 bool WriteAll(HANDLE file, const void* bytes, std::size_t count);
 
-// Records `error` (an errno value) as this thread's LastFileError() and gives false.
-bool RecordFileFailure(int error);
-// The same for the calling thread's last Windows error.
+// RecordFileFailure (file_failure.h) for the calling thread's last Windows error.
 bool RecordLastWindowsFailure();
 
 }  // namespace platform

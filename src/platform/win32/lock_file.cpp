@@ -63,23 +63,11 @@ LockFile::~LockFile() {
   if (heldFd_ != kNoFile) g_systemCalls.CloseHandle(heldFd_);
 }
 
-LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
-  if (path == nullptr || *path == '\0') {
-    RecordFileFailure(EINVAL);
-    return LockWait::Failed;
-  }
-  const std::uint64_t deadline = TickCountMs() + timeoutMs;
-  if (!TakeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))) {
-    return LockWait::TimedOut;
-  }
+LockWait LockFile::LockInTurn(const char* path, std::uint64_t deadline) {
   OwnedHandle file = OpenLockFile(path);
   const LockWait result = file.IsOpen() ? WaitForLock(file.Get(), deadline) : LockWait::Failed;
-  if (result != LockWait::Acquired) {
-    EndTurn();
-    return result;
-  }
-  heldFd_ = file.Release();
-  return LockWait::Acquired;
+  if (result == LockWait::Acquired) heldFd_ = file.Release();
+  return result;
 }
 
 void LockFile::Unlock() {
