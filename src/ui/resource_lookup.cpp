@@ -3,19 +3,21 @@
 #include "ui/resource_table.h"
 #include "platform/unicode_text.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr ResourceTable kEmptyTable{nullptr, 0, nullptr, 0, ""};
 
 }  // namespace
 
-const ResourceTable& ResourceTableOf(const ResourceModule& module) {
+const ResourceTable& ResourceTableOf(const shell::ResourceModule& module) {
   if (module.IsProgram()) return ProgramResourceTable();
   const auto* table = static_cast<const ResourceTable*>(module.Symbol(kResourceTableSymbol));
   return table != nullptr ? *table : kEmptyTable;
 }
 
-const DialogTemplate* FindDialogTemplate(const ResourceModule& module, int id) {
+const DialogTemplate* FindDialogTemplate(const shell::ResourceModule& module, int id) {
   const ResourceTable& table = ResourceTableOf(module);
   for (int i = 0; i < table.dialogCount; ++i) {
     if (table.dialogs[i].id == id) return &table.dialogs[i];
@@ -23,7 +25,7 @@ const DialogTemplate* FindDialogTemplate(const ResourceModule& module, int id) {
   return nullptr;
 }
 
-int LoadResourceString(const ResourceModule& module, int id, char* buffer, int size) {
+int LoadResourceString(const shell::ResourceModule& module, int id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   const ResourceTable& table = ResourceTableOf(module);
@@ -33,3 +35,5 @@ int LoadResourceString(const ResourceModule& module, int id, char* buffer, int s
   }
   return 0;
 }
+
+}  // namespace gw::ui

@@ -3,10 +3,10 @@
 
 #include <iostream>
 
-namespace platform {
+namespace gw::platform {
 
 MessageBoxPresenter SystemMessageBoxPresenter() {
   return TerminalMessageBoxPresenter(std::cin, std::cout);
 }
 
-}  // namespace platform
+}  // namespace gw::platform
