@@ -99,7 +99,8 @@ done
 # thread for 3 s each, over the exchanges made.
 if command -v valgrind > /dev/null; then
   rm -f "$work/log/"*
-  { sleep 3; } | valgrind --tool=callgrind --toggle-collect='ConnectionTest::RunTest()' \
+  { sleep 3; } | valgrind --tool=callgrind \
+    --toggle-collect='gw::conntest::ConnectionTest::RunTest()' \
     --callgrind-out-file="$work/ours.callgrind" "$gatewright" /t "$size_in" "$return_size" 1 \
     > /dev/null 2>&1
   ours=$(logged_exchanges)

@@ -17,12 +17,12 @@
 namespace {
 
 // Fixed dialog units, with no font metrics asked for (the program measures its font).
-QRect Place(const DialogRect& place) {
+QRect Place(const gw::ui::DialogRect& place) {
   return QRect(place.x * 3 / 2, place.y * 2, place.width * 3 / 2, place.height * 2);
 }
 
-const DialogTemplate& Template(int id) {
-  const ResourceTable& table = ProgramResourceTable();
+const gw::ui::DialogTemplate& Template(int id) {
+  const gw::ui::ResourceTable& table = gw::ui::ProgramResourceTable();
   for (int i = 0; i < table.dialogCount; ++i) {
     if (table.dialogs[i].id == id) return table.dialogs[i];
   }
@@ -30,7 +30,7 @@ const DialogTemplate& Template(int id) {
 }
 
 const char* String(int id) {
-  const ResourceTable& table = ProgramResourceTable();
+  const gw::ui::ResourceTable& table = gw::ui::ProgramResourceTable();
   for (int i = 0; i < table.stringCount; ++i) {
     if (table.strings[i].id == id) return table.strings[i].text;
   }
@@ -39,41 +39,42 @@ const char* String(int id) {
 
 // The controls of a template as the plainest widgets of each kind; the tab control gets
 // the two pages.
-void AddControls(const DialogTemplate& dialog, QWidget* parent) {
+void AddControls(const gw::ui::DialogTemplate& dialog, QWidget* parent) {
   for (int i = 0; i < dialog.controlCount; ++i) {
-    const ControlTemplate& control = dialog.controls[i];
+    const gw::ui::ControlTemplate& control = dialog.controls[i];
     const QString text = QString::fromUtf8(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
-      case ControlKind::Static: {
+      case gw::ui::ControlKind::Static: {
         auto* label = new QLabel(text, parent);
         label->setWordWrap(true);
         widget = label;
         break;
       }
-      case ControlKind::GroupBox:
+      case gw::ui::ControlKind::GroupBox:
         if (text.isEmpty()) {
           widget = new QFrame(parent);
         } else {
           widget = new QGroupBox(text, parent);
         }
         break;
-      case ControlKind::Edit: {
+      case gw::ui::ControlKind::Edit: {
         auto* edit = new QLineEdit(parent);
-        if ((control.style & kPassword) != 0) edit->setEchoMode(QLineEdit::Password);
+        if ((control.style & gw::ui::kPassword) != 0) edit->setEchoMode(QLineEdit::Password);
         widget = edit;
         break;
       }
-      case ControlKind::PushButton:
+      case gw::ui::ControlKind::PushButton:
         widget = new QPushButton(text, parent);
         break;
-      case ControlKind::AutoRadioButton:
+      case gw::ui::ControlKind::AutoRadioButton:
         widget = new QRadioButton(text, parent);
         break;
-      case ControlKind::TabControl: {
+      case gw::ui::ControlKind::TabControl: {
         auto* tabs = new QTabWidget(parent);
-        for (const auto& [page, label] : {std::pair{IDD_CERTIFICATE_PAGE, IDS_TAB_CERTIFICATE},
-                                          std::pair{IDD_GATEWAY_PAGE, IDS_TAB_GATEWAY}}) {
+        for (const auto& [page, label] :
+             {std::pair{gw::ui::IDD_CERTIFICATE_PAGE, gw::ui::IDS_TAB_CERTIFICATE},
+              std::pair{gw::ui::IDD_GATEWAY_PAGE, gw::ui::IDS_TAB_GATEWAY}}) {
           auto* content = new QWidget(tabs);
           AddControls(Template(page), content);
           tabs->addTab(content, QString::fromUtf8(String(label)));
@@ -90,7 +91,7 @@ void AddControls(const DialogTemplate& dialog, QWidget* parent) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const DialogTemplate& main = Template(IDD_MAIN);
+  const gw::ui::DialogTemplate& main = Template(gw::ui::IDD_MAIN);
   QDialog dialog;
   dialog.setWindowTitle(QString::fromUtf8(main.caption));
   AddControls(main, &dialog);

@@ -63,13 +63,13 @@ struct PassTimes {
 };
 
 // Renders the file kPasses times as if it had just grown; false when rendering failed.
-bool Measure(ConnectionTest& test, const char* language, PassTimes& result) {
+bool Measure(gw::conntest::ConnectionTest& test, const char* language, PassTimes& result) {
   std::vector<double> times;
   for (int pass = 0; pass < kPasses; ++pass) {
     test.SetLastSeenSize(0);
     std::string text;
     const double start = CpuMs();
-    if (!RenderDiagFileIn(test, CATALOG_FOLDER, language, text)) return false;
+    if (!gw::diagnostics::RenderDiagFileIn(test, CATALOG_FOLDER, language, text)) return false;
     times.push_back(CpuMs() - start);
     result.renderedLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   }
@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directory(std::string(root) + "/tmp");
   setenv("GATEWRIGHT_SYSROOT", root, 1);
   unsigned short port = 0;
-  const platform::SocketHandle listener = platform::ListenOnLoopback(port);
+  const gw::platform::SocketHandle listener = gw::platform::ListenOnLoopback(port);
   setenv("GATEWRIGHT_RELAY", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-  ConnectionTest test;
+  gw::conntest::ConnectionTest test;
   test.SetSizes(1, 1);
   test.SetDiagnostic(1);
   if (!test.SendTestRequest()) {
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
   test.ResetTest();
-  platform::CloseSocketHandle(listener);
+  gw::platform::CloseSocketHandle(listener);
   std::filesystem::remove_all(root);
   return status;
 }

@@ -41,16 +41,16 @@ std::uint32_t Checksum(const std::string& text) {
   return hash;
 }
 
-void WriteLine(TraceLog& log, const char* format, ...) GW_PRINTF(2, 3);
-void WriteLine(TraceLog& log, const char* format, ...) {
+void WriteLine(gw::shell::TraceLog& log, const char* format, ...) GW_PRINTF(2, 3);
+void WriteLine(gw::shell::TraceLog& log, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  log.Write(LOG_NEWLINE, format, arguments);
+  log.Write(gw::shell::LOG_NEWLINE, format, arguments);
   va_end(arguments);
 }
 
 void Writer(const std::string& program, int process, int lines, int pauseUs) {
-  TraceLog log(program.c_str());
+  gw::shell::TraceLog log(program.c_str());
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&log, process, t, lines, pauseUs] {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
 
   // The collector: under the log's lock, a ".old" it has not seen yet is a new generation.
   std::vector<std::string> generations;
-  platform::LockFile lock;
+  gw::platform::LockFile lock;
   // Every rotation puts a new file in the copy's place (a rename), so a new inode is a new
   // generation; the collector holds its descriptor so that the number is not reused.
   ino_t lastInode = 0;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   while (running > 0) {
     // Queued with the writers for every turn: a rotation every few milliseconds must not
     // slip past.
-    if (lock.Lock(lockPath.c_str(), 2500) == platform::LockWait::Acquired) {
+    if (lock.Lock(lockPath.c_str(), 2500) == gw::platform::LockWait::Acquired) {
       collect();
       lock.Unlock();
     }

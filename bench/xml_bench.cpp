@@ -81,9 +81,9 @@ void ParseRapidxml(benchmark::State& state) {
 
 void SerializeGatewright(benchmark::State& state) {
   std::string text = Document(static_cast<int>(state.range(0)));
-  CXmlNode* parsed = nullptr;
-  XmlParse(&parsed, text.data(), false);
-  const std::unique_ptr<CXmlNode> document(parsed);
+  gw::xml::CXmlNode* parsed = nullptr;
+  gw::xml::XmlParse(&parsed, text.data(), false);
+  const std::unique_ptr<gw::xml::CXmlNode> document(parsed);
   for (auto _ : state) {
     // A new string each time, as the others write into new memory each time.
     std::string out;

@@ -56,10 +56,10 @@ inline const char* DocumentName(int which) {
 }
 
 // Our parse of writable text, which it leaves unchanged (as XmlLoadFile's buffer).
-inline std::unique_ptr<CXmlNode> ParseWithGatewright(std::string& text) {
-  CXmlNode* document = nullptr;
-  XmlParseBytes(&document, text.data(), text.size(), false);
-  return std::unique_ptr<CXmlNode>(document);
+inline std::unique_ptr<gw::xml::CXmlNode> ParseWithGatewright(std::string& text) {
+  gw::xml::CXmlNode* document = nullptr;
+  gw::xml::XmlParseBytes(&document, text.data(), text.size(), false);
+  return std::unique_ptr<gw::xml::CXmlNode>(document);
 }
 
 // RapidXML's non-destructive parse, which leaves the text as it is and points into it;

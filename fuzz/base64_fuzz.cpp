@@ -9,11 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   unsigned needed = 0;
-  Base64Decode(nullptr, &needed, text.data(), static_cast<unsigned>(text.size()));
+  gw::http::Base64Decode(nullptr, &needed, text.data(), static_cast<unsigned>(text.size()));
   const unsigned capacity = size > 0 ? data[0] % (needed + 2) : 0;
   std::vector<unsigned char> out(capacity + 1, 0xAB);
   unsigned count = capacity;
-  const int rc = Base64Decode(out.data(), &count, text.data(), static_cast<unsigned>(text.size()));
+  const int rc =
+      gw::http::Base64Decode(out.data(), &count, text.data(), static_cast<unsigned>(text.size()));
   FUZZ_CHECK(count == needed);
   FUZZ_CHECK(rc == (needed > capacity ? static_cast<int>(needed) : 0));
   FUZZ_CHECK(out[capacity] == 0xAB);  // nothing past the capacity
@@ -23,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rest = user.size() < size ? text.substr(user.size() + 1) : std::string();
   const std::string password = rest.substr(0, rest.find('\0'));
   char credentials[512];
-  if (MakeBasicCredentials(credentials, sizeof credentials, user.c_str(), password.c_str()) == 0) {
+  if (gw::http::MakeBasicCredentials(credentials, sizeof credentials, user.c_str(),
+                                     password.c_str()) == 0) {
     std::vector<unsigned char> plain(sizeof credentials);
     unsigned length = static_cast<unsigned>(plain.size());
-    FUZZ_CHECK(Base64Decode(plain.data(), &length, credentials, 0) == 0);
+    FUZZ_CHECK(gw::http::Base64Decode(plain.data(), &length, credentials, 0) == 0);
     FUZZ_CHECK(std::string(plain.begin(), plain.begin() + length) == user + ":" + password);
   } else {
     FUZZ_CHECK(4 * ((user.size() + 1 + password.size() + 2) / 3) + 1 > sizeof credentials);

@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   certificate.Set(bytes);
   std::string ip = "x";
   std::string host = "y";
-  if (ReadCertificateSection(certificate.Path().c_str(), ip, host) != 0) {
+  if (gw::gateway::ReadCertificateSection(certificate.Path().c_str(), ip, host) != 0) {
     FUZZ_CHECK(ip.empty() && host.empty());
   }
   for (const char* key : {"IPAddress", "HostName", "", "="}) {
     std::string value = "z";
-    if (FindKeyValue(bytes, key, value) == 0) {
+    if (gw::gateway::FindKeyValue(bytes, key, value) == 0) {
       FUZZ_CHECK(!value.empty() && value.size() <= size);
     }
   }

@@ -5,8 +5,9 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ParsedDate date{};
-  if (ParseDateTime(std::string_view(reinterpret_cast<const char*>(data), size), date) != 0) {
+  gw::diagnostics::ParsedDate date{};
+  if (gw::diagnostics::ParseDateTime(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     date) != 0) {
     return 0;
   }
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -9,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz_support::AsText(data, size);
   unsigned char bytes[16];
-  if (ParseGuidText(bytes, text.c_str()) == 0) {
-    char formatted[kGuidTextSize];
-    FormatGuid(bytes, formatted);
+  if (gw::enrol::ParseGuidText(bytes, text.c_str()) == 0) {
+    char formatted[gw::enrol::kGuidTextSize];
+    gw::enrol::FormatGuid(bytes, formatted);
     FUZZ_CHECK(std::strlen(formatted) == 36);
     unsigned char again[16];
-    FUZZ_CHECK(ParseGuidText(again, formatted) == 0);
+    FUZZ_CHECK(gw::enrol::ParseGuidText(again, formatted) == 0);
     FUZZ_CHECK(std::memcmp(bytes, again, sizeof bytes) == 0);
   }
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (unsigned outSize : {1u, 2u, 40u, 256u}) {
     char out[257];
     std::memset(out, 'U', sizeof out);
-    if (ReadDeviceIdValue(out, outSize, path.c_str()) == 0) {
+    if (gw::enrol::ReadDeviceIdValue(out, outSize, path.c_str()) == 0) {
       FUZZ_CHECK(std::strlen(out) < outSize);
     } else {
       FUZZ_CHECK(out[0] == 'U');  // untouched

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> item = Items(data, size);  // verb, path, version, 2 headers
   int ends[2];
   FUZZ_CHECK(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
-  CHTTPSession session;
+  gw::http::CHTTPSession session;
   session.SetSocket(ends[0]);
   if (!item[2].empty()) session.SetVersion(item[2].c_str());
   const char* names[] = {item[3].c_str(), item[5].c_str(), nullptr};
@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (ssize_t got; (got = read(ends[1], chunk, sizeof chunk)) > 0;) wire.append(chunk, got);
   close(ends[1]);
 
-  if (rc != HTTP_OK) {
+  if (rc != gw::http::HTTP_OK) {
     FUZZ_CHECK(wire.empty());  // a refused head sends nothing
     return 0;
   }
   const bool callerHost =
-      platform::EqualsNoCase(names[0], "Host") || platform::EqualsNoCase(names[1], "Host");
+      gw::platform::EqualsNoCase(names[0], "Host") || gw::platform::EqualsNoCase(names[1], "Host");
   // Request line, the Host line unless a header gives it, two headers, the blank line.
   const std::size_t lines = 1 + (callerHost ? 0 : 1) + 2 + 1;
   std::size_t lineEnds = 0;

@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(write(ends[0], data, size) == static_cast<ssize_t>(size) || size == 0);
   close(ends[0]);
 
-  CHTTPSession session;
+  gw::http::CHTTPSession session;
   session.SetSocket(ends[1]);
   int status = 0;
-  int rc = HTTP_OK;
-  for (int answer = 0; answer < 200 && rc == HTTP_OK; ++answer) {
+  int rc = gw::http::HTTP_OK;
+  for (int answer = 0; answer < 200 && rc == gw::http::HTTP_OK; ++answer) {
     rc = session.ReadResponse(&status, 0);
-    if (rc != HTTP_OK || status >= 200) break;
+    if (rc != gw::http::HTTP_OK || status >= 200) break;
   }
-  if (rc == HTTP_OK) {
+  if (rc == gw::http::HTTP_OK) {
     FUZZ_CHECK(status >= 100 && status <= 600);
     int index = 0;
     const char* name = nullptr;
@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(name != nullptr && value != nullptr && *name != '\0');
       ++headers;
     }
-    FUZZ_CHECK(headers <= CHTTPSession::kMaxHeaders);
+    FUZZ_CHECK(headers <= gw::http::CHTTPSession::kMaxHeaders);
     session.GetHeader("Content-Length");
     session.GetProxyRealm();
     char body[512];
     int received = 0;
-    while (session.Read(body, sizeof body, &received, 0) == HTTP_OK && received > 0) {
+    while (session.Read(body, sizeof body, &received, 0) == gw::http::HTTP_OK && received > 0) {
       FUZZ_CHECK(received <= static_cast<int>(sizeof body));
     }
   }

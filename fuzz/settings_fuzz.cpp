@@ -41,7 +41,7 @@ std::string LineFeeds(const char* text) {
   return out;
 }
 
-bool SameSettings(const GatewaySettings& a, const GatewaySettings& b) {
+bool SameSettings(const gw::gateway::GatewaySettings& a, const gw::gateway::GatewaySettings& b) {
   return LineFeeds(a.ipAddress) == LineFeeds(b.ipAddress) &&
          LineFeeds(a.hostName) == LineFeeds(b.hostName) && LineFeeds(a.proxy) == LineFeeds(b.proxy) &&
          std::strcmp(a.proxyUser, b.proxyUser) == 0 &&
@@ -56,20 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string path = fuzz_support::ScratchPath(kSettingsFile);
   FUZZ_CHECK(chmod(path.c_str(), 0600) == 0);
-  g_gatewaySettings = GatewaySettings{};
-  ReadGatewayConfig();
-  const GatewaySettings loaded = g_gatewaySettings;
-  if (SaveGatewayConfig() != 0) return 0;
+  gw::gateway::g_gatewaySettings = gw::gateway::GatewaySettings{};
+  gw::gateway::ReadGatewayConfig();
+  const gw::gateway::GatewaySettings loaded = gw::gateway::g_gatewaySettings;
+  if (gw::gateway::SaveGatewayConfig() != 0) return 0;
 
   struct stat info {};
   FUZZ_CHECK(stat(path.c_str(), &info) == 0);
   FUZZ_CHECK((info.st_mode & 0777) == 0600);
-  CXmlNode* document = nullptr;
-  FUZZ_CHECK(XmlLoadFile(&document, path.c_str(), false) == 0);
+  gw::xml::CXmlNode* document = nullptr;
+  FUZZ_CHECK(gw::xml::XmlLoadFile(&document, path.c_str(), false) == 0);
   delete document;
 
-  g_gatewaySettings = GatewaySettings{};
-  ReadGatewayConfig();
-  FUZZ_CHECK(SameSettings(g_gatewaySettings, loaded));
+  gw::gateway::g_gatewaySettings = gw::gateway::GatewaySettings{};
+  gw::gateway::ReadGatewayConfig();
+  FUZZ_CHECK(SameSettings(gw::gateway::g_gatewaySettings, loaded));
   return 0;
 }

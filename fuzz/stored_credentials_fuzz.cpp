@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stored.Set(std::string_view(reinterpret_cast<const char*>(data), size));
   std::string user = "u";
   std::string password = "p";
-  ReadStoredCredentials(stored.Path().c_str(), user, password);
+  gw::enrol::ReadStoredCredentials(stored.Path().c_str(), user, password);
   // Both come from the first line's decoded bytes, so neither can be longer than it.
   FUZZ_CHECK(user.size() <= size && password.size() <= size);
   return 0;

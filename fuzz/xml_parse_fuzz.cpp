@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Compact(const CXmlNode& node) {
+std::string Compact(const gw::xml::CXmlNode& node) {
   std::string text;
   node.Serialize(text, -1, false);
   return text;
@@ -22,31 +22,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool dropBlank = size > 0 && (data[0] & 1) != 0;
 
   std::string text = input;
-  CXmlNode* parsed = nullptr;
-  if (XmlParse(&parsed, text.data(), dropBlank) == 0) {
+  gw::xml::CXmlNode* parsed = nullptr;
+  if (gw::xml::XmlParse(&parsed, text.data(), dropBlank) == 0) {
     FUZZ_CHECK(parsed != nullptr);
-    const std::unique_ptr<CXmlNode> document(parsed);
+    const std::unique_ptr<gw::xml::CXmlNode> document(parsed);
     FUZZ_CHECK(text == input);  // the text is given back unchanged
     std::string once = Compact(*document);
     std::string copy = once;
-    CXmlNode* reparsed = nullptr;
-    FUZZ_CHECK(XmlParse(&reparsed, copy.data(), dropBlank) == 0);
-    const std::unique_ptr<CXmlNode> again(reparsed);
+    gw::xml::CXmlNode* reparsed = nullptr;
+    FUZZ_CHECK(gw::xml::XmlParse(&reparsed, copy.data(), dropBlank) == 0);
+    const std::unique_ptr<gw::xml::CXmlNode> again(reparsed);
     FUZZ_CHECK(Compact(*again) == once);
   } else {
     FUZZ_CHECK(parsed == nullptr);
   }
 
   // Into an existing element: added on success, untouched on failure.
-  CXmlNode* tree = nullptr;
-  CXmlNode* root = nullptr;
-  FUZZ_CHECK(XmlCreateDocument(&tree, "root", &root, false) == 0);
-  const std::unique_ptr<CXmlNode> owned(tree);
+  gw::xml::CXmlNode* tree = nullptr;
+  gw::xml::CXmlNode* root = nullptr;
+  FUZZ_CHECK(gw::xml::XmlCreateDocument(&tree, "root", &root, false) == 0);
+  const std::unique_ptr<gw::xml::CXmlNode> owned(tree);
   root->SetValue("kept");
   const std::string before = Compact(*owned);
   text = input;
-  CXmlNode* target = root;
-  if (XmlParse(&target, text.data(), dropBlank) != 0) {
+  gw::xml::CXmlNode* target = root;
+  if (gw::xml::XmlParse(&target, text.data(), dropBlank) != 0) {
     FUZZ_CHECK(target == nullptr);
     FUZZ_CHECK(Compact(*owned) == before);
   } else {

@@ -19,6 +19,8 @@
 #include "shell/trace_log.h"
 #include "ui/main_window.h"
 
+namespace gw::app {
+
 namespace {
 
 void WriteOutput(std::string_view text) {
@@ -40,17 +42,18 @@ void WriteOutputOrError(bool json, std::string_view object, std::string_view lin
 
 // /r: the certificate request, unless --renew-within finds the present certificate good
 // for long enough; then the result line on standard error, or the JSON object.
-int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
-  const LongOptions& options = chosen.longOptions;
-  CertificateRequestContext context;
+int RequestCertificate(const shell::ChosenOptions& chosen, console::LiveLine* progressLine) {
+  const shell::LongOptions& options = chosen.longOptions;
+  enrol::CertificateRequestContext context;
   context.debugFlag = chosen.debugFlag;
   if (options.renewWithinDays >= 0) {
-    const MachineStatus status = GatherMachineStatus();
-    if (CertificateGoodFor(status, options.renewWithinDays)) {
-      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Not run: %s",
-                       RenewalNotDueReason(status, options.renewWithinDays).c_str());
-      WriteOutputOrError(options.json, RenewalNotDueJson(status, options.renewWithinDays),
-                         RenewalNotDueLine(status, options.renewWithinDays));
+    const enrol::MachineStatus status = enrol::GatherMachineStatus();
+    if (enrol::CertificateGoodFor(status, options.renewWithinDays)) {
+      shell::TraceLog::Printf(
+          shell::LOG_STAMPED_LINE, "GetCertificate() Not run: %s",
+          console::RenewalNotDueReason(status, options.renewWithinDays).c_str());
+      WriteOutputOrError(options.json, console::RenewalNotDueJson(status, options.renewWithinDays),
+                         console::RenewalNotDueLine(status, options.renewWithinDays));
       return 0;
     }
     // The status has loaded the gateway settings: the upload takes their proxy. Without
@@ -58,14 +61,14 @@ int RequestCertificate(const ChosenOptions& chosen, LiveLine* progressLine) {
     context.proxy = status.gateway.proxy;
   }
   // A renewal runs where the agent has a certificate to lose: a failed one puts it back.
-  if (options.renewWithinDays >= 0) context.earlierFiles = EarlierFiles::RestoredOnFailure;
-  context.waitObserver = ShowCertificateWait(progressLine);
-  const CertificateOutcome outcome = RetrieveCertificate(context, nullptr, nullptr);
-  const std::string logPath = TraceLog::Process().GetPath();
+  if (options.renewWithinDays >= 0) context.earlierFiles = enrol::EarlierFiles::RestoredOnFailure;
+  context.waitObserver = console::ShowCertificateWait(progressLine);
+  const enrol::CertificateOutcome outcome = enrol::RetrieveCertificate(context, nullptr, nullptr);
+  const std::string logPath = shell::TraceLog::Process().GetPath();
   WriteOutputOrError(options.json,
-                     CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),
-                     CertificateResultLine(outcome, logPath));
-  return ExitCodeOf(outcome.result);
+                     console::CertificateResultJson(outcome, logPath, platform::SecondsSince1970()),
+                     console::CertificateResultLine(outcome, logPath));
+  return console::ExitCodeOf(outcome.result);
 }
 
 // The message boxes of the modes without a window: the window's Qt dialogs when a desktop
@@ -76,72 +79,78 @@ void UseDesktopMessageBoxes() {
       [](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
         static const platform::MessageBoxPresenter terminal =
             platform::TerminalMessageBoxPresenter(std::cin, std::cout);
-        static const platform::MessageBoxPresenter desktop = DesktopMessageBoxPresenter();
+        static const platform::MessageBoxPresenter desktop = ui::DesktopMessageBoxPresenter();
         return desktop ? desktop(caption, text, buttons) : terminal(caption, text, buttons);
       });
 }
 
-int ShowStatus(const ChosenOptions& chosen) {
-  const MachineStatus status = GatherMachineStatus();
-  WriteOutput(chosen.longOptions.json ? StatusJson(status) : StatusText(status));
-  return StatusExitCode(status);
+int ShowStatus(const shell::ChosenOptions& chosen) {
+  const enrol::MachineStatus status = enrol::GatherMachineStatus();
+  WriteOutput(chosen.longOptions.json ? console::StatusJson(status) : console::StatusText(status));
+  return console::StatusExitCode(status);
 }
 
 // The observer of the ping test: its progress on `line`, its report on standard output.
 // Never destroyed: ping threads the runner gave up on may still report while the process
 // ends. Held by a static, so that the leak checker sees it kept rather than lost.
-PingObserver* ShowPingProgress(const ChosenOptions& chosen, LiveLine& line) {
-  static PingProgress* progress = nullptr;
+conntest::PingObserver* ShowPingProgress(const shell::ChosenOptions& chosen,
+                                         console::LiveLine& line) {
+  static console::PingProgress* progress = nullptr;
   const bool json = chosen.longOptions.json;
-  progress = new PingProgress(line, [json](const PingReport& report) {
-    WriteOutput(json ? PingReportJson(report) : DescribePingReport(report));
+  progress = new console::PingProgress(line, [json](const conntest::PingReport& report) {
+    WriteOutput(json ? console::PingReportJson(report) : conntest::DescribePingReport(report));
   });
   return progress;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program: every mode wired to what it shows and to the window's message boxes.
+int RunGatewright(int argc, char** argv) {
   UseDesktopMessageBoxes();
   // A person at a terminal sees how the certificate wait of /r and the ping test of /t go
   // on standard error; without a terminal nothing. The window's Send shows nothing there.
   // The ping test's report goes to standard output in any case. Never destroyed: ping
   // threads the runner gave up on may still report while the process ends. Held by a
   // static, so that the leak checker sees it kept rather than lost.
-  static LiveLine* const progressLine = new LiveLine;
+  static console::LiveLine* const progressLine = new console::LiveLine;
 
-  Modes modes;
-  modes.getCertificate = [](const ChosenOptions& options, const char*, const char*) {
+  shell::Modes modes;
+  modes.getCertificate = [](const shell::ChosenOptions& options, const char*, const char*) {
     return static_cast<std::uint32_t>(RequestCertificate(options, progressLine));
   };
   // With --json standard output holds the report alone: the box of the test goes to
   // standard error.
-  const auto boxesForJson = [](const ChosenOptions& options) {
+  const auto boxesForJson = [](const shell::ChosenOptions& options) {
     if (options.longOptions.json) {
       platform::SetMessageBoxPresenter(platform::TerminalMessageBoxPresenter(std::cin, std::cerr));
     }
   };
-  modes.runPingTest = [boxesForJson](const ChosenOptions& options, int maxSizeIn,
+  modes.runPingTest = [boxesForJson](const shell::ChosenOptions& options, int maxSizeIn,
                                      int maxReturnSize, int numThreads) {
     boxesForJson(options);
-    RunPingTest(maxSizeIn, maxReturnSize, numThreads, ShowPingProgress(options, *progressLine));
+    conntest::RunPingTest(maxSizeIn, maxReturnSize, numThreads,
+                          ShowPingProgress(options, *progressLine));
   };
-  modes.runPingTestAs = [boxesForJson](const ChosenOptions& options, const char* user,
+  modes.runPingTestAs = [boxesForJson](const shell::ChosenOptions& options, const char* user,
                                        const char* password, int maxSizeIn, int maxReturnSize,
                                        int numThreads) {
     boxesForJson(options);
-    RunPingTestAs(user, password, maxSizeIn, maxReturnSize, numThreads,
-                  ShowPingProgress(options, *progressLine));
+    conntest::RunPingTestAs(user, password, maxSizeIn, maxReturnSize, numThreads,
+                            ShowPingProgress(options, *progressLine));
   };
-  modes.createMainWindow = [](const ChosenOptions& options, int showCommand) {
-    return CreateMainWindow(showCommand, options.debugFlag);
+  modes.createMainWindow = [](const shell::ChosenOptions& options, int showCommand) {
+    return ui::CreateMainWindow(showCommand, options.debugFlag);
   };
-  modes.runMainWindowLoop = RunMainWindowLoop;
+  modes.runMainWindowLoop = ui::RunMainWindowLoop;
   modes.showMessageBox = [](const char* caption, const char* text) {
     platform::ShowInformation(caption, text);
   };
   modes.showStatus = ShowStatus;
   modes.writeOutput = WriteOutput;
   modes.writeError = WriteError;
-  return GatewrightMain(argc, argv, modes);
+  return shell::GatewrightMain(argc, argv, modes);
 }
+
+}  // namespace
+}  // namespace gw::app
+
+int main(int argc, char** argv) { return gw::app::RunGatewright(argc, argv); }

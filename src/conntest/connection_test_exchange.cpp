@@ -16,6 +16,8 @@
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
+namespace gw::conntest {
+
 namespace {
 
 // Every wait for a byte of the answer's status line and headers.
@@ -33,11 +35,11 @@ char RandomLetter() {
 }
 
 // Only digits count as a length; answers up to 202 without one are interim.
-const ExchangeOptions kExchange = [] {
-  ExchangeOptions options;
-  options.lengthRule = LengthRule::DigitsOnly;
+const http::ExchangeOptions kExchange = [] {
+  http::ExchangeOptions options;
+  options.lengthRule = http::LengthRule::DigitsOnly;
   options.maxBodyLength = kMaxTestContentSize;
-  options.interimRule = InterimRule::UntilLength;
+  options.interimRule = http::InterimRule::UntilLength;
   options.answerWaitSeconds = kAnswerWaitSeconds;
   // A request that did not go out whole must not keep the relay's connection until the
   // next test.
@@ -45,11 +47,12 @@ const ExchangeOptions kExchange = [] {
   options.requestFailedLine = "Could not make HTTP request";
   options.writeFailedLine = "Could not write soap to server";
   options.answerFailedLine = [](int code, int status) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "Response problem; ret = %d, status = %d", code, status);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "Response problem; ret = %d, status = %d",
+                            code, status);
   };
   options.refusedLengthLine = [](const char* value) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response length not usable; Content-Length = %.32s",
-                     value);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "Soap response length not usable; Content-Length = %.32s", value);
   };
   options.bodyFailedLine = "Could not read soap return content";
   return options;
@@ -58,7 +61,7 @@ const ExchangeOptions kExchange = [] {
 }  // namespace
 
 std::string BuildTestEnvelope(int sizeData, const char* data, int retDataSize) {
-  std::string envelope = SoapRequestHead("CVTest");
+  std::string envelope = http::SoapRequestHead("CVTest");
   envelope.reserve(envelope.size() + std::strlen(data) + 256);
   envelope += "\t\t\t<sizeData>" + std::to_string(sizeData) + "</sizeData>";
   envelope += "\t\t\t<data>";
@@ -110,14 +113,14 @@ void ConnectionTest::PrepareRequest() {
   request.relay = platform::RelayAddress();
   // A missing name stays empty; the relay then refuses the request.
   request.coreServer[0] = '\0';
-  GetCoreServerName(request.coreServer, sizeof request.coreServer);
+  gateway::GetCoreServerName(request.coreServer, sizeof request.coreServer);
   request.path = std::string("http://") + request.coreServer + webPath_;
   request.envelope = BuildTestEnvelope(sizeData_, data_.get(), retDataSize_);
   request.contentLength = std::to_string(request.envelope.size());
-  request.soapAction = std::string(kServiceNamespace) + "CVTest";
+  request.soapAction = std::string(http::kServiceNamespace) + "CVTest";
   char credentials[512] = {};
   if (user_[0] != '\0' && password_[0] != '\0' &&
-      MakeBasicCredentials(credentials, sizeof credentials, user_, password_) == 0) {
+      http::MakeBasicCredentials(credentials, sizeof credentials, user_, password_) == 0) {
     request.authorization = std::string("Basic ") + credentials;
   }
 }
@@ -130,16 +133,18 @@ bool ConnectionTest::SendTestRequest() {
   } const end{*this};
   failure_ = TestFailure::Refused;
   if (!data_ || !returnBuffer_) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "Test sizes not usable; size = %d, return size = %d",
-                     sizeData_, retDataSize_);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "Test sizes not usable; size = %d, return size = %d", sizeData_,
+                            retDataSize_);
     failure_ = TestFailure::UnusableSizes;
     return false;
   }
   if (!request_) PrepareRequest();
   const PreparedRequest& request = *request_;
 
-  InitSockets();
-  if (session_.StartSession(request.relay.c_str(), 30, nullptr, nullptr, nullptr) != HTTP_OK) {
+  http::InitSockets();
+  if (session_.StartSession(request.relay.c_str(), 30, nullptr, nullptr, nullptr) !=
+      http::HTTP_OK) {
     return false;
   }
   const char* names[7] = {"Host", "Content-Length", "Content-Type", "SOAPAction"};
@@ -155,8 +160,8 @@ bool ConnectionTest::SendTestRequest() {
     values[count++] = "1";
   }
 
-  if (SendExchangeRequest(session_, request.path.c_str(), names, values, request.envelope,
-                          kExchange) != HTTP_OK) {
+  if (http::SendExchangeRequest(session_, request.path.c_str(), names, values, request.envelope,
+                                kExchange) != http::HTTP_OK) {
     return false;
   }
   // The local port only names the relay's diagnostic file; a test without one (every
@@ -180,25 +185,27 @@ void ConnectionTest::ReadTestResponse() {
 bool ConnectionTest::CheckTestResponse() {
   std::string answer;
   bool timedOut = false;
-  if (!ReadExchangeAnswer(session_, kExchange, nullptr, &timedOut) ||
-      !ReadExchangeBody(session_, kExchange, answer, &timedOut)) {
+  if (!http::ReadExchangeAnswer(session_, kExchange, nullptr, &timedOut) ||
+      !http::ReadExchangeBody(session_, kExchange, answer, &timedOut)) {
     failure_ = timedOut ? TestFailure::TimedOut : TestFailure::BadAnswer;
     return false;
   }
 
   // The answer is searched as text: it ends at its first NUL.
   const std::string_view body(answer.c_str());
-  const TaggedText cut = CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
+  const http::TaggedText cut = http::CutBetweenTags(body, kResultOpenTag, kResultCloseTag);
   if (!cut.openFound) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not find result in soap response");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s",
+                            "Could not find result in soap response");
     failure_ = TestFailure::BadAnswer;
     return false;
   }
   // A missing closing tag reports the size as -1, which no request can ask for.
   const long returned = cut.closeFound ? static_cast<long>(cut.end - cut.start) : -1;
   if (returned != retDataSize_) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "Soap response contains error; ret size = %d, expected %d",
-                     static_cast<int>(returned), retDataSize_);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "Soap response contains error; ret size = %d, expected %d",
+                            static_cast<int>(returned), retDataSize_);
     failure_ = TestFailure::WrongSize;
     return false;
   }
@@ -262,3 +269,5 @@ void ConnectionTest::ResetTest() {
   }
   session_.Close(0);
 }
+
+}  // namespace gw::conntest

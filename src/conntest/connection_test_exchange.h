@@ -20,6 +20,8 @@
 #include "http/http_session.h"
 #include "platform/path.h"
 
+namespace gw::conntest {
+
 // Sizes above this (letters sent, characters asked back, an answer's "Content-Length")
 // are refused: they would only make the program allocate without bound.
 inline constexpr int kMaxTestContentSize = 64 * 1024 * 1024;
@@ -129,7 +131,7 @@ class ConnectionTest {
   std::atomic<bool> diagFileDropped_{false};
   int sizeData_ = 0;
   int retDataSize_ = 0;
-  CHTTPSession session_;
+  http::CHTTPSession session_;
   std::atomic<int> result_{0};
   TestFailure failure_ = TestFailure::None;
   std::optional<PreparedRequest> request_;
@@ -139,3 +141,5 @@ class ConnectionTest {
   bool sendEnded_ = false;
   bool cancelled_ = false;
 };
+
+}  // namespace gw::conntest

@@ -11,6 +11,8 @@
 #include "conntest/connection_test_exchange.h"
 #include "platform/platform.h"
 
+namespace gw::conntest {
+
 namespace {
 
 // Room kept after the temp folder for the file name ("cvgh", up to ten digits, ".diag")
@@ -96,3 +98,5 @@ bool DeleteDiagFile(ConnectionTest& test) {
   test.SetDiagFileDropped();
   return platform::DeleteFileAt(path);
 }
+
+}  // namespace gw::conntest

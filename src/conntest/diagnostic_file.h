@@ -3,6 +3,8 @@
 // it, telling when the relay has finished it, and removing it.
 #pragma once
 
+namespace gw::conntest {
+
 class ConnectionTest;
 
 // The temp folder with a trailing '/' into `buffer`: the system temp folder, else the
@@ -36,3 +38,5 @@ bool IsDiagFileBusy(const ConnectionTest& test);
 // disappears from the folder at once and its space goes when the writer closes it, so
 // no removal at the next restart is needed.
 bool DeleteDiagFile(ConnectionTest& test);
+
+}  // namespace gw::conntest

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
+namespace gw::conntest {
+
 namespace {
 
 // A report line is written after this many exchanges.
@@ -59,8 +61,8 @@ void ThreadEnded() {
 
 
 void ReportSuccesses(int count, std::uint64_t durationSum) {
-  TraceLog::Printf(LOG_STAMPED_LINE, "Ping succeeded %d times, average time %d", count,
-                   static_cast<int>(durationSum / static_cast<std::uint64_t>(count)));
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "Ping succeeded %d times, average time %d",
+                          count, static_cast<int>(durationSum / static_cast<std::uint64_t>(count)));
 }
 
 // The runner has already counted this thread in, so that a stop that comes before the
@@ -89,7 +91,7 @@ void PingThread(const PingJob& job) {
           durationSum = 0;
         }
       } else {
-        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Ping failed");
+        shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s", "Ping failed");
       }
     }
     if (successes > 0) ReportSuccesses(successes, durationSum);
@@ -107,9 +109,9 @@ std::string Bounded(const char* text) {
 void RunPing(const PingJob& job, int threadCount) {
   g_pingRunning = 1;
 
-  TraceLog::Printf(LOG_STAMPED_LINE,
-                   "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
-                   threadCount, job.sizeData, job.retDataSize, job.webPath.c_str());
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                          "Ping %d threads sending %d bytes and recieving %d bytes at web path %s",
+                          threadCount, job.sizeData, job.retDataSize, job.webPath.c_str());
   PingObserver* const observer = job.observer;
   // Ctrl-C and SIGTERM end the test as OK does; the threads started here never take them,
   // so they reach the box's wait.
@@ -123,7 +125,7 @@ void RunPing(const PingJob& job, int threadCount) {
         std::thread(PingThread, job).detach();
       } catch (const std::system_error&) {
         g_activePingThreads.fetch_sub(1);
-        TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Could not create thread");
+        shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s", "Could not create thread");
       }
     }
   }
@@ -142,15 +144,13 @@ void RunPing(const PingJob& job, int threadCount) {
 }  // namespace
 
 void RunPingTest(int maxSizeIn, int maxReturnSize, int numThreads, PingObserver* observer) {
-  RunPing(PingJob{kTestServicePath, "", "", maxSizeIn, maxReturnSize, observer}, numThreads);
+  RunPing(PingJob{http::kTestServicePath, "", "", maxSizeIn, maxReturnSize, observer}, numThreads);
 }
 
 void RunPingTestAs(const char* userName, const char* password, int maxSizeIn,
                    int maxReturnSize, int numThreads, PingObserver* observer) {
-  RunPing(PingJob{kCertificateServicePath,
-                  Bounded(userName != nullptr ? userName : ""),
-                  Bounded(password != nullptr ? password : ""), maxSizeIn, maxReturnSize,
-                  observer},
+  RunPing(PingJob{http::kCertificateServicePath, Bounded(userName != nullptr ? userName : ""),
+                  Bounded(password != nullptr ? password : ""), maxSizeIn, maxReturnSize, observer},
           numThreads);
 }
 
@@ -161,3 +161,5 @@ bool WaitForPingThreads(unsigned timeoutMs) {
   return Ending().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [] { return g_activePingThreads.load() < 1; });
 }
+
+}  // namespace gw::conntest

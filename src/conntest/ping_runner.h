@@ -5,6 +5,8 @@
 
 #include "conntest/connection_test_exchange.h"
 
+namespace gw::conntest {
+
 // Watches the ping test without changing it (the terminal's progress line and summary).
 class PingObserver {
  public:
@@ -34,3 +36,5 @@ int ActivePingThreads();
 
 // Waits until no ping thread is left, at most `timeoutMs`; true when none is left.
 bool WaitForPingThreads(unsigned timeoutMs);
+
+}  // namespace gw::conntest

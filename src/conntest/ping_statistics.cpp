@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace gw::conntest {
+
 namespace {
 
 // Each range of buckets: where it starts, how wide one bucket is, how many buckets.
@@ -130,3 +132,5 @@ std::string DescribePingReport(const PingReport& report) {
           ", max " + Milliseconds(report.maximumUs) + "\n";
   return text;
 }
+
+}  // namespace gw::conntest

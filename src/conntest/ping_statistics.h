@@ -9,6 +9,8 @@
 
 #include "conntest/connection_test_exchange.h"
 
+namespace gw::conntest {
+
 // Exchange times, in microseconds, are kept exactly up to 1 ms, to 10 us up to 10 ms, and
 // so on to 1 s up to 1000 s; longer ones share one bucket. The minimum and maximum are
 // exact.
@@ -81,3 +83,5 @@ class PingStatistics {
   PingCounts counts_;
   ExchangeTimeHistogram times_;
 };
+
+}  // namespace gw::conntest

@@ -5,6 +5,8 @@
 
 #include "console/json_facts.h"
 
+namespace gw::console {
+
 namespace {
 
 nlohmann::json ResultObject(int result, const std::string& reason, bool renewed,
@@ -25,16 +27,17 @@ nlohmann::json WithPath(nlohmann::json facts, const std::string& path) {
 
 }  // namespace
 
-std::string RenewalNotDueReason(const MachineStatus& status, int days) {
+std::string RenewalNotDueReason(const enrol::MachineStatus& status, int days) {
   return "the certificate is valid until " + status.check.notAfter + ", " +
-         std::to_string(DaysLeft(status.check, status.now)) + " days left, more than " +
+         std::to_string(enrol::DaysLeft(status.check, status.now)) + " days left, more than " +
          std::to_string(days) + ": nothing to do";
 }
 
 int ExitCodeOf(std::uint32_t result) { return static_cast<int>(result & 0xFF); }
 
-std::string CertificateResultLine(const CertificateOutcome& outcome, const std::string& logPath) {
-  if (outcome.result == kCertificateReceived) {
+std::string CertificateResultLine(const enrol::CertificateOutcome& outcome,
+                                  const std::string& logPath) {
+  if (outcome.result == enrol::kCertificateReceived) {
     std::string line = "gatewright: certificate " + outcome.certificatePath;
     if (outcome.check) {
       line += ", subject " + outcome.check->subject + ", expires " + outcome.check->notAfter;
@@ -48,22 +51,24 @@ std::string CertificateResultLine(const CertificateOutcome& outcome, const std::
          "\n";
 }
 
-std::string CertificateResultJson(const CertificateOutcome& outcome, const std::string& logPath,
-                                  std::int64_t now) {
+std::string CertificateResultJson(const enrol::CertificateOutcome& outcome,
+                                  const std::string& logPath, std::int64_t now) {
   nlohmann::json certificate = nullptr;
   if (outcome.check) certificate = WithPath(CertificateFacts(*outcome.check, now), outcome.certificatePath);
   return JsonLine(ResultObject(ExitCodeOf(outcome.result), outcome.reason,
-                               outcome.result == kCertificateReceived, std::move(certificate),
-                               logPath));
+                               outcome.result == enrol::kCertificateReceived,
+                               std::move(certificate), logPath));
 }
 
-std::string RenewalNotDueLine(const MachineStatus& status, int days) {
+std::string RenewalNotDueLine(const enrol::MachineStatus& status, int days) {
   return "gatewright: " + RenewalNotDueReason(status, days) + "\n";
 }
 
-std::string RenewalNotDueJson(const MachineStatus& status, int days) {
+std::string RenewalNotDueJson(const enrol::MachineStatus& status, int days) {
   return JsonLine(ResultObject(0, RenewalNotDueReason(status, days), false,
                                WithPath(CertificateFacts(status.check, status.now),
                                         status.certificatePath),
                                status.logPath));
 }
+
+}  // namespace gw::console

@@ -1,14 +1,16 @@
 // The certificate wait on the terminal's progress line.
 #include "console/certificate_wait_line.h"
 
-std::string CertificateWaitText(const CertificateWait& wait) {
+namespace gw::console {
+
+std::string CertificateWaitText(const enrol::CertificateWait& wait) {
   return "waiting for the certificate: check " + std::to_string(wait.check) + " of " +
          std::to_string(wait.checks) + ", " + std::to_string(wait.secondsLeft) + " s left";
 }
 
-CertificateWaitObserver ShowCertificateWait(LiveLine* line) {
+enrol::CertificateWaitObserver ShowCertificateWait(LiveLine* line) {
   if (line == nullptr || !line->Enabled()) return {};
-  return [line](const CertificateWait& wait) {
+  return [line](const enrol::CertificateWait& wait) {
     if (wait.ended) {
       line->End();
     } else {
@@ -16,3 +18,5 @@ CertificateWaitObserver ShowCertificateWait(LiveLine* line) {
     }
   };
 }
+
+}  // namespace gw::console

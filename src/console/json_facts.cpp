@@ -4,17 +4,19 @@
 #include "enrol/key_maker.h"
 #include "enrol/machine_status.h"
 
+namespace gw::console {
+
 std::string IsoUtc(std::int64_t secondsSince1970) {
   // The request's creation time has the same fields: "2027-01-31 12:00:00".
   std::string text;
   std::string timestamp;
-  FormatCreationTime(secondsSince1970, text, timestamp);
+  enrol::FormatCreationTime(secondsSince1970, text, timestamp);
   text[10] = 'T';
   return text + "Z";
 }
 
-nlohmann::json CertificateFacts(const CertificateCheck& check, std::int64_t now) {
-  if (check.verdict == CertificateVerdict::CertificateUnreadable) {
+nlohmann::json CertificateFacts(const enrol::CertificateCheck& check, std::int64_t now) {
+  if (check.verdict == enrol::CertificateVerdict::CertificateUnreadable) {
     return {{"subject", nullptr},   {"issuer", nullptr},    {"sha256", nullptr},
             {"not_before", nullptr}, {"not_after", nullptr}, {"days_left", nullptr},
             {"matches_key", false}};
@@ -24,7 +26,7 @@ nlohmann::json CertificateFacts(const CertificateCheck& check, std::int64_t now)
           {"sha256", check.fingerprint},
           {"not_before", IsoUtc(check.notBeforeSeconds)},
           {"not_after", IsoUtc(check.notAfterSeconds)},
-          {"days_left", DaysLeft(check, now)},
+          {"days_left", enrol::DaysLeft(check, now)},
           {"matches_key", check.keyMatches}};
 }
 
@@ -33,3 +35,5 @@ std::string JsonLine(const nlohmann::json& object) {
   // are replaced rather than ending the run.
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace gw::console

@@ -7,6 +7,8 @@
 #include "platform/environment.h"
 #include "platform/terminal.h"
 
+namespace gw::console {
+
 namespace {
 
 // Carriage return to the line's start, and "erase to the end of the line" (ECMA-48 EL).
@@ -56,3 +58,5 @@ void LiveLine::End() {
   write_("\n");
   shown_ = false;
 }
+
+}  // namespace gw::console

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace gw::console {
+
 class LiveLine {
  public:
   // Where the line's bytes go.
@@ -36,3 +38,5 @@ class LiveLine {
   bool plainLines_ = false;
   bool shown_ = false;
 };
+
+}  // namespace gw::console

@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 
+namespace gw::console {
+
 PingProgress::PingProgress(LiveLine& line, Finisher finished)
     : line_(line), finished_(std::move(finished)) {}
 
@@ -30,12 +32,12 @@ void PingProgress::Started() {
   });
 }
 
-void PingProgress::ExchangeDone(TestFailure failure, std::uint64_t microseconds) {
+void PingProgress::ExchangeDone(conntest::TestFailure failure, std::uint64_t microseconds) {
   statistics_.Record(failure, microseconds);
 }
 
 void PingProgress::Refresh() {
-  const PingCounts counts = statistics_.Counts();
+  const conntest::PingCounts counts = statistics_.Counts();
   const std::uint64_t elapsed = platform::TickCountUs() - startTickUs_;
   const double rate = elapsed > 0 ? static_cast<double>(counts.exchanges) * 1e6 /
                                         static_cast<double>(elapsed)
@@ -62,3 +64,5 @@ void PingProgress::StopRefreshing() {
   stop_.notify_all();
   if (refresher_.joinable()) refresher_.join();
 }
+
+}  // namespace gw::console

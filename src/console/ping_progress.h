@@ -15,9 +15,11 @@
 #include "conntest/ping_statistics.h"
 #include "console/live_line.h"
 
-class PingProgress : public PingObserver {
+namespace gw::console {
+
+class PingProgress : public conntest::PingObserver {
  public:
-  using Finisher = std::function<void(const PingReport& report)>;
+  using Finisher = std::function<void(const conntest::PingReport& report)>;
   static constexpr unsigned kRefreshMs = 500;
 
   // Shows the progress on `line` (nothing when it is not enabled) and hands the report
@@ -26,7 +28,7 @@ class PingProgress : public PingObserver {
   ~PingProgress() override;
 
   void Started() override;
-  void ExchangeDone(TestFailure failure, std::uint64_t microseconds) override;
+  void ExchangeDone(conntest::TestFailure failure, std::uint64_t microseconds) override;
   // Ends the progress line and hands over the report.
   void Stopped() override;
 
@@ -39,10 +41,12 @@ class PingProgress : public PingObserver {
 
   LiveLine& line_;
   Finisher finished_;
-  PingStatistics statistics_;
+  conntest::PingStatistics statistics_;
   std::uint64_t startTickUs_ = 0;
   std::mutex mutex_;
   std::condition_variable stop_;
   bool stopping_ = false;
   std::thread refresher_;
 };
+
+}  // namespace gw::console

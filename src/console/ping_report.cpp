@@ -3,17 +3,19 @@
 
 #include "console/json_facts.h"
 
+namespace gw::console {
+
 namespace {
 
-nlohmann::json Milliseconds(const PingReport& report, std::uint64_t microseconds) {
+nlohmann::json Milliseconds(const conntest::PingReport& report, std::uint64_t microseconds) {
   if (report.measured == 0) return nullptr;
   return static_cast<double>(microseconds) / 1000.0;
 }
 
 }  // namespace
 
-std::string PingReportJson(const PingReport& report) {
-  const PingCounts& counts = report.counts;
+std::string PingReportJson(const conntest::PingReport& report) {
+  const conntest::PingCounts& counts = report.counts;
   const nlohmann::json object = {
       {"mode", "t"},
       {"exchanges", counts.exchanges},
@@ -32,3 +34,5 @@ std::string PingReportJson(const PingReport& report) {
         {"max", Milliseconds(report, report.maximumUs)}}}};
   return JsonLine(object);
 }
+
+}  // namespace gw::console

@@ -3,6 +3,8 @@
 
 #include "console/json_facts.h"
 
+namespace gw::console {
+
 namespace {
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
@@ -15,16 +17,17 @@ nlohmann::json TextOrNull(const std::string& text) {
 
 }  // namespace
 
-std::string StatusText(const MachineStatus& status) {
+std::string StatusText(const enrol::MachineStatus& status) {
   std::string text = "certificate: " + status.certificatePath +
                      (status.certificatePresent ? "" : " (missing)") + "\n";
-  const CertificateCheck& check = status.check;
-  if (status.certificatePresent && check.verdict != CertificateVerdict::CertificateUnreadable) {
+  const enrol::CertificateCheck& check = status.check;
+  if (status.certificatePresent &&
+      check.verdict != enrol::CertificateVerdict::CertificateUnreadable) {
     text += "  subject: " + check.subject + "\n";
     text += "  issuer: " + check.issuer + "\n";
     text += "  SHA-256: " + check.fingerprint + "\n";
     text += "  valid: " + check.notBefore + " to " + check.notAfter + " (" +
-            std::to_string(DaysLeft(check, status.now)) + " days left)\n";
+            std::to_string(enrol::DaysLeft(check, status.now)) + " days left)\n";
     text += std::string("  matches the key: ") + YesNo(check.keyMatches) + "\n";
   }
   text += std::string("request file present: ") + YesNo(status.requestPresent) + "\n";
@@ -40,10 +43,10 @@ std::string StatusText(const MachineStatus& status) {
   return text;
 }
 
-std::string StatusJson(const MachineStatus& status) {
+std::string StatusJson(const enrol::MachineStatus& status) {
   // A missing certificate has the facts of an unreadable one: none.
   nlohmann::json certificate = CertificateFacts(
-      status.certificatePresent ? status.check : CertificateCheck{}, status.now);
+      status.certificatePresent ? status.check : enrol::CertificateCheck{}, status.now);
   certificate["present"] = status.certificatePresent;
   certificate["path"] = status.certificatePath;
   const nlohmann::json object = {
@@ -63,4 +66,6 @@ std::string StatusJson(const MachineStatus& status) {
   return JsonLine(object);
 }
 
-int StatusExitCode(const MachineStatus& status) { return status.usable ? 0 : 1; }
+int StatusExitCode(const enrol::MachineStatus& status) { return status.usable ? 0 : 1; }
+
+}  // namespace gw::console

@@ -6,6 +6,8 @@
 #include "shell/language_code.h"
 #include "shell/trace_log.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 struct LanguageGroup {
@@ -42,14 +44,15 @@ bool Matches(std::string_view name, std::string_view pattern) {
 const char* FindInstallLanguage() {
   unsigned short langId = 0;
   if (!platform::UserLanguageId(langId)) {
-    TraceLog::Printf(LOG_STAMPED_LINE,
-                     "Unable to get file version info for %s.  Assuming english.",
-                     "the environment (LC_ALL, LANGUAGE, LC_MESSAGES, LANG)");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "Unable to get file version info for %s.  Assuming english.",
+                            "the environment (LC_ALL, LANGUAGE, LC_MESSAGES, LANG)");
     return "ENU";
   }
-  TraceLog::Printf(LOG_STAMPED_LINE, "Install language lcid: 0x%x, primary id: %d, sub id: %d",
-                   langId, langId & 0x3FF, langId >> 10);
-  return LanguageCodeFromLangId(langId);
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                          "Install language lcid: 0x%x, primary id: %d, sub id: %d", langId,
+                          langId & 0x3FF, langId >> 10);
+  return shell::LanguageCodeFromLangId(langId);
 }
 
 }  // namespace
@@ -68,3 +71,5 @@ const char* GetInstallLanguage() {
   static const char* const language = FindInstallLanguage();
   return language;
 }
+
+}  // namespace gw::diagnostics

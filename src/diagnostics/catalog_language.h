@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace gw::diagnostics {
+
 // The canonical lower-case code ("enu", "deu", "ptb" ...) of the first group of the alias
 // table with a pattern that matches `name` (letter case ignored; '?' one character, '*'
 // any run, "[...]" a character set), "enu" when none does. A static text.
@@ -13,3 +15,5 @@ const char* CanonicalLanguage(std::string_view name);
 // locale: LC_ALL, LANGUAGE, LC_MESSAGES, LANG). Found once per process and traced; without any of
 // those variables it is "ENU". A static text.
 const char* GetInstallLanguage();
+
+}  // namespace gw::diagnostics

@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "xml/xml_text.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 // The time stamp takes exactly this many columns.
@@ -53,7 +55,7 @@ std::string_view NextField(std::string_view& rest) {
 // system).
 std::string AsValidUtf8(std::string_view text) {
   std::u16string units;
-  Utf8ToWide(units, text);
+  xml::Utf8ToWide(units, text);
   return platform::Utf16ToUtf8(units);
 }
 
@@ -63,7 +65,8 @@ void TraceLineOf(const char* format, std::string_view id, std::string_view editi
                  int lineNumber) {
   const std::string idText(id);
   const std::string editionText(edition);
-  TraceLog::Printf(LOG_STAMPED_LINE, format, idText.c_str(), editionText.c_str(), lineNumber);
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, format, idText.c_str(), editionText.c_str(),
+                          lineNumber);
 }
 
 // Appends `text` with each NUL byte as the character reference "&#x00;": the rendered
@@ -109,7 +112,7 @@ int DecodeNameValue(std::string_view text, std::string& name, std::string& value
     value = encoded;
     return 1;
   }
-  if (XmlDecode(value, encoded) != 0) {
+  if (xml::XmlDecode(value, encoded) != 0) {
     *message = "";
     value = encoded;
     return 1;
@@ -143,9 +146,10 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
     // Decoded straight into the catalog's storage for it.
     CatalogParameter& decoded = catalog.NextParameter();
     if (DecodeNameValue(parameter, decoded.name, decoded.value, &message) != 0) {
-      TraceLog::Printf(LOG_STAMPED_LINE,
-                       "Error decodeding name value pair on line %d name=%s value=%s error=%s",
-                       lineNumber, decoded.name.c_str(), decoded.value.c_str(), message);
+      shell::TraceLog::Printf(
+          shell::LOG_STAMPED_LINE,
+          "Error decodeding name value pair on line %d name=%s value=%s error=%s", lineNumber,
+          decoded.name.c_str(), decoded.value.c_str(), message);
       return {};
     }
     catalog.AddNextParameter();
@@ -174,11 +178,12 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
   return shown;
 }
 
-bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
-                      std::string& text) {
+bool RenderDiagFileIn(conntest::ConnectionTest& test, std::string_view folder,
+                      std::string_view language, std::string& text) {
   text.clear();
   char path[platform::kPathSize];
-  if (!GetDiagFileName(test, path, sizeof path) || !DiagFileGrew(test, path)) return false;
+  if (!conntest::GetDiagFileName(test, path, sizeof path) || !conntest::DiagFileGrew(test, path))
+    return false;
   MessageCatalog catalog;
   catalog.SetCatalogFolder(folder);
   catalog.SetToolsFolder(folder);
@@ -206,7 +211,9 @@ bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string
   return true;
 }
 
-bool RenderDiagFile(ConnectionTest& test, std::string& text) {
+bool RenderDiagFile(conntest::ConnectionTest& test, std::string& text) {
   const std::string folder = ProgramFolder();
   return RenderDiagFileIn(test, folder, GetInstallLanguage(), text);
 }
+
+}  // namespace gw::diagnostics

@@ -9,7 +9,12 @@
 #include <string>
 #include <string_view>
 
+namespace gw::conntest {
 class ConnectionTest;
+}  // namespace gw::conntest
+
+namespace gw::diagnostics {
+
 class MessageCatalog;
 
 // A rendered line holds at most this many bytes (a longer one is cut at a character).
@@ -19,10 +24,10 @@ inline constexpr std::size_t kRenderedLineBuffer = 2000;
 // with the catalogs and tools beside the running program, in the install language. True
 // with `text` (lines ending in CR LF); false, with `text` empty, when there is no file
 // name, nothing new or the file cannot be read.
-bool RenderDiagFile(ConnectionTest& test, std::string& text);
+bool RenderDiagFile(conntest::ConnectionTest& test, std::string& text);
 // The same with the catalog and tools folder and the language given.
-bool RenderDiagFileIn(ConnectionTest& test, std::string_view folder, std::string_view language,
-                      std::string& text);
+bool RenderDiagFileIn(conntest::ConnectionTest& test, std::string_view folder,
+                      std::string_view language, std::string& text);
 
 // Renders one line (white space at its end is ignored). The rendered line lives in a
 // buffer of the calling thread until its next call; empty when the line yields nothing
@@ -35,3 +40,5 @@ std::string_view RenderLine(MessageCatalog& catalog, std::string_view line, int 
 // value. 0, or 1 with `message` saying why (empty for a malformed reference in the value).
 int DecodeNameValue(std::string_view text, std::string& name, std::string& value,
                     const char** message);
+
+}  // namespace gw::diagnostics

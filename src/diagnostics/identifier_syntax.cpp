@@ -1,6 +1,8 @@
 // The syntax of event identifiers and parameter names.
 #include "diagnostics/identifier_syntax.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 constexpr std::size_t kMaxIdentifierLength = 63;
@@ -62,3 +64,5 @@ int ValidateName(std::string_view name, const char** message, std::size_t* posit
   }
   return 0;
 }
+
+}  // namespace gw::diagnostics

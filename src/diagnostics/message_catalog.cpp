@@ -11,14 +11,16 @@
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 constexpr std::size_t kMaxIdentifierCopy = 63;
 constexpr int kMaxComponents = 4;
 
 // The value of the element's attribute, or nothing without one.
-std::optional<std::string_view> Attribute(const CXmlNode& element, std::string_view name) {
-  CXmlNode* found = nullptr;
+std::optional<std::string_view> Attribute(const xml::CXmlNode& element, std::string_view name) {
+  xml::CXmlNode* found = nullptr;
   if (element.FindAttribute(&found, name) != 0) return std::nullopt;
   return found->GetValue();
 }
@@ -37,7 +39,7 @@ int MessageCatalog::GetCatalogString(std::string_view id, std::string_view editi
 
 std::optional<std::string_view> MessageCatalog::FindCatalogString(std::string_view id,
                                                                   std::string_view edition) {
-  const CXmlNode* entry = FindCatalogEntry(id, edition);
+  const xml::CXmlNode* entry = FindCatalogEntry(id, edition);
   if (entry == nullptr || (entry->GetName() != "string" && entry->GetName() != "category")) {
     return std::nullopt;
   }
@@ -48,13 +50,14 @@ int MessageCatalog::GetAlertText(std::string_view id, std::string_view edition, 
                                  std::string& name) {
   detail.clear();
   name.clear();
-  const CXmlNode* entry = FindCatalogEntry(id, edition);
+  const xml::CXmlNode* entry = FindCatalogEntry(id, edition);
   if (entry == nullptr || entry->GetName() != "alert") return 1;
   const std::optional<std::string_view> alertName = Attribute(*entry, "name");
   if (alertName == std::nullopt) return 1;
   name = *alertName;
-  for (const CXmlNode* child : entry->GetChildren()) {
-    if (child->GetType() == XML_ELEMENT && platform::EqualsNoCase(child->GetName(), "detail")) {
+  for (const xml::CXmlNode* child : entry->GetChildren()) {
+    if (child->GetType() == xml::XML_ELEMENT &&
+        platform::EqualsNoCase(child->GetName(), "detail")) {
       detail = child->GetValue();
       break;
     }
@@ -106,7 +109,8 @@ const CatalogParameter* MessageCatalog::FindParameter(std::string_view name) con
   return nullptr;
 }
 
-const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::string_view edition) {
+const xml::CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id,
+                                                      std::string_view edition) {
   // Longer identifiers are invalid; shorter ones are copied whole.
   if (id.size() > kMaxIdentifierCopy) return nullptr;
   // The key: the identifier and the edition, lower-cased. What it was found as (nothing,
@@ -118,15 +122,16 @@ const CXmlNode* MessageCatalog::FindCatalogEntry(std::string_view id, std::strin
   for (const char c : edition) *next++ = platform::LowerAscii(c);
   if (const auto known = entries_.find(key_); known != entries_.end()) return known->second;
   const int count = ValidateIdentifier(id);
-  const CXmlNode* entry = count < 1 || count > kMaxComponents
-                              ? nullptr
-                              : SearchCatalogFiles(std::string(key_, 0, id.size()), count, edition);
+  const xml::CXmlNode* entry =
+      count < 1 || count > kMaxComponents
+          ? nullptr
+          : SearchCatalogFiles(std::string(key_, 0, id.size()), count, edition);
   entries_.emplace(key_, entry);
   return entry;
 }
 
-const CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int count,
-                                                   std::string_view edition) {
+const xml::CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int count,
+                                                        std::string_view edition) {
   // prefixes[0] is the identifier, each next one drops the last component.
   std::string_view prefixes[kMaxComponents];
   prefixes[0] = lowered;
@@ -145,9 +150,9 @@ const CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int
     for (int i = 0; i < count; ++i) {
       for (int j = std::max(i, firstFile); j < count; ++j) {
         const std::string path = inFolder(code + "-" + std::string(prefixes[j]) + ".strings.xml");
-        const CXmlNode* identifiers = LoadCatalogFile(path, nullptr);
+        const xml::CXmlNode* identifiers = LoadCatalogFile(path, nullptr);
         if (identifiers == nullptr) continue;
-        if (const CXmlNode* entry = FindIdentifier(*identifiers, prefixes[i], edition)) {
+        if (const xml::CXmlNode* entry = FindIdentifier(*identifiers, prefixes[i], edition)) {
           return entry;
         }
       }
@@ -157,7 +162,8 @@ const CXmlNode* MessageCatalog::SearchCatalogFiles(std::string_view lowered, int
   }
 }
 
-const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const char** message) {
+const xml::CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path,
+                                                     const char** message) {
   const auto [where, isNew] = cacheIndex_.try_emplace(path, cache_.size());
   if (!isNew) {
     const CachedFile& file = cache_[where->second];
@@ -165,10 +171,10 @@ const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const c
     return file.identifiers;
   }
   CachedFile loaded{path, nullptr, nullptr};
-  CXmlNode* document = nullptr;
-  if (XmlLoadFile(&document, path.c_str(), false, message) == 0) {
+  xml::CXmlNode* document = nullptr;
+  if (xml::XmlLoadFile(&document, path.c_str(), false, message) == 0) {
     loaded.document.reset(document);
-    CXmlNode* identifiers = nullptr;
+    xml::CXmlNode* identifiers = nullptr;
     if (document->FindElement(&identifiers, "identifiers") == 0) {
       loaded.identifiers = identifiers;
     } else {
@@ -180,12 +186,13 @@ const CXmlNode* MessageCatalog::LoadCatalogFile(const std::string& path, const c
   return cache_.back().identifiers;
 }
 
-const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std::string_view id,
-                                               std::string_view edition) const {
-  const CXmlNode* unmarked = nullptr;       // first without a "language" attribute
-  const CXmlNode* otherLanguage = nullptr;  // first with another language
-  for (const CXmlNode* child : identifiers.GetChildren()) {
-    if (child->GetType() != XML_ELEMENT) continue;
+const xml::CXmlNode* MessageCatalog::FindIdentifier(const xml::CXmlNode& identifiers,
+                                                    std::string_view id,
+                                                    std::string_view edition) const {
+  const xml::CXmlNode* unmarked = nullptr;       // first without a "language" attribute
+  const xml::CXmlNode* otherLanguage = nullptr;  // first with another language
+  for (const xml::CXmlNode* child : identifiers.GetChildren()) {
+    if (child->GetType() != xml::XML_ELEMENT) continue;
     const std::optional<std::string_view> entryId = Attribute(*child, "id");
     if (entryId == std::nullopt || !platform::EqualsNoCase(*entryId, id)) continue;
     if (platform::EqualsNoCase(child->GetName(), "alert")) {
@@ -206,3 +213,5 @@ const CXmlNode* MessageCatalog::FindIdentifier(const CXmlNode& identifiers, std:
   }
   return unmarked != nullptr ? unmarked : otherLanguage;
 }
+
+}  // namespace gw::diagnostics

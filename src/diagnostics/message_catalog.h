@@ -18,7 +18,11 @@
 
 #include "diagnostics/template_expansion.h"
 
+namespace gw::xml {
 class CXmlNode;
+}  // namespace gw::xml
+
+namespace gw::diagnostics {
 
 struct CatalogParameter {
   std::string name;
@@ -80,24 +84,24 @@ class MessageCatalog {
  private:
   struct CachedFile {
     std::string path;
-    std::unique_ptr<CXmlNode> document;  // null: the file failed to load
-    const CXmlNode* identifiers = nullptr;
+    std::unique_ptr<xml::CXmlNode> document;  // null: the file failed to load
+    const xml::CXmlNode* identifiers = nullptr;
   };
 
-  const CXmlNode* FindCatalogEntry(std::string_view id, std::string_view edition);
+  const xml::CXmlNode* FindCatalogEntry(std::string_view id, std::string_view edition);
   // The files and entries tried for a valid identifier of `count` components, lower-cased.
-  const CXmlNode* SearchCatalogFiles(std::string_view lowered, int count,
-                                     std::string_view edition);
-  const CXmlNode* LoadCatalogFile(const std::string& path, const char** message);
-  const CXmlNode* FindIdentifier(const CXmlNode& identifiers, std::string_view id,
-                                 std::string_view edition) const;
+  const xml::CXmlNode* SearchCatalogFiles(std::string_view lowered, int count,
+                                          std::string_view edition);
+  const xml::CXmlNode* LoadCatalogFile(const std::string& path, const char** message);
+  const xml::CXmlNode* FindIdentifier(const xml::CXmlNode& identifiers, std::string_view id,
+                                      std::string_view edition) const;
 
   // Loaded files in the order first opened, and where each path lies among them.
   std::vector<CachedFile> cache_;
   std::unordered_map<std::string, std::size_t> cacheIndex_;
   // What each identifier and edition (lower-cased, "id\0edition") was found as: a file
   // of thousands of lines names a few dozen identifiers, each looked up once.
-  std::unordered_map<std::string, const CXmlNode*> entries_;
+  std::unordered_map<std::string, const xml::CXmlNode*> entries_;
   std::string key_;  // the lookup's key, kept for its memory
   ParsedReferences parsedReferences_;
   // The parameters are the first parameterCount_; the strings after them keep their
@@ -109,3 +113,5 @@ class MessageCatalog {
   std::string toolsFolder_ = "./";
   std::string edition_;
 };
+
+}  // namespace gw::diagnostics

@@ -11,6 +11,8 @@
 #include "platform/text.h"
 #include "xml/xml_text.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 constexpr std::string_view kXmlEncoded = "xmlencoded";
@@ -217,7 +219,7 @@ int Expansion::Run(std::string_view text, bool fromCatalog) {
     Context context = std::move(stack[--open]);
     if (context.escape) {
       std::string escaped;
-      XmlEncode(escaped, out_, XML_ENCODE_HIGH_BYTES);
+      xml::XmlEncode(escaped, out_, xml::XML_ENCODE_HIGH_BYTES);
       out_ = std::move(context.saved) + escaped;
     }
     std::string_view current = context.text;
@@ -368,3 +370,5 @@ int ExpandTemplate(MessageCatalog& catalog, std::string_view text, std::string& 
 int ExpandCatalogTemplate(MessageCatalog& catalog, std::string_view text, std::string& out) {
   return Expansion(catalog, out).Run(text, true);
 }
+
+}  // namespace gw::diagnostics

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace gw::diagnostics {
+
 class MessageCatalog;
 
 // At most this many nested expansions may be open at once.
@@ -58,3 +60,5 @@ int ExpandTemplate(MessageCatalog& catalog, std::string_view text, std::string& 
 // The same for a template the catalog gave (FindCatalogString), whose parsed references
 // the catalog keeps.
 int ExpandCatalogTemplate(MessageCatalog& catalog, std::string_view text, std::string& out);
+
+}  // namespace gw::diagnostics

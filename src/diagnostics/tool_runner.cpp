@@ -7,6 +7,8 @@
 #include "platform/unicode_text.h"
 #include "xml/xml_text.h"
 
+namespace gw::diagnostics {
+
 int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view name,
             std::string_view tool) {
   const std::string& folder = catalog.GetToolsFolder();
@@ -18,7 +20,7 @@ int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view na
   if (!name.empty()) options.insert(options.end(), {"-n", std::string(name)});
   for (const CatalogParameter& parameter : catalog.GetParameters()) {
     std::string encoded;
-    XmlEncode(encoded, parameter.value, XML_ENCODE_HIGH_BYTES);
+    xml::XmlEncode(encoded, parameter.value, xml::XML_ENCODE_HIGH_BYTES);
     options.insert(options.end(), {"-p", parameter.name + "=" + encoded});
   }
 
@@ -42,3 +44,5 @@ int RunAndCapture(std::string& out, const std::vector<std::string>& arguments) {
   out.append(output, 0, platform::Utf8PrefixLength(output, kMaxToolOutput));
   return 0;
 }
+
+}  // namespace gw::diagnostics

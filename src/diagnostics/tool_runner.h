@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace gw::diagnostics {
+
 class MessageCatalog;
 
 // How long a tool may run; what it wrote by then is its output.
@@ -26,3 +28,5 @@ int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view na
 // Starts the program (arguments[0] a path) and appends what it wrote within the wait to
 // `out`, at most kMaxToolOutput bytes. A program still running then is ended and reaped. 0 started, 1 not started.
 int RunAndCapture(std::string& out, const std::vector<std::string>& arguments);
+
+}  // namespace gw::diagnostics

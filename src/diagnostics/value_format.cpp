@@ -7,6 +7,8 @@
 #include "diagnostics/message_catalog.h"
 #include "platform/locale.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 // strftime's output limit.
@@ -179,3 +181,5 @@ void FormatDate(const MessageCatalog& catalog, std::string& out, std::string_vie
     out.assign(text);
   }
 }
+
+}  // namespace gw::diagnostics

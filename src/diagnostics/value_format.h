@@ -8,6 +8,8 @@
 
 #include "platform/locale.h"
 
+namespace gw::diagnostics {
+
 class MessageCatalog;
 
 struct ParsedDate {
@@ -33,3 +35,5 @@ void FormatNumber(const platform::NumericConventions& conventions, std::string& 
 // comes back unchanged.
 void FormatDate(const MessageCatalog& catalog, std::string& out, std::string_view value,
                 std::string_view format);
+
+}  // namespace gw::diagnostics

@@ -18,6 +18,8 @@
 #include "platform/files.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 // Certificate, key and request files are a few kilobytes; anything far larger is not one.
@@ -194,6 +196,8 @@ CertificateCheck CheckAgentCertificate(const char* certificatePath, const char* 
 }
 
 void TraceCertificateCheck(const CertificateCheck& check) {
-  TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() %s",
-                   DescribeCertificateCheck(check).c_str());
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "GetCertificate() %s",
+                          DescribeCertificateCheck(check).c_str());
 }
+
+}  // namespace gw::enrol

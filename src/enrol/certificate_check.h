@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace gw::enrol {
+
 enum class CertificateVerdict {
   Matches,
   CertificateUnreadable,  // no certificate in PEM or DER form in the file
@@ -57,3 +59,5 @@ CertificateCheck CheckAgentCertificate(const char* certificatePath, const char* 
 
 // One "GetCertificate() " trace line saying what the check found.
 void TraceCertificateCheck(const CertificateCheck& check);
+
+}  // namespace gw::enrol

@@ -1,6 +1,8 @@
 // The description in words of each certificate retrieval result.
 #include "enrol/certificate_result.h"
 
+namespace gw::enrol {
+
 const char* DescribeCertificateResult(std::uint32_t result) {
   switch (result) {
     case kCertificateReceived:
@@ -15,3 +17,5 @@ const char* DescribeCertificateResult(std::uint32_t result) {
       return "an unknown result";
   }
 }
+
+}  // namespace gw::enrol

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace gw::enrol {
+
 // The certificate file is there; the SOAP request was refused with status 401; the key
 // pair or request could not be made or written; no submission succeeded or the
 // certificate did not arrive in time.
@@ -16,3 +18,5 @@ enum CertificateResult : std::uint32_t {
 
 // What `result` means, in words; a value outside the list is "an unknown result".
 const char* DescribeCertificateResult(std::uint32_t result);
+
+}  // namespace gw::enrol

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr const char* kInventoryFileName = "DIVAVOZ.CFG";
@@ -171,3 +173,5 @@ void FormatGuid(const unsigned char* bytes, char* text) {
   }
   *cursor = 0;
 }
+
+}  // namespace gw::enrol

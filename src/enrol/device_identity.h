@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace gw::enrol {
+
 inline constexpr unsigned kGuidBytes = 16;
 // FormatGuid's text: 36 characters and the terminator.
 inline constexpr unsigned kGuidTextSize = 37;
@@ -36,3 +38,5 @@ int ParseGuidText(unsigned char* bytes, const char* text);
 // The 16 bytes in storage order as 36 upper-case characters with dashes after bytes
 // 3, 5, 7 and 9, terminated; `text` holds kGuidTextSize bytes.
 void FormatGuid(const unsigned char* bytes, char* text);
+
+}  // namespace gw::enrol

@@ -17,6 +17,8 @@
 #include "platform/path.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr unsigned kServerNameSize = 256;
@@ -39,7 +41,7 @@ std::uint32_t AwaitCertificate(const CertificateRequestContext& context,
   for (int check = 0; check < kCertificateChecks; ++check) {
     if (platform::PathExists(certificatePath)) {
       TellWait(context, check + 1, true);
-      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Found cert file");
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "GetCertificate() Found cert file");
       outcome.check = context.inspection
                           ? context.inspection(certificatePath, keyPath, requestPath.c_str())
                           : CheckAgentCertificate(certificatePath, keyPath, requestPath.c_str());
@@ -61,7 +63,8 @@ std::uint32_t AwaitCertificate(const CertificateRequestContext& context,
     }
   }
   TellWait(context, kCertificateChecks, true);
-  TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() File did not appear after 300 seconds");
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                          "GetCertificate() File did not appear after 300 seconds");
   outcome.reason = "no certificate arrived within 300 s";
   return RESULT_NOT_RECEIVED;
 }
@@ -84,13 +87,14 @@ bool MoveBackEarlierFiles(const std::vector<MovedAsideFile>& movedAside) {
   bool allBack = true;
   for (const MovedAsideFile& file : movedAside) {
     if (platform::MoveFileReplacing(file.backup.c_str(), file.path.c_str())) {
-      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Renewal failed: %s moved back to %s",
-                       file.backup.c_str(), file.path.c_str());
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "GetCertificate() Renewal failed: %s moved back to %s",
+                              file.backup.c_str(), file.path.c_str());
     } else {
-      TraceLog::Printf(LOG_STAMPED_LINE,
-                       "GetCertificate() Renewal failed: %s not moved back to %s: %s",
-                       file.backup.c_str(), file.path.c_str(),
-                       platform::ErrorText(platform::LastFileError()).c_str());
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "GetCertificate() Renewal failed: %s not moved back to %s: %s",
+                              file.backup.c_str(), file.path.c_str(),
+                              platform::ErrorText(platform::LastFileError()).c_str());
       allBack = false;
     }
   }
@@ -106,10 +110,10 @@ struct RequestFiles {
   std::string request;
 
   RequestFiles() {
-    GetAgentFolder(agentFolder, sizeof agentFolder);
-    GetBrokerFilePaths(agentFolder, certificate, key);
+    gateway::GetAgentFolder(agentFolder, sizeof agentFolder);
+    gateway::GetBrokerFilePaths(agentFolder, certificate, key);
     credentials = platform::JoinPath(agentFolder, kStoredCredentialsFile);
-    request = platform::JoinPath(agentFolder, kBrokerRequestFile);
+    request = platform::JoinPath(agentFolder, gateway::kBrokerRequestFile);
   }
   // What a request that did not bring the certificate leaves: no key and no request.
   void DeleteKeyAndRequest() const {
@@ -147,13 +151,13 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
   if (!CreateBrokerRequest(&outcome.reason, &movedAside)) {
     outcome.result = RESULT_REQUEST_FAILED;
     keepEarlierFiles();
-    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Request not made: %s",
-                     outcome.reason.c_str());
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "GetCertificate() Request not made: %s",
+                            outcome.reason.c_str());
     return outcome;
   }
 
   char coreServer[kServerNameSize] = {};
-  GetCoreServerName(coreServer, sizeof coreServer);
+  gateway::GetCoreServerName(coreServer, sizeof coreServer);
 
   std::uint32_t result = RESULT_NOT_RECEIVED;
   if (context.debugFlag == 0 &&
@@ -169,7 +173,8 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
     }
     result = PostSoapRequest(coreServer, requestPath.c_str(), certificatePath, user, password);
     if (result != kCertificateReceived) {
-      TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Neither post method succeeded");
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "GetCertificate() Neither post method succeeded");
       outcome.reason = SubmissionFailure(context.debugFlag, result, coreServer);
     }
   }
@@ -181,15 +186,17 @@ CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context,
   if (result != kCertificateReceived) {
     files.DeleteKeyAndRequest();
     keepEarlierFiles();
-    TraceLog::Printf(LOG_STAMPED_LINE, "GetCertificate() Failed with 0x%08X: %s",
-                     static_cast<unsigned>(result), outcome.reason.c_str());
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "GetCertificate() Failed with 0x%08X: %s",
+                            static_cast<unsigned>(result), outcome.reason.c_str());
   }
   outcome.result = result;
   return outcome;
 }
 
 void AbandonCertificateRequest() {
-  TraceLog::Printf(LOG_STAMPED_LINE,
-                   "AbandonCertificateRequest() Request abandoned; key and request removed");
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                          "AbandonCertificateRequest() Request abandoned; key and request removed");
   RequestFiles().DeleteKeyAndRequest();
 }
+
+}  // namespace gw::enrol

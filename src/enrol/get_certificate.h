@@ -9,6 +9,8 @@
 #include "enrol/certificate_check.h"
 #include "enrol/certificate_result.h"
 
+namespace gw::enrol {
+
 // The client certificate file is looked for this many times, with a pause after each
 // check that does not find it: 300 seconds in all.
 inline constexpr int kCertificateChecks = 30;
@@ -75,3 +77,5 @@ std::uint32_t GetCertificate(const CertificateRequestContext& context, const cha
 // GetCertificate, telling what it came to.
 CertificateOutcome RetrieveCertificate(const CertificateRequestContext& context, const char* user,
                                        const char* password);
+
+}  // namespace gw::enrol

@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr const char* kInventorySectionHeader = "[CVFW]";
@@ -41,8 +43,8 @@ bool FormatInventorySection(const InventoryValues& values, std::string& text) {
   AppendLine(section, kInventorySectionHeader);
   for (const auto& [key, value] : lines) {
     if (HasLineBreak(*value)) {
-      TraceLog::Printf(LOG_STAMPED_LINE,
-                       "FormatInventorySection() The value of %s holds a line break", key);
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "FormatInventorySection() The value of %s holds a line break", key);
       return false;
     }
     AppendLine(section, key + *value);
@@ -54,14 +56,15 @@ bool FormatInventorySection(const InventoryValues& values, std::string& text) {
 std::string FormatCAList(const char* caFolder) {
   std::string text;
   AppendLine(text, kCAListHeader);
-  FileFinder finder;
+  gateway::FileFinder finder;
   finder.SetNamesOnly(true);
   char name[platform::kPathSize] = {};
   if (finder.FindFirst(caFolder, kCAFilePattern, name) != 0) return text;
   do {
     // A file name may hold a line break on this system; it cannot be listed as one line.
     if (HasLineBreak(name)) {
-      TraceLog::Printf(LOG_STAMPED_LINE, "FormatCAList() Skipped a file name with a line break");
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "FormatCAList() Skipped a file name with a line break");
       continue;
     }
     AppendLine(text, std::string(name) + "=1");
@@ -79,3 +82,5 @@ int AppendSectionText(const char* path, const std::string& text) {
   // A failing close is a failed write too.
   return file->Close() && written ? 0 : 1;
 }
+
+}  // namespace gw::enrol

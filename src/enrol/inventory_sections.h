@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace gw::enrol {
+
 struct InventoryValues {
   std::string keyName;       // base name of the request and key files
   std::string organization;  // the device inventory id
@@ -26,3 +28,5 @@ std::string FormatCAList(const char* caFolder);
 // Appends `text` to the file, creating it when missing. 0 when the file could be opened
 // and the whole text written, else 1.
 int AppendSectionText(const char* path, const std::string& text);
+
+}  // namespace gw::enrol

@@ -23,6 +23,8 @@
 #include "platform/platform.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr int kKeyBits = 1024;
@@ -58,8 +60,8 @@ bool AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
   if (entry.size() > kSubjectValueLimit) {
     const std::size_t cut = platform::Utf8PrefixLength(entry, kSubjectValueLimit);
     entry = entry.substr(0, cut);
-    TraceLog::Printf(
-        LOG_STAMPED_LINE, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
+    shell::TraceLog::Printf(
+        shell::LOG_STAMPED_LINE, "MakeRequest() The %s of the subject was cut from %u to %u bytes",
         OBJ_nid2ln(nid), static_cast<unsigned>(value.size()), static_cast<unsigned>(cut));
   }
   return X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
@@ -114,7 +116,7 @@ int CMakeKey::GetComputerNameUtf8(std::string& out) {
 
 int CMakeKey::GetFullyQualifiedName(std::string& out) {
   out.clear();
-  if (InitSockets() != 0) return Fail("Unable to initialize winsock");
+  if (http::InitSockets() != 0) return Fail("Unable to initialize winsock");
   std::string hostName;
   if (!platform::ComputerName(hostName)) return Fail("failed to get host name (FQDN)");
   if (!platform::FullyQualifiedName(out)) {
@@ -268,9 +270,9 @@ int CMakeKey::AppendCAList(const char* path) {
 
 bool CreateBrokerRequest(std::string* failure, std::vector<MovedAsideFile>* movedAside) {
   char agentFolder[platform::kPathSize] = {};
-  GetAgentFolder(agentFolder, sizeof agentFolder);
-  const std::string workingFolder = std::string(agentFolder) + kBrokerFolder;
-  const std::string caFolder = std::string(agentFolder) + kTrustedCertFolder;
+  gateway::GetAgentFolder(agentFolder, sizeof agentFolder);
+  const std::string workingFolder = std::string(agentFolder) + gateway::kBrokerFolder;
+  const std::string caFolder = std::string(agentFolder) + gateway::kTrustedCertFolder;
   CMakeKey maker;
   maker.SetCAFolder(caFolder.c_str());
   const bool made =
@@ -301,3 +303,5 @@ void FormatCreationTime(std::int64_t time, std::string& created, std::string& ti
                 static_cast<unsigned long>(static_cast<std::uint32_t>(time)));
   timestamp = text;
 }
+
+}  // namespace gw::enrol

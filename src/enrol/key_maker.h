@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace gw::enrol {
+
 // An earlier file that writing the request files moved aside, and the name it now has.
 struct MovedAsideFile {
   std::string path;
@@ -91,3 +93,4 @@ bool CreateBrokerRequest(std::string* failure = nullptr,
 // decimal.
 void FormatCreationTime(std::int64_t time, std::string& created, std::string& timestamp);
 
+}  // namespace gw::enrol

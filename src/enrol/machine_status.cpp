@@ -9,19 +9,21 @@
 #include "platform/path.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr unsigned kServerNameSize = 256;
 constexpr unsigned kInventoryIdSize = 256;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-const char* RouteName(ConnectionRoute route) {
+const char* RouteName(gateway::ConnectionRoute route) {
   switch (route) {
-    case ROUTE_GATEWAY:
+    case gateway::ROUTE_GATEWAY:
       return "gateway";
-    case ROUTE_DIRECT:
+    case gateway::ROUTE_DIRECT:
       return "direct";
-    case ROUTE_DYNAMIC:
+    case gateway::ROUTE_DYNAMIC:
       break;
   }
   return "dynamic";
@@ -59,12 +61,12 @@ MachineStatus GatherMachineStatus() {
   MachineStatus status;
   status.now = platform::SecondsSince1970();
   char agentFolder[platform::kPathSize] = {};
-  GetAgentFolder(agentFolder, sizeof agentFolder);
+  gateway::GetAgentFolder(agentFolder, sizeof agentFolder);
   // The paths GetBrokerFilePaths gives, without its making of the folder.
-  status.certificatePath =
-      platform::JoinPath(agentFolder, std::string(kBrokerFolder) + kBrokerCertName);
-  const std::string keyPath = platform::JoinPath(agentFolder, kBrokerKeyFile);
-  const std::string requestPath = platform::JoinPath(agentFolder, kBrokerRequestFile);
+  status.certificatePath = platform::JoinPath(
+      agentFolder, std::string(gateway::kBrokerFolder) + gateway::kBrokerCertName);
+  const std::string keyPath = platform::JoinPath(agentFolder, gateway::kBrokerKeyFile);
+  const std::string requestPath = platform::JoinPath(agentFolder, gateway::kBrokerRequestFile);
   status.certificatePresent = platform::PathExists(status.certificatePath.c_str());
   status.keyPresent = platform::PathExists(keyPath.c_str());
   status.requestPresent = platform::PathExists(requestPath.c_str());
@@ -73,16 +75,16 @@ MachineStatus GatherMachineStatus() {
         CheckAgentCertificate(status.certificatePath.c_str(), keyPath.c_str(), requestPath.c_str());
   }
 
-  const GatewaySettings& settings = LoadGatewaySettings();
+  const gateway::GatewaySettings& settings = gateway::LoadGatewaySettings();
   status.gateway = GatewayFacts{settings.hostName, settings.ipAddress, settings.proxy,
                                 RouteName(settings.route)};
   char coreServer[kServerNameSize] = {};
-  GetCoreServerName(coreServer, sizeof coreServer);
+  gateway::GetCoreServerName(coreServer, sizeof coreServer);
   status.coreServer = coreServer;
   char inventoryId[kInventoryIdSize] = {};
   status.deviceIdFound = GetInventoryId(inventoryId, sizeof inventoryId) == 0;
 
-  status.logPath = TraceLog::Process().GetPath();
+  status.logPath = shell::TraceLog::Process().GetPath();
   // The log was written to at the start of this run, so opening it for appending adds
   // nothing new to the machine.
   status.logWritable = platform::File::Open(status.logPath.c_str(), platform::FileMode::Append) != nullptr;
@@ -91,3 +93,5 @@ MachineStatus GatherMachineStatus() {
   status.usable = status.problem.empty();
   return status;
 }
+
+}  // namespace gw::enrol

@@ -9,6 +9,8 @@
 
 #include "enrol/certificate_check.h"
 
+namespace gw::enrol {
+
 struct GatewayFacts {
   std::string host;
   std::string ipAddress;
@@ -42,3 +44,5 @@ std::int64_t DaysLeft(const CertificateCheck& check, std::int64_t now);
 // True when the certificate is usable and stays valid for more than `days` days: a
 // renewal can wait.
 bool CertificateGoodFor(const MachineStatus& status, int days);
+
+}  // namespace gw::enrol

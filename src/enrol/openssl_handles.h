@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace gw::enrol {
+
 template <auto FreeFunction>
 struct OpensslDeleter {
   template <typename T>
@@ -33,3 +35,5 @@ inline std::string MemoryBioText(BIO* bio) {
   long size = BIO_get_mem_data(bio, &data);
   return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
+
+}  // namespace gw::enrol

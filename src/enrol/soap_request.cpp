@@ -18,6 +18,8 @@
 #include "platform/text.h"
 #include "shell/trace_log.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr int kConnectWaitSeconds = 30;
@@ -33,25 +35,27 @@ constexpr const char* kResultEndTag = "</RequestBrokerCertificateResult>";
 
 // Answers up to 202 without a length are interim; 401 refuses the credentials; every piece
 // of the body is traced.
-const ExchangeOptions kExchange = [] {
-  ExchangeOptions options;
-  options.lengthRule = LengthRule::LeadingNumber;
+const http::ExchangeOptions kExchange = [] {
+  http::ExchangeOptions options;
+  options.lengthRule = http::LengthRule::LeadingNumber;
   options.maxBodyLength = kMaxWholeTextSize;
-  options.interimRule = InterimRule::UntilLength;
+  options.interimRule = http::InterimRule::UntilLength;
   options.answerWaitSeconds = kAnswerWaitSeconds;
   options.bodyWaitSeconds = kAnswerWaitSeconds;
   options.requestResultLine = [](int code) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Request returned %d", code);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "PostSoapRequest() Request returned %d", code);
   };
   options.writeResultLine = [](int code) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Write returned %d", code);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "PostSoapRequest() Write returned %d", code);
   };
   options.refusedLengthLine = [](const char* value) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Refused content length %s", value);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "ReadSoapResponseToFile() Refused content length %s", value);
   };
   options.bodyReadLine = [](int code, int count) {
-    TraceLog::Printf(LOG_STAMPED_LINE,
-                     "ReadSoapResponseToFile() Read returned %d, and read %d bytes", code, count);
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "ReadSoapResponseToFile() Read returned %d, and read %d bytes", code,
+                            count);
   };
   return options;
 }();
@@ -59,7 +63,7 @@ const ExchangeOptions kExchange = [] {
 // The fixed text in front of the request file's content, ending in the start tag of
 // "request".
 std::string EnvelopeHead() {
-  return SoapRequestHead("RequestBrokerCertificate") + "\t\t\t<request>";
+  return http::SoapRequestHead("RequestBrokerCertificate") + "\t\t\t<request>";
 }
 
 // The fixed text after the content, beginning with the end tag of "request".
@@ -75,12 +79,13 @@ std::uint32_t WriteCertificate(const char* certificatePath, std::string_view cer
   const std::unique_ptr<platform::PendingFile> file =
       platform::PendingFile::Create(certificatePath, kCertificateFileMode);
   if (!file) {
-    TraceLog::Printf(LOG_STAMPED_LINE,
-                     "ReadSoapResponseToFile() Could not open cert file to write");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "ReadSoapResponseToFile() Could not open cert file to write");
     return RESULT_NOT_RECEIVED;
   }
   if (!file->Write(certificate) || !file->Commit()) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Could not write out cert data");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "ReadSoapResponseToFile() Could not write out cert data");
     return RESULT_NOT_RECEIVED;
   }
   return kCertificateReceived;
@@ -113,23 +118,25 @@ long GetSoapRequestData(const char* requestPath, std::string& body) {
   return static_cast<long>(body.size());
 }
 
-std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath) {
+std::uint32_t ReadSoapResponseToFile(http::CHTTPBase& session, const char* certificatePath) {
   bool unauthorized = false;
-  const bool answered = ReadExchangeAnswer(session, kExchange, &unauthorized);
+  const bool answered = http::ReadExchangeAnswer(session, kExchange, &unauthorized);
   const std::uint32_t result = unauthorized ? RESULT_BAD_CREDENTIALS : RESULT_NOT_RECEIVED;
   std::string body;
-  if (!answered || !ReadExchangeBody(session, kExchange, body)) return result;
+  if (!answered || !http::ReadExchangeBody(session, kExchange, body)) return result;
 
   // The answer is text: it ends at its first NUL.
   const std::string_view text(body.c_str());
-  const TaggedText cut = CutBetweenTags(text, kResultStartTag, kResultEndTag);
+  const http::TaggedText cut = http::CutBetweenTags(text, kResultStartTag, kResultEndTag);
   if (!cut.openFound) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "ReadSoapResponseToFile() Could not find Cert result");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "ReadSoapResponseToFile() Could not find Cert result");
     return result;
   }
   if (!cut.closeFound) {
-    TraceLog::Printf(LOG_STAMPED_LINE,
-                     "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
+    shell::TraceLog::Printf(
+        shell::LOG_STAMPED_LINE,
+        "ReadSoapResponseToFile() Could not find RequestBrokerCertificateResult");
     return result;
   }
   if (cut.end == cut.start) return result;
@@ -138,32 +145,35 @@ std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificate
 
 std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                               const char* certificatePath, const char* user, const char* password) {
-  const std::string url = std::string("http://") + coreServer + kCertificateServicePath;
+  const std::string url = std::string("http://") + coreServer + http::kCertificateServicePath;
   std::uint32_t result = RESULT_NOT_RECEIVED;
-  TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Starting with host %s, user %s", coreServer,
-                   user != nullptr ? user : "(null)");
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                          "PostSoapRequest() Starting with host %s, user %s", coreServer,
+                          user != nullptr ? user : "(null)");
 
-  InitSockets();
-  CHTTPSession session;
+  http::InitSockets();
+  http::CHTTPSession session;
   const std::string relay = platform::RelayAddress();
   int code = session.StartSession(relay.c_str(), kConnectWaitSeconds, nullptr, nullptr, nullptr);
-  TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() StartSession returned %d", code);
-  if (code != HTTP_OK) return result;
+  shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "PostSoapRequest() StartSession returned %d",
+                          code);
+  if (code != http::HTTP_OK) return result;
 
   std::string envelope;
   const long length = GetSoapRequestData(requestPath, envelope);
   if (length <= 0) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "PostSoapRequest() Could not get soap request data");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                            "PostSoapRequest() Could not get soap request data");
     session.Close(0);
     return result;
   }
 
   const std::string contentLength = std::to_string(length);
-  const std::string soapAction = std::string(kServiceNamespace) + "RequestBrokerCertificate";
+  const std::string soapAction = std::string(http::kServiceNamespace) + "RequestBrokerCertificate";
   std::string authorization;
   if (user != nullptr && password != nullptr) {
     char credentials[kCredentialsSize];
-    if (MakeBasicCredentials(credentials, sizeof credentials, user, password) == 0) {
+    if (http::MakeBasicCredentials(credentials, sizeof credentials, user, password) == 0) {
       authorization = std::string("Basic ") + credentials;
     }
   }
@@ -180,10 +190,13 @@ std::uint32_t PostSoapRequest(const char* coreServer, const char* requestPath,
                           authorization.empty() ? nullptr : authorization.c_str(),
                           nullptr};
 
-  if (SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) == HTTP_OK) {
-    const CHTTPSession::AnswerDeadline deadline(session, kAnswerWaitSeconds);
+  if (http::SendExchangeRequest(session, url.c_str(), names, values, envelope, kExchange) ==
+      http::HTTP_OK) {
+    const http::CHTTPSession::AnswerDeadline deadline(session, kAnswerWaitSeconds);
     result = ReadSoapResponseToFile(session, certificatePath);
   }
   session.Close(0);
   return result;
 }
+
+}  // namespace gw::enrol

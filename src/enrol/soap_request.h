@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <string>
 
+namespace gw::http {
 class CHTTPBase;
+}  // namespace gw::http
+
+namespace gw::enrol {
 
 // Largest file or answer body held in memory whole: requests and certificates are a few
 // kilobytes, so anything near this bound is garbage or hostile.
@@ -30,5 +34,6 @@ bool ReadRequestFile(const char* path, std::string& data);
 
 // Reads the answer of a posted certificate request and writes its certificate text,
 // unchanged, to `certificatePath`. Returns 0, 5 (status 401) or 0x8010002D.
-std::uint32_t ReadSoapResponseToFile(CHTTPBase& session, const char* certificatePath);
+std::uint32_t ReadSoapResponseToFile(http::CHTTPBase& session, const char* certificatePath);
 
+}  // namespace gw::enrol

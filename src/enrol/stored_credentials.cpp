@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr unsigned kLineSize = 4160;  // at most 4159 characters of the first line
@@ -29,7 +31,7 @@ void ReadStoredCredentials(const char* path, std::string& user, std::string& pas
 
   unsigned char decoded[kLineSize] = {};
   unsigned count = sizeof decoded;
-  Base64Decode(decoded, &count, line.c_str(), 0);
+  http::Base64Decode(decoded, &count, line.c_str(), 0);
   // 4159 characters decode to fewer bytes than the buffer holds; the bound is kept anyway.
   if (count > sizeof decoded) count = sizeof decoded;
 
@@ -51,3 +53,5 @@ void ReadStoredCredentials(const char* path, std::string& user, std::string& pas
     password = text.substr(colon + 1);
   }
 }
+
+}  // namespace gw::enrol

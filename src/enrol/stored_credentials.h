@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace gw::enrol {
+
 // Name of the file below the agent folder.
 inline constexpr const char* kStoredCredentialsFile = "tbxroot/broker/Gatewright.lng";
 
@@ -11,3 +13,5 @@ inline constexpr const char* kStoredCredentialsFile = "tbxroot/broker/Gatewright
 // "user:password", the others are filler). Without a colon both outputs get the whole
 // text; an unreadable file, or a first decoded byte of 0, gives two empty texts.
 void ReadStoredCredentials(const char* path, std::string& user, std::string& password);
+
+}  // namespace gw::enrol

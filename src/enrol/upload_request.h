@@ -3,6 +3,10 @@
 // hands in. The certificate comes later, by other channels.
 #pragma once
 
+namespace gw::enrol {
+
 // True when the core server took the request file (status 200 to 202). `proxy` is
 // "address:port", or empty for a direct connection.
 bool PostCertificate(const char* coreServer, const char* requestPath, const char* proxy);
+
+}  // namespace gw::enrol

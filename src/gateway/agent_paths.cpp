@@ -8,6 +8,8 @@
 #include "platform/path.h"
 #include "platform/registry_text.h"
 
+namespace gw::gateway {
+
 namespace {
 
 constexpr const char* kServiceKey = "SYSTEM\\CurrentControlSet\\Services\\TBX8";
@@ -80,3 +82,5 @@ int GetCoreServerName(char* buffer, unsigned size) {
              ? 0
              : 1;
 }
+
+}  // namespace gw::gateway

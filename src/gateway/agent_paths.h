@@ -2,6 +2,8 @@
 // server's name.
 #pragma once
 
+namespace gw::gateway {
+
 // Relative paths below the agent folder.
 inline constexpr const char* kBrokerFolder = "tbxroot/broker/";
 inline constexpr const char* kBrokerConfigFile = "tbxroot/broker/broker.conf.xml";
@@ -22,3 +24,5 @@ bool ClientCertificatePresent();
 
 // 0 when the core server's name was read into `buffer`, else 1.
 int GetCoreServerName(char* buffer, unsigned size);
+
+}  // namespace gw::gateway

@@ -7,6 +7,8 @@
 #include "platform/path.h"
 #include "platform/text.h"
 
+namespace gw::gateway {
+
 namespace {
 
 constexpr std::string_view kSectionMarker = "[CVFW]";
@@ -73,3 +75,5 @@ int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
   finder.Close();
   return ipAddress.empty() ? 1 : 0;
 }
+
+}  // namespace gw::gateway

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace gw::gateway {
+
 // 0 when an address was found (ipAddress and hostName hold it), else 1 with both empty.
 // agentFolder ends in a separator. Creates "tbxroot/broker/" when it is missing.
 int FindGatewayInCertificates(const char* agentFolder, std::string& ipAddress,
@@ -17,3 +19,5 @@ int ReadCertificateSection(const char* path, std::string& ipAddress, std::string
 // 0 and `value` when `key` starts a line of `text` and has a non-empty value after its
 // "=", else 1. Key matching ignores ASCII case and accepts longer keys with that prefix.
 int FindKeyValue(std::string_view text, std::string_view key, std::string& value);
+
+}  // namespace gw::gateway

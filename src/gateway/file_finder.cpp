@@ -7,6 +7,8 @@
 
 #include "platform/path.h"
 
+namespace gw::gateway {
+
 int FileFinder::FindFirst(const char* folder, const char* pattern, char* path) {
   Close();
   if (path != nullptr) path[0] = '\0';
@@ -51,3 +53,5 @@ void FileFinder::Close() {
 }
 
 void FileFinder::SetNamesOnly(bool namesOnly) { namesOnly_ = namesOnly; }
+
+}  // namespace gw::gateway

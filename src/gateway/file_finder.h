@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+namespace gw::gateway {
+
 class FileFinder {
  public:
   // 0 and the first path (or name) in `path` (a path buffer), or 1 when nothing matches.
@@ -27,3 +29,5 @@ class FileFinder {
   std::size_t position_ = 0;
   bool namesOnly_ = false;
 };
+
+}  // namespace gw::gateway

@@ -18,6 +18,8 @@
 #include "xml/xml_parser.h"
 #include "xml/xml_text.h"
 
+namespace gw::gateway {
+
 GatewaySettings g_gatewaySettings{};
 
 namespace {
@@ -29,23 +31,23 @@ std::string SettingsFilePath(const char* agentFolder) {
 }
 
 // The text of "broker"/name, or nothing when the element is missing.
-std::optional<std::string> FindSetting(CXmlNode& document, const char* name) {
-  CXmlNode* element = nullptr;
+std::optional<std::string> FindSetting(xml::CXmlNode& document, const char* name) {
+  xml::CXmlNode* element = nullptr;
   if (document.FindElement(&element, "broker", name) != 0) return std::nullopt;
   return std::string(element->GetValue());
 }
 
 // Replaces the text of "broker"/name, or puts a new element in front of the children of
 // "broker"; without "broker" nothing is set.
-void SetSetting(CXmlNode& document, const char* name, const char* value) {
-  CXmlNode* element = nullptr;
+void SetSetting(xml::CXmlNode& document, const char* name, const char* value) {
+  xml::CXmlNode* element = nullptr;
   if (document.FindElement(&element, "broker", name) == 0) {
     element->SetValue(value);
     return;
   }
-  CXmlNode* broker = nullptr;
+  xml::CXmlNode* broker = nullptr;
   if (document.FindElement(&broker, "broker") == 0) {
-    broker->PrependChild(std::make_unique<CXmlNode>(XML_ELEMENT, name, value));
+    broker->PrependChild(std::make_unique<xml::CXmlNode>(xml::XML_ELEMENT, name, value));
   }
 }
 
@@ -62,7 +64,7 @@ const char* RouteText(ConnectionRoute route) {
 void ReadCredentials(const std::string& encoded) {
   unsigned char decoded[kCredentialsSize] = {};
   unsigned capacity = kCredentialsSize - 1;
-  if (Base64Decode(decoded, &capacity, encoded.c_str(), 0) != 0) return;  // too long
+  if (http::Base64Decode(decoded, &capacity, encoded.c_str(), 0) != 0) return;  // too long
   decoded[capacity] = '\0';
   const char* text = reinterpret_cast<const char*>(decoded);
   const char* colon = std::strchr(text, ':');
@@ -75,9 +77,9 @@ void ReadCredentials(const std::string& encoded) {
 // bytes that are not UTF-8) would make it refuse the whole file. The credentials travel
 // as Base64 and never need this.
 bool SettingFitsXml(const char* element, const char* value) {
-  if (IsXmlCharacterData(value)) return true;
-  TraceLog::Printf(
-      LOG_STAMPED_LINE,
+  if (xml::IsXmlCharacterData(value)) return true;
+  shell::TraceLog::Printf(
+      shell::LOG_STAMPED_LINE,
       "SaveGatewayConfig() Not saved: the %s value holds a control character or is not UTF-8",
       element);
   return false;
@@ -92,9 +94,9 @@ void ReadGatewayConfig() {
   settings.route = ROUTE_DYNAMIC;
   char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return;
-  CXmlNode* loaded = nullptr;
-  if (XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
-  const std::unique_ptr<CXmlNode> document(loaded);
+  xml::CXmlNode* loaded = nullptr;
+  if (xml::XmlLoadFile(&loaded, SettingsFilePath(agentFolder).c_str(), false) != 0) return;
+  const std::unique_ptr<xml::CXmlNode> document(loaded);
   if (const std::optional<std::string> text = FindSetting(*document, "ipaddress"))
     platform::CopyBounded(settings.ipAddress, *text);
   if (const std::optional<std::string> text = FindSetting(*document, "host"))
@@ -110,13 +112,13 @@ GatewaySettings& LoadGatewaySettings() {
   if (g_gatewaySettings.ipAddress[0] != '\0') return g_gatewaySettings;
   char agentFolder[platform::kPathSize] = {};
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "Cannot find tbx8 folder");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s", "Cannot find tbx8 folder");
     return g_gatewaySettings;
   }
   std::string address;
   std::string host;
   if (FindGatewayInCertificates(agentFolder, address, host) != 0) {
-    TraceLog::Printf(LOG_STAMPED_LINE, "%s", "No Broker Configured");
+    shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s", "No Broker Configured");
   }
   platform::CopyBounded(g_gatewaySettings.ipAddress, address);
   platform::CopyBounded(g_gatewaySettings.hostName, host);
@@ -133,19 +135,19 @@ int SaveGatewayConfig() {
   // Without the folder the path would be relative to wherever the program runs.
   if (GetAgentFolder(agentFolder, sizeof agentFolder) != 0) return 1;
   const std::string path = SettingsFilePath(agentFolder);
-  CXmlNode* loaded = nullptr;
-  if (XmlLoadFile(&loaded, path.c_str(), false) != 0 &&
-      XmlCreateDocument(&loaded, "broker", nullptr, false) != 0) {
+  xml::CXmlNode* loaded = nullptr;
+  if (xml::XmlLoadFile(&loaded, path.c_str(), false) != 0 &&
+      xml::XmlCreateDocument(&loaded, "broker", nullptr, false) != 0) {
     return 1;
   }
-  const std::unique_ptr<CXmlNode> document(loaded);
+  const std::unique_ptr<xml::CXmlNode> document(loaded);
   SetSetting(*document, "order", RouteText(settings.route));
   SetSetting(*document, "proxy", settings.proxy);
   SetSetting(*document, "ipaddress", settings.ipAddress);
   SetSetting(*document, "host", settings.hostName);
   char credentials[kCredentialsSize] = {};
-  if (MakeBasicCredentials(credentials, sizeof credentials, settings.proxyUser,
-                           settings.proxyPassword) == 0) {
+  if (http::MakeBasicCredentials(credentials, sizeof credentials, settings.proxyUser,
+                                 settings.proxyPassword) == 0) {
     SetSetting(*document, "proxyCredentials", credentials);
   }
   // The file keeps its owner and permission bits (it holds the proxy password: a new one
@@ -154,3 +156,5 @@ int SaveGatewayConfig() {
   document->Serialize(text, -1, false);
   return platform::ReplaceFileContents(path.c_str(), text) ? 0 : 1;
 }
+
+}  // namespace gw::gateway

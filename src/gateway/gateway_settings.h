@@ -6,6 +6,8 @@
 #include "gateway/agent_paths.h"
 #include "gateway/certificate_gateway.h"
 
+namespace gw::gateway {
+
 enum ConnectionRoute : int {
   ROUTE_DYNAMIC = 0,
   ROUTE_GATEWAY = 1,
@@ -38,3 +40,5 @@ GatewaySettings& LoadGatewaySettings();
 // 0 written, 1 not written (folder missing, file read-only, write error); a failed save
 // leaves the old file whole. The file is readable by its owner only.
 int SaveGatewayConfig();
+
+}  // namespace gw::gateway

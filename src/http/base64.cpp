@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace gw::http {
+
 namespace {
 
 constexpr char kAlphabet[] =
@@ -94,3 +96,5 @@ int MakeBasicCredentials(char* out, unsigned outSize, const char* user, const ch
   const auto* bytes = reinterpret_cast<const unsigned char*>(joined.data());
   return Base64Encode(out, outSize, bytes, static_cast<unsigned>(joined.size())) == 0 ? 0 : 1;
 }
+
+}  // namespace gw::http

@@ -2,6 +2,8 @@
 // the Basic credentials built from it for proxy and web-service authorisation.
 #pragma once
 
+namespace gw::http {
+
 // Encodes `inLength` bytes of `in` into `out` as NUL-terminated text.
 // An input length of 0 writes nothing and returns 0. When `outSize` is smaller than the
 // required size (4 * ceil(inLength / 3) + 1, terminator included) nothing is written and
@@ -18,3 +20,5 @@ int Base64Decode(unsigned char* out, unsigned* capacity, const char* in, unsigne
 // Writes the Base64 of user + ":" + password into `out`. Returns 1 when a pointer is null
 // or the text with its NUL would exceed `outSize`, else 0.
 int MakeBasicCredentials(char* out, unsigned outSize, const char* user, const char* password);
+
+}  // namespace gw::http

@@ -1,12 +1,12 @@
 // What the program and the stand-in relay agree on about the local gateway relay and the
-// core server's services. One place, so client and stand-in cannot drift apart.
+// core server's services. One place, so client and stand-in cannot drift apart. (The
+// relay's address is the machine's: platform::RelayAddress() and kDefaultRelayAddress.)
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// The relay's default place; platform::RelayAddress() lets GATEWRIGHT_RELAY replace it.
-inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:9592";
+namespace gw::http {
 
 // Web paths of the core server's services.
 inline constexpr const char* kTestServicePath =
@@ -34,3 +34,5 @@ inline std::string SoapRequestHead(std::string_view operation) {
   head.append(" xmlns=\"").append(kServiceNamespace).append("\">\n");
   return head;
 }
+
+}  // namespace gw::http

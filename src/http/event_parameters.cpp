@@ -3,4 +3,8 @@
 
 #include <cstdio>
 
+namespace gw::http {
+
 DecimalText::DecimalText(long value) { std::snprintf(text, sizeof text, "%ld", value); }
+
+}  // namespace gw::http

@@ -7,6 +7,8 @@
 #include "http/http_event_list.h"
 #include "http/http_session.h"
 
+namespace gw::http {
+
 // Ends the name/value list of a RaiseEvent call. Of the null pointer's own type, so that
 // the compiler takes it as the list's end when it checks the call.
 inline constexpr std::nullptr_t kEndOfParameters = nullptr;
@@ -40,3 +42,5 @@ void RaiseHttpEvent(CHTTPBase* session, Values... values) {
                entry.parameters[1], texts[1], entry.parameters[2], texts[2], kEndOfParameters);
   }
 }
+
+}  // namespace gw::http

@@ -40,6 +40,8 @@
   HTTP_EVENT(StartSessionExNotImplemented, 0, true,                                          \
              "internal.httpbase.http.startsessionex.notimplemented")
 
+namespace gw::http {
+
 enum class HttpEvent {
 #define HTTP_EVENT(name, ...) name,
   HTTP_EVENT_LIST(HTTP_EVENT)
@@ -71,3 +73,5 @@ inline constexpr HttpEventEntry kHttpEvents[] = {
 constexpr const HttpEventEntry& HttpEventOf(HttpEvent event) {
   return kHttpEvents[static_cast<int>(event)];
 }
+
+}  // namespace gw::http

@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "shell/trace_log.h"
 
+namespace gw::http {
+
 namespace {
 
 // The most interim answers one request may get before its final one. Real servers send
@@ -14,7 +16,7 @@ constexpr int kMaxInterimAnswers = 100;
 
 // Writes one optional trace line: a fixed text, or the service's line with its values.
 void Trace(const char* line) {
-  if (line != nullptr) TraceLog::Printf(LOG_STAMPED_LINE, "%s", line);
+  if (line != nullptr) shell::TraceLog::Printf(shell::LOG_STAMPED_LINE, "%s", line);
 }
 template <typename... Parameters, typename... Values>
 void Trace(void (*line)(Parameters...), Values... values) {
@@ -115,8 +117,9 @@ bool ReadExchangeAnswer(CHTTPBase& session, const ExchangeOptions& options, bool
     // A peer that sends interim answers one after the other would otherwise keep the
     // exchange (and its trace lines) going for ever.
     if (answers > kMaxInterimAnswers + 1) {
-      TraceLog::Printf(LOG_STAMPED_LINE, "ReadExchangeAnswer() More than %d interim answers",
-                       kMaxInterimAnswers);
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "ReadExchangeAnswer() More than %d interim answers",
+                              kMaxInterimAnswers);
       return false;
     }
     int status = 0;
@@ -176,3 +179,5 @@ TaggedText CutBetweenTags(std::string_view text, std::string_view openTag,
   cut.end = close;
   return cut;
 }
+
+}  // namespace gw::http

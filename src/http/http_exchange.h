@@ -11,6 +11,8 @@
 
 #include "http/http_session.h"
 
+namespace gw::http {
+
 // How a "Content-Length" value is read.
 enum class LengthRule {
   // As atol reads it: leading white space, an optional '+', the digits up to the first
@@ -84,3 +86,5 @@ struct TaggedText {
 };
 TaggedText CutBetweenTags(std::string_view text, std::string_view openTag,
                           std::string_view closeTag);
+
+}  // namespace gw::http

@@ -17,6 +17,8 @@
 
 // CHTTPBase defaults, the raising of diagnostic events, socket start-up and hard close.
 
+namespace gw::http {
+
 namespace {
 
 // The process-wide receiver of events that have no session callback. Read without a
@@ -726,9 +728,9 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
       return rc;
     }
     if (headBytes > kMaxHeadBytes) {
-      TraceLog::Printf(LOG_STAMPED_LINE,
-                       "CHTTPSession::ReadHeaders() Answer head longer than %ld bytes",
-                       kMaxHeadBytes);
+      shell::TraceLog::Printf(shell::LOG_STAMPED_LINE,
+                              "CHTTPSession::ReadHeaders() Answer head longer than %ld bytes",
+                              kMaxHeadBytes);
       return HTTP_MALFORMED;
     }
     if (*text == '\0') return HTTP_OK;
@@ -797,3 +799,5 @@ const char* CHTTPSession::GetProxyRealm() {
   platform::CopyBounded(realm_, realm.c_str());
   return realm_;
 }
+
+}  // namespace gw::http

@@ -14,6 +14,8 @@
 #include "platform/format_check.h"
 #include "platform/socket.h"
 
+namespace gw::http {
+
 // Result codes of every session operation.
 enum HttpResult : int {
   HTTP_OK = 0,
@@ -243,3 +245,5 @@ class CHTTPSession : public CHTTPBase {
   char responseVersion_[16] = {};
   char reasonPhrase_[32] = {};
 };
+
+}  // namespace gw::http

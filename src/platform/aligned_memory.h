@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace gw::platform {
 
 // A block of `size` bytes (a multiple of `alignment`) at an address that is a multiple
 // of `alignment` (a power of two); null when there is no memory. Freed only by
@@ -12,4 +12,4 @@ namespace platform {
 void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept;
 void FreeAligned(void* block) noexcept;
 
-}  // namespace platform
+}  // namespace gw::platform

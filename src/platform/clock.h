@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace gw::platform {
 
 // Milliseconds of a monotonic clock (CLOCK_MONOTONIC: it does not jump with the
 // calendar and does not count a suspended machine's sleep). Unlike the 32-bit Windows
@@ -29,4 +29,4 @@ struct LocalTime {
 // conversion fail, 1 January 1970 00:00:00, a Thursday.
 LocalTime CurrentLocalTime();
 
-}  // namespace platform
+}  // namespace gw::platform

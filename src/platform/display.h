@@ -2,11 +2,11 @@
 // toolkit that cannot open its display ends the process).
 #pragma once
 
-namespace platform {
+namespace gw::platform {
 
 // True when the X display named by DISPLAY accepts a connection (through libxcb, loaded
 // only for the question), or when WAYLAND_DISPLAY names a socket that exists (a name
 // without '/' lies in XDG_RUNTIME_DIR).
 bool DisplayAvailable();
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace gw::platform {
 
 class DynamicLibrary {
  public:
@@ -48,4 +48,4 @@ class DynamicLibrary {
   bool keepLoaded_ = false;
 };
 
-}  // namespace platform
+}  // namespace gw::platform

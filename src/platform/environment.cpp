@@ -8,7 +8,7 @@
 
 #include "platform/environment_reference.h"
 
-namespace platform {
+namespace gw::platform {
 
 bool CopyFitting(std::string_view text, char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return false;
@@ -47,4 +47,4 @@ bool ExpandEnvironmentText(const char* text, char* buffer, unsigned size) {
   return CopyFitting(result, buffer, size);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

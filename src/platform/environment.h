@@ -1,7 +1,7 @@
 // Environment variables and the expansion of %NAME% references.
 #pragma once
 
-namespace platform {
+namespace gw::platform {
 
 // Copies the variable into `buffer` (NUL-terminated). False when unset or when the value
 // and its NUL do not fit `size`.
@@ -17,4 +17,4 @@ bool SetEnvironmentText(const char* name, const char* value);
 // `size` (then `buffer` holds nothing usable).
 bool ExpandEnvironmentText(const char* text, char* buffer, unsigned size);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // The value of the reference `name`; false for an unknown name, which stays as written.
 bool ReferenceValue(const std::string& name, std::string& value);
@@ -14,4 +14,4 @@ bool ReferenceValue(const std::string& name, std::string& value);
 // Copies `text` and its NUL into `buffer`; false (and an empty buffer) when it does not fit.
 bool CopyFitting(std::string_view text, char* buffer, unsigned size);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -2,9 +2,9 @@
 // thread's LastFileError() (files.h).
 #pragma once
 
-namespace platform {
+namespace gw::platform {
 
 // Records `error` (an errno value) as this thread's LastFileError() and gives false.
 bool RecordFileFailure(int error);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -8,7 +8,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace gw::platform {
 
 // A new version of the file at a path, written in parts, that takes the path whole or not
 // at all (a key, a request, a certificate): the parts go into a temporary beside it (its
@@ -64,4 +64,4 @@ class PendingFile {
 //   way can leave it partly written.
 bool ReplaceFileContents(const char* path, std::string_view contents);
 
-}  // namespace platform
+}  // namespace gw::platform

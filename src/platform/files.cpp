@@ -1,7 +1,7 @@
 // The file operations that both systems' halves share, built on the rest of files.h.
 #include "platform/files.h"
 
-namespace platform {
+namespace gw::platform {
 
 bool ReadWholeFile(const char* path, std::size_t maxBytes, std::string& content) {
   content.clear();
@@ -19,4 +19,4 @@ std::string BackUpExistingFile(const char* path) {
   }
 }
 
-}  // namespace platform
+}  // namespace gw::platform

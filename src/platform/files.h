@@ -10,7 +10,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace gw::platform {
 
 // True when the path exists, as a file or a folder.
 bool PathExists(const char* path);
@@ -132,4 +132,4 @@ bool ListFolder(const char* folder, const char* pattern, std::vector<FolderEntry
 // it); false when it does not exist.
 bool SetLastWriteTime(const char* path, std::int64_t time);
 
-}  // namespace platform
+}  // namespace gw::platform

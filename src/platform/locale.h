@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-namespace platform {
+namespace gw::platform {
 
 // The Windows language identifier of the user's locale (de_DE 0x0407, pt_BR 0x0416,
 // zh_TW 0x0404 ...; a language without its territory takes its main country; C, POSIX
@@ -55,4 +55,4 @@ struct CalendarFields {
 bool FormatCalendarTime(const CalendarFields& time, const char* format, char* buffer,
                         std::size_t size);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 
 #include "platform/environment.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct LanguageOfLocale {
@@ -71,4 +71,4 @@ struct tm CalendarTm(const CalendarFields& time) {
   return fields;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

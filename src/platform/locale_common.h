@@ -6,7 +6,7 @@
 
 #include "platform/locale.h"
 
-namespace platform {
+namespace gw::platform {
 
 // From LC_ALL, LANGUAGE (its first entry), LC_MESSAGES, LANG (the first one set wins):
 // de_DE 0x0407, pt_BR 0x0416, zh_TW 0x0404 ...; a language without its territory takes
@@ -17,4 +17,4 @@ bool LanguageIdFromEnvironment(unsigned short& langId);
 // The fields of `time` as strftime takes them (tm_isdst unknown, -1).
 struct tm CalendarTm(const CalendarFields& time);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file_failure.h"
 
-namespace platform {
+namespace gw::platform {
 
 bool LockFile::TakeTurn(std::chrono::steady_clock::time_point until) {
   std::unique_lock<std::mutex> lock(turnMutex_);
@@ -38,4 +38,4 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
   return result;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

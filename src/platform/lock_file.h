@@ -23,7 +23,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace gw::platform {
 
 enum class LockWait { Acquired, TimedOut, Failed };
 
@@ -55,4 +55,4 @@ class LockFile {
   FileHandle heldFd_ = kNoFile;  // the locked lock file while a thread of this process holds it
 };
 
-}  // namespace platform
+}  // namespace gw::platform

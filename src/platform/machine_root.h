@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // The root folder with a trailing '/' ("/" when GATEWRIGHT_SYSROOT is unset or empty).
 std::string MachineRoot();
@@ -26,7 +26,11 @@ std::string SystemTempFolder();
 // The fallback temp folder (on Windows "C:\temp"): <root>/var/tmp, no trailing '/'.
 std::string FallbackTempFolder();
 
-// The local gateway relay as "host:port": GATEWRIGHT_RELAY, else "127.0.0.1:9592".
+// Where the local gateway relay listens unless GATEWRIGHT_RELAY says otherwise; the
+// stand-in relay listens there by default too.
+inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:9592";
+
+// The local gateway relay as "host:port": GATEWRIGHT_RELAY, else kDefaultRelayAddress.
 std::string RelayAddress();
 
-}  // namespace platform
+}  // namespace gw::platform

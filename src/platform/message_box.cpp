@@ -9,7 +9,7 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 std::mutex g_presenterLock;
@@ -131,4 +131,4 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   g_presenter = std::move(presenter);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

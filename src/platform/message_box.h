@@ -5,7 +5,7 @@
 #include <functional>
 #include <iosfwd>
 
-namespace platform {
+namespace gw::platform {
 
 // The buttons a box offers, in the order shown; the first is the default.
 enum class MessageBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -57,4 +57,4 @@ bool ShowSystemMessageBox(const char* caption, const char* text, MessageBoxButto
 MessageBoxPresenter TerminalMessageBoxPresenter(std::istream& input, std::ostream& output,
                                                 bool (*inputIsTerminal)() = nullptr);
 
-}  // namespace platform
+}  // namespace gw::platform

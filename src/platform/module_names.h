@@ -2,7 +2,7 @@
 // the agent's log hook library and the suffix of the satellite resource modules.
 #pragma once
 
-namespace platform {
+namespace gw::platform {
 
 // The hook library, beside the program or one folder up: "spindle.dll" on Windows,
 // "libspindle.so" on Linux.
@@ -11,4 +11,4 @@ extern const char* const kHookLibraryName;
 // "gwrt.dll" on Windows (DEUgwrt.dll), "gwrt.so" on Linux (DEUgwrt.so).
 extern const char* const kSatelliteModuleSuffix;
 
-}  // namespace platform
+}  // namespace gw::platform

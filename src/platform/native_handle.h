@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace gw::platform {
 
 #if defined(_WIN32)
 using FileHandle = void*;  // HANDLE; the layer keeps INVALID_HANDLE_VALUE out of it
@@ -19,4 +19,4 @@ using SocketHandle = int;
 inline constexpr SocketHandle kNoSocket = -1;
 #endif
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -1,7 +1,7 @@
 // Joining a folder and a name into one path.
 #include "platform/path.h"
 
-namespace platform {
+namespace gw::platform {
 
 std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
   if (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
@@ -28,4 +28,4 @@ std::string FolderOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // Bytes of a path buffer, its terminating NUL included; a longer path does not fit.
 inline constexpr unsigned kPathSize = 260;
@@ -28,4 +28,4 @@ std::string FolderOf(std::string_view path);
 int CombinePath(char* buffer, unsigned bufferSize, const char* folder, const char* name,
                 char separator);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace gw::platform {
 
 // How a tool installed as `path` (its name without extension) may be started: for each
 // form there is a file for, in the order to try, the arguments that come before the
@@ -33,4 +33,4 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
 // Buffered standard streams are flushed first.
 [[noreturn]] void EndProcessNow(int exitCode);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace gw::platform {
 
 enum class RegistryHive { LocalMachine, CurrentUser };
 
@@ -36,4 +36,4 @@ bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* value
 // True when the key exists (it can be opened).
 bool RegistryKeyExists(RegistryHive hive, const char* keyPath);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 #include "platform/machine_root.h"
 #include "platform/unicode_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -328,4 +328,4 @@ bool RegistryFileKeyExists(RegistryHive hive, const char* keyPath) {
   return below != content.end() && below->first.starts_with(under);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

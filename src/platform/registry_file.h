@@ -9,7 +9,7 @@
 
 #include "platform/registry.h"
 
-namespace platform {
+namespace gw::platform {
 
 struct StoredValue {
   std::uint32_t type;
@@ -42,4 +42,4 @@ bool RegistryFileKeyExists(RegistryHive hive, const char* keyPath);
 // ASCII lower case of `text`.
 std::string LowerAscii(std::string_view text);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace gw::platform {
 
 bool ReadRegistryText(RegistryHive hive, const char* keyPath, const char* valueName,
                       char* buffer, unsigned size) {
@@ -20,4 +20,4 @@ bool ReadRegistryText(RegistryHive hive, const char* keyPath, const char* valueN
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

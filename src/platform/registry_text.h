@@ -3,7 +3,7 @@
 
 #include "platform/registry.h"
 
-namespace platform {
+namespace gw::platform {
 
 // True and the value in `buffer` when it was read and fits `size` with a terminating NUL;
 // false and an empty `buffer` otherwise. A value stored without a NUL (binary, dword) is
@@ -11,4 +11,4 @@ namespace platform {
 bool ReadRegistryText(RegistryHive hive, const char* keyPath, const char* valueName,
                       char* buffer, unsigned size);
 
-}  // namespace platform
+}  // namespace gw::platform

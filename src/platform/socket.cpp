@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace platform {
+namespace gw::platform {
 
 void FormatDottedAddress(Ipv4Address address, char* out) {
   // Written for every connection, so without the cost of a printf.
@@ -14,4 +14,4 @@ void FormatDottedAddress(Ipv4Address address, char* out) {
   }
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -9,7 +9,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace gw::platform {
 
 // An IPv4 address in network byte order, as inet_addr gives it.
 using Ipv4Address = std::uint32_t;
@@ -91,4 +91,4 @@ SocketHandle ListenOnLoopback(unsigned short& port);
 // ready), or kNoSocket.
 SocketHandle AcceptConnection(SocketHandle listener);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace gw::platform {
 
 class StopSignalCatcher {
  public:
@@ -41,4 +41,4 @@ class StopSignalsHeldBack {
   std::unique_ptr<Saved> saved_;
 };
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-namespace platform {
+namespace gw::platform {
 
 // Replaces one entry of the table for the lifetime of the guard.
 template <typename Call>
@@ -23,4 +23,4 @@ class SystemCallOverride {
   Call saved_;
 };
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace gw::platform {
 
 // Full path of the running executable (/proc/self/exe). False when it cannot be read or
 // does not fit `size` with its NUL.
@@ -17,4 +17,4 @@ bool ComputerName(std::string& name);
 // system's resolver takes.
 bool FullyQualifiedName(std::string& name);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 enum class StandardStream { Input, Output, Error };
 
@@ -16,4 +16,4 @@ bool IsTerminal(StandardStream stream);
 // when the stream refuses it.
 bool WriteToStream(StandardStream stream, std::string_view text);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace gw::platform {
 
 bool CopyBounded(char* out, std::size_t size, std::string_view text) {
   if (out == nullptr || size == 0) return false;
@@ -69,4 +69,4 @@ bool TakeLine(std::string_view& rest, std::size_t size, std::string& line) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // Copies `text` into `out` of `size` bytes, cut to size - 1 bytes and NUL-terminated (a
 // null `text` copies as empty). True when it fit uncut; false, and nothing written, when
@@ -52,4 +52,4 @@ bool TakeLine(std::string_view& rest, std::size_t size, std::string& line);
 // The same, the line viewed where it lies in `rest`'s text.
 bool TakeLine(std::string_view& rest, std::size_t size, std::string_view& line);
 
-}  // namespace platform
+}  // namespace gw::platform

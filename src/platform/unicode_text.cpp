@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace gw::platform {
 
 void AppendUtf8(std::uint32_t codePoint, std::string& out) {
   if (codePoint < 0x80) {
@@ -102,4 +102,4 @@ std::size_t CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view 
   return length;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

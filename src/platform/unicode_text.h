@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::uint32_t codePoint, std::string& out);
@@ -26,4 +26,4 @@ std::size_t CopyCutAtCharacter(char* buffer, std::size_t size, std::string_view 
 // 16-bit units as UTF-8: surrogate pairs are combined, a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view units);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -1,7 +1,7 @@
 // Wildcard matching of file names ("*" and "?"), as folder listings and catalogs use it.
 #include "platform/wildcard.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 char Fold(char c, bool ignoreCase) {
@@ -71,4 +71,4 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern, WildcardRu
   return p == pattern.size();
 }
 
-}  // namespace platform
+}  // namespace gw::platform

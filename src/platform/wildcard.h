@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 struct WildcardRules {
   bool ignoreCase = false;
@@ -15,4 +15,4 @@ struct WildcardRules {
 // Backtracks only to the last '*', so the work stays within the product of the lengths.
 bool MatchesWildcard(std::string_view name, std::string_view pattern, WildcardRules rules);
 
-}  // namespace platform
+}  // namespace gw::platform

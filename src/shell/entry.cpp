@@ -12,6 +12,8 @@
 #include "shell/options.h"
 #include "shell/trace_log.h"
 
+namespace gw::shell {
+
 namespace {
 
 constexpr const char* kCaption = "Gatewright";
@@ -123,3 +125,5 @@ int GatewrightMain(int argc, char** argv, const Modes& modes) {
     }
   }
 }
+
+}  // namespace gw::shell

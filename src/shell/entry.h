@@ -7,6 +7,8 @@
 
 #include "shell/long_options.h"
 
+namespace gw::shell {
+
 // What the options chose besides the mode, as they stand when the mode starts: handed to
 // it, so that no mode reads the option state.
 struct ChosenOptions {
@@ -46,3 +48,5 @@ inline constexpr const char* kPasswordVariable = "GATEWRIGHT_PASSWORD";
 // mode that runs is handed what they chose.
 // Long options are taken out of argv first; a wrong one ends the run with kUsageError.
 int GatewrightMain(int argc, char** argv, const Modes& modes);
+
+}  // namespace gw::shell

@@ -9,6 +9,8 @@
 #include "shell/language_code.h"
 #include "shell/trace_log.h"
 
+namespace gw::shell {
+
 namespace {
 
 constexpr const char* kLanguageKey = "Software\\Marlo";
@@ -59,3 +61,5 @@ const char* GetSystemLanguageCode() {
   static const char* const code = FindSystemLanguageCode();
   return code;
 }
+
+}  // namespace gw::shell

@@ -2,6 +2,8 @@
 // Decided on first use and kept for the process.
 #pragma once
 
+namespace gw::shell {
+
 // Three letters and a NUL: the agent's "CurrentLanguage", else its "DefaultLanguages"
 // (each only when it fits four bytes), else GetSystemLanguageCode(). A value that
 // could not be read is looked for again on the next call; one that was read is kept.
@@ -17,3 +19,5 @@ const char* GetSystemLanguageCode();
 bool ReadLanguageSetting(char (&code)[4]);
 // The system's code as GetSystemLanguageCode finds it, with its trace line.
 const char* FindSystemLanguageCode();
+
+}  // namespace gw::shell

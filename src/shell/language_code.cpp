@@ -1,6 +1,8 @@
 // Windows language identifiers to three-letter language codes (ENU, DEU, ...).
 #include "shell/language_code.h"
 
+namespace gw::shell {
+
 namespace {
 
 struct PrimaryLanguageCode {
@@ -26,3 +28,5 @@ const char* LanguageCodeFromLangId(unsigned short langId) {
   }
   return "ENU";
 }
+
+}  // namespace gw::shell

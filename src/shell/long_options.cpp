@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace gw::shell {
+
 LongOptions g_longOptions;
 
 namespace {
@@ -101,3 +103,5 @@ std::string LongUsage(const char* programName) {
          "\n"
          "A /t password of \"-\" is read from the environment variable GATEWRIGHT_PASSWORD.\n";
 }
+
+}  // namespace gw::shell

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace gw::shell {
+
 struct LongOptions {
   bool help = false;
   bool version = false;
@@ -23,3 +25,5 @@ int TakeLongOptions(int argc, char** argv, LongOptions& options, std::string& er
 
 // The text of --help: the two usage lines under `programName`, then the long options.
 std::string LongUsage(const char* programName);
+
+}  // namespace gw::shell

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace gw::shell {
+
 OptionParser g_optionParser;
 int g_debugFlag = 0;
 
@@ -44,3 +46,5 @@ int OptionParser::GetOption(int argc, char** argv, const char* optionLetters) {
 int GetOption(int argc, char** argv, const char* optionLetters) {
   return g_optionParser.GetOption(argc, argv, optionLetters);
 }
+
+}  // namespace gw::shell

@@ -2,6 +2,8 @@
 // starting with '-' or '/', letters case-sensitive.
 #pragma once
 
+namespace gw::shell {
+
 // Parser state; the program keeps one for the whole process (g_optionParser).
 struct OptionParser {
   int optionIndex = 1;                    // next argument to examine
@@ -19,3 +21,5 @@ extern int g_debugFlag;
 
 // g_optionParser.GetOption.
 int GetOption(int argc, char** argv, const char* optionLetters);
+
+}  // namespace gw::shell

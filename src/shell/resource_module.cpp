@@ -9,6 +9,8 @@
 #include "shell/language.h"
 #include "shell/trace_log.h"
 
+namespace gw::shell {
+
 namespace {
 
 // Satellites loaded so far: they stay for the process, as their tables are in use.
@@ -54,3 +56,5 @@ const ResourceModule* LoadResourceModule(const char* fileName, const ResourceMod
   const std::lock_guard<std::mutex> guard(g_satellitesLock);
   return &g_satellites.emplace_back(path, std::move(library));
 }
+
+}  // namespace gw::shell

@@ -8,6 +8,8 @@
 
 #include "platform/dynamic_library.h"
 
+namespace gw::shell {
+
 class ResourceModule {
  public:
   // The program itself, at `path` (its folder is where satellites are looked for).
@@ -35,3 +37,5 @@ const ResourceModule& ProgramResourceModule();
 // "/opt/tools/DEUgwrt.so"); when that cannot be loaded, `module` itself, or the program
 // when `module` is null. Never null. A satellite, once loaded, stays for the process.
 const ResourceModule* LoadResourceModule(const char* fileName, const ResourceModule* module);
+
+}  // namespace gw::shell

@@ -23,6 +23,8 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 
+namespace gw::shell {
+
 int g_traceEnabled = 1;
 
 namespace {
@@ -309,3 +311,5 @@ void TraceLog::Rotate() {
   }
   log->Truncate();
 }
+
+}  // namespace gw::shell

@@ -8,6 +8,8 @@
 
 #include "platform/format_check.h"
 
+namespace gw::shell {
+
 inline constexpr unsigned LOG_TIMESTAMP = 0x01;
 inline constexpr unsigned LOG_NEWLINE = 0x02;
 // A whole line: the time stamp in front, the line end after; what the program writes.
@@ -48,3 +50,5 @@ class TraceLog {
 
   std::unique_ptr<State> state_;
 };
+
+}  // namespace gw::shell

@@ -10,6 +10,8 @@
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr int kCredentialSize = 256;  // at most 255 bytes read from each field
@@ -32,14 +34,15 @@ Credentials ReadCredentials(const DialogControls& page) {
 }  // namespace
 
 int CertificateResultMessage(std::uint32_t result) {
-  if (result == kCertificateReceived) return IDS_CERTIFICATE_RECEIVED;
-  if (result == RESULT_BAD_CREDENTIALS) return IDS_CREDENTIALS_REFUSED;
+  if (result == enrol::kCertificateReceived) return IDS_CERTIFICATE_RECEIVED;
+  if (result == enrol::RESULT_BAD_CREDENTIALS) return IDS_CREDENTIALS_REFUSED;
   return IDS_CERTIFICATE_FAILED;
 }
 
-CertificatePageLogic::CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
+CertificatePageLogic::CertificatePageLogic(DialogControls& page,
+                                           const shell::ResourceModule& resources,
                                            CertificatePageHost& host,
-                                           const GatewaySettings& settings, int debugFlag,
+                                           const gateway::GatewaySettings& settings, int debugFlag,
                                            CertificateRequest getCertificate)
     : page_(page),
       resources_(resources),
@@ -55,9 +58,10 @@ void CertificatePageLogic::Start() {
 
 void CertificatePageLogic::ShowCertificateNote() {
   char note[kNoteSize];
-  LoadResourceString(resources_,
-                     ClientCertificatePresent() ? IDS_CERTIFICATE_PRESENT : IDS_CERTIFICATE_ABSENT,
-                     note, kNoteSize);
+  LoadResourceString(
+      resources_,
+      gateway::ClientCertificatePresent() ? IDS_CERTIFICATE_PRESENT : IDS_CERTIFICATE_ABSENT, note,
+      kNoteSize);
   page_.SetText(IDC_CERTIFICATE_NOTE, note);
 }
 
@@ -70,7 +74,7 @@ void CertificatePageLogic::OnCommand(int id, int code) {
 void CertificatePageLogic::Send() {
   host_.ShowWaitCursor();
   const Credentials credentials = ReadCredentials(page_);
-  CertificateRequestContext context;
+  enrol::CertificateRequestContext context;
   context.debugFlag = debugFlag_;
   context.proxy = settings_.proxy;
   std::uint32_t result = 0;
@@ -91,12 +95,15 @@ void CertificatePageLogic::Test() {
   const Credentials credentials = ReadCredentials(page_);
   // Each press has a test of its own: an earlier one whose answer is still awaited goes
   // on undisturbed.
-  auto test = std::make_shared<ConnectionTest>();
+  auto test = std::make_shared<conntest::ConnectionTest>();
   test->SetSizes(kTestSize, kTestSize);
   test->SetCredentials(credentials.user, credentials.password);
   test->SetDiagnostic(1);
   // Without a user the remote-control log answers; with one, the certificate service.
-  test->SetWebPath(credentials.user[0] == '\0' ? kTestServicePath : kCertificateServicePath);
+  test->SetWebPath(credentials.user[0] == '\0' ? http::kTestServicePath
+                                               : http::kCertificateServicePath);
   host_.RestoreCursor();
   host_.RunWorkingDialog(std::move(test));  // sent off the window's thread; shows how it went
 }
+
+}  // namespace gw::ui

@@ -10,8 +10,14 @@
 #include "gateway/gateway_settings.h"
 #include "ui/dialog_controls.h"
 
+namespace gw::conntest {
 class ConnectionTest;
+}  // namespace gw::conntest
+namespace gw::shell {
 class ResourceModule;
+}  // namespace gw::shell
+
+namespace gw::ui {
 
 // What the page needs of the window around it.
 class CertificatePageHost {
@@ -23,20 +29,20 @@ class CertificatePageHost {
   virtual void RunBlocking(const std::function<void()>& work) = 0;
   // Opens the Working dialog over the page for `test` (set up, not yet sent: the dialog's
   // worker sends it) and returns when the dialog was closed.
-  virtual void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) = 0;
+  virtual void RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) = 0;
 };
 
 // GetCertificate, or a stand-in of a test.
 using CertificateRequest = std::function<std::uint32_t(
-    const CertificateRequestContext& context, const char* user, const char* password)>;
+    const enrol::CertificateRequestContext& context, const char* user, const char* password)>;
 
 class CertificatePageLogic {
  public:
   // `settings` are the gateway settings the window shows (their proxy as Send is pressed
   // goes with the request); `debugFlag` is the option d of the command line.
-  CertificatePageLogic(DialogControls& page, const ResourceModule& resources,
-                       CertificatePageHost& host, const GatewaySettings& settings, int debugFlag,
-                       CertificateRequest getCertificate);
+  CertificatePageLogic(DialogControls& page, const shell::ResourceModule& resources,
+                       CertificatePageHost& host, const gateway::GatewaySettings& settings,
+                       int debugFlag, CertificateRequest getCertificate);
 
   // Shows the gateway and the certificate note.
   void Start();
@@ -48,12 +54,14 @@ class CertificatePageLogic {
   void Test();
 
   DialogControls& page_;
-  const ResourceModule& resources_;
+  const shell::ResourceModule& resources_;
   CertificatePageHost& host_;
-  const GatewaySettings& settings_;
+  const gateway::GatewaySettings& settings_;
   int debugFlag_;
   CertificateRequest getCertificate_;
 };
 
 // The message string for a result of GetCertificate.
 int CertificateResultMessage(std::uint32_t result);
+
+}  // namespace gw::ui

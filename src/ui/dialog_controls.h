@@ -2,6 +2,8 @@
 // The window implements it over widgets; tests implement it over plain records.
 #pragma once
 
+namespace gw::ui {
+
 // The most an edit field holds, in bytes of UTF-8: what the pages read of a field and the
 // settings store (a 256-byte buffer with its terminator), so that what is saved is what
 // was shown.
@@ -22,3 +24,5 @@ class DialogControls {
   // Checks the radio button `id` and clears the others of the dialog.
   virtual void Check(int id) = 0;
 };
+
+}  // namespace gw::ui

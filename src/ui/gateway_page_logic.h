@@ -5,6 +5,8 @@
 #include "gateway/gateway_settings.h"
 #include "ui/dialog_controls.h"
 
+namespace gw::ui {
+
 // The main window's flag: the gateway page holds edits not yet saved.
 struct UnsavedSettings {
   bool changed = false;
@@ -16,7 +18,7 @@ class GatewayPageLogic {
   // follows saved settings; `settings` is the record the page edits and `save` writes it
   // (0 = written).
   GatewayPageLogic(DialogControls& page, DialogControls& certificatePage, UnsavedSettings& unsaved,
-                   GatewaySettings& settings, int (*save)() = SaveGatewayConfig);
+                   gateway::GatewaySettings& settings, int (*save)() = gateway::SaveGatewayConfig);
 
   // Fills the fields from the settings and starts clean.
   void Start();
@@ -29,9 +31,11 @@ class GatewayPageLogic {
   DialogControls& page_;
   DialogControls& certificatePage_;
   UnsavedSettings& unsaved_;
-  GatewaySettings& settings_;
+  gateway::GatewaySettings& settings_;
   int (*save_)();
 };
 
 // The gateway line of the certificate page: the host name, else the IP address.
-const char* GatewayShown(const GatewaySettings& settings);
+const char* GatewayShown(const gateway::GatewaySettings& settings);
+
+}  // namespace gw::ui

@@ -13,6 +13,8 @@
 #include "ui/main_window.h"
 #include "ui/window_module.h"
 
+namespace gw::ui {
+
 namespace {
 
 const WindowModuleEntry* g_window = nullptr;
@@ -29,7 +31,7 @@ bool DisplayNotNeeded() {
 }
 
 std::string ModulePath() {
-  return platform::FolderOf(ProgramResourceModule().Path()) + kWindowModuleName;
+  return platform::FolderOf(shell::ProgramResourceModule().Path()) + kWindowModuleName;
 }
 
 // A headless install leaves the window's package out.
@@ -82,3 +84,5 @@ platform::MessageBoxPresenter DesktopMessageBoxPresenter() {
   if (desktop == nullptr) return {};
   return desktop->showMessageBox;
 }
+
+}  // namespace gw::ui

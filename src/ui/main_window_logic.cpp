@@ -5,12 +5,14 @@
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr int kTextSize = 512;
 
 // Asks question `id` with OK and Cancel under the program's caption: true for OK.
-bool AskOkCancel(const ResourceModule& resources, int id) {
+bool AskOkCancel(const shell::ResourceModule& resources, int id) {
   char caption[kTextSize];
   char question[kTextSize];
   LoadResourceString(resources, IDS_CAPTION, caption, kTextSize);
@@ -21,11 +23,11 @@ bool AskOkCancel(const ResourceModule& resources, int id) {
 
 }  // namespace
 
-bool ConfirmClose(const UnsavedSettings& unsaved, const ResourceModule& resources) {
+bool ConfirmClose(const UnsavedSettings& unsaved, const shell::ResourceModule& resources) {
   return !unsaved.changed || AskOkCancel(resources, IDS_QUIT_UNSAVED);
 }
 
-bool ConfirmStopWaiting(const ResourceModule& resources) {
+bool ConfirmStopWaiting(const shell::ResourceModule& resources) {
   return AskOkCancel(resources, IDS_STOP_WAITING);
 }
 
@@ -45,3 +47,5 @@ int NextTabStop(const std::vector<TabItem>& items, int from, bool backwards, boo
   }
   return -1;
 }
+
+}  // namespace gw::ui

@@ -1,6 +1,8 @@
 // The program's own resources: the dialogs and strings in English.
 #include "ui/resource_layout.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr ResourceTexts kEnglish{
@@ -56,3 +58,5 @@ constexpr ResourceTexts kEnglish{
 }  // namespace
 
 const ResourceTable& ProgramResourceTable() { return ResourceLayout<kEnglish>::kTable; }
+
+}  // namespace gw::ui

@@ -4,18 +4,22 @@
 #include "conntest/diagnostic_file.h"
 #include "diagnostics/diagnostic_render.h"
 
+namespace gw::ui {
+
 namespace {
 
 // The diagnostic file the relay writes for the window's test, rendered through the
 // message catalog in the install language.
 class RelayDiagnostics : public WorkingDiagnostics {
  public:
-  bool WaitForFile(ConnectionTest& test) override { return WaitForDiagFile(test); }
-  bool Render(ConnectionTest& test, std::string& text) override {
-    return RenderDiagFile(test, text);
+  bool WaitForFile(conntest::ConnectionTest& test) override {
+    return conntest::WaitForDiagFile(test);
   }
-  bool IsBusy(ConnectionTest& test) override { return IsDiagFileBusy(test); }
-  bool Delete(ConnectionTest& test) override { return DeleteDiagFile(test); }
+  bool Render(conntest::ConnectionTest& test, std::string& text) override {
+    return diagnostics::RenderDiagFile(test, text);
+  }
+  bool IsBusy(conntest::ConnectionTest& test) override { return conntest::IsDiagFileBusy(test); }
+  bool Delete(conntest::ConnectionTest& test) override { return conntest::DeleteDiagFile(test); }
 };
 
 }  // namespace
@@ -23,3 +27,5 @@ class RelayDiagnostics : public WorkingDiagnostics {
 std::shared_ptr<WorkingDiagnostics> MakeRelayDiagnostics() {
   return std::make_shared<RelayDiagnostics>();
 }
+
+}  // namespace gw::ui

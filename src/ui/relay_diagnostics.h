@@ -5,4 +5,8 @@
 
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 std::shared_ptr<WorkingDiagnostics> MakeRelayDiagnostics();
+
+}  // namespace gw::ui

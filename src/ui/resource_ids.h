@@ -1,6 +1,8 @@
 // Numbers of the dialogs, controls and strings of the resource table.
 #pragma once
 
+namespace gw::ui {
+
 // Dialogs.
 inline constexpr int IDD_MAIN = 129;
 inline constexpr int IDD_CERTIFICATE_PAGE = 130;
@@ -58,3 +60,5 @@ inline constexpr int IDS_STOP_WAITING = 115;
 // Edit notification: the text changed. Clicks of buttons come with code 0.
 inline constexpr int EN_CHANGE = 0x0300;
 inline constexpr int BN_CLICKED = 0;
+
+}  // namespace gw::ui

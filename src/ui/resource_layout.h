@@ -5,6 +5,8 @@
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 // Every text of the dialogs and the string table of one language (UTF-8).
 struct ResourceTexts {
   // The language as the toolkit's translations are named ("de"); empty for English.
@@ -147,3 +149,5 @@ struct ResourceLayout {
                                         static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
                                         T.toolkitLanguage};
 };
+
+}  // namespace gw::ui

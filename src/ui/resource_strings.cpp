@@ -4,7 +4,9 @@
 #include "shell/resource_module.h"
 #include "ui/resource_table.h"
 
-int LoadResourceString(const ResourceModule& module, int id, char* buffer, int size) {
+namespace gw::ui {
+
+int LoadResourceString(const shell::ResourceModule& module, int id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   const ResourceTable& table = ResourceTableOf(module);
@@ -14,3 +16,5 @@ int LoadResourceString(const ResourceModule& module, int id, char* buffer, int s
   }
   return 0;
 }
+
+}  // namespace gw::ui

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+namespace gw::shell {
 class ResourceModule;
+}  // namespace gw::shell
+
+namespace gw::ui {
 
 enum class ControlKind : std::uint8_t {
   Static,         // text, wraps at its width
@@ -82,12 +86,14 @@ const ResourceTable& ProgramResourceTable();
 
 // The table of a module: the program's own, or the satellite's export (an empty table when
 // the satellite exports none, so that everything it lacks fails where it is loaded).
-const ResourceTable& ResourceTableOf(const ResourceModule& module);
+const ResourceTable& ResourceTableOf(const shell::ResourceModule& module);
 
 // The dialog template `id` of the module; null when the module has none.
-const DialogTemplate* FindDialogTemplate(const ResourceModule& module, int id);
+const DialogTemplate* FindDialogTemplate(const shell::ResourceModule& module, int id);
 
 // Copies string `id` into `buffer`, cut at `size` - 1 bytes (never inside a UTF-8
 // character), and returns the number of bytes copied; 0 with an empty buffer when the
 // module has no such string.
-int LoadResourceString(const ResourceModule& module, int id, char* buffer, int size);
+int LoadResourceString(const shell::ResourceModule& module, int id, char* buffer, int size);
+
+}  // namespace gw::ui

@@ -5,6 +5,8 @@
 
 #include "platform/message_box.h"
 
+namespace gw::ui {
+
 struct WindowModuleEntry {
   // 1 when the window exists; `debugFlag` is the option d.
   int (*createMainWindow)(int showCommand, int debugFlag);
@@ -17,3 +19,5 @@ struct WindowModuleEntry {
 // The module's one export: `extern "C" const WindowModuleEntry* <kWindowEntrySymbol>()`.
 inline constexpr const char* kWindowEntrySymbol = "gatewright_window_entry";
 inline constexpr const char* kWindowModuleName = "gatewright-window.so";
+
+}  // namespace gw::ui

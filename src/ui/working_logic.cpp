@@ -14,6 +14,8 @@
 #include "ui/resource_ids.h"
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr int kVerdictSize = 260;  // at most 259 bytes
@@ -22,7 +24,7 @@ std::mutex g_workersLock;
 std::condition_variable g_workersEnded;
 int g_workers = 0;
 // The tests whose workers may still run, for CancelWorkingThreads.
-std::vector<std::weak_ptr<ConnectionTest>> g_tests;
+std::vector<std::weak_ptr<conntest::ConnectionTest>> g_tests;
 
 // Counts one worker for its lifetime.
 class WorkerCount {
@@ -51,13 +53,15 @@ bool StartDetached(Work work) {
   }
 }
 
-void Register(const std::shared_ptr<ConnectionTest>& test) {
+void Register(const std::shared_ptr<conntest::ConnectionTest>& test) {
   const std::lock_guard<std::mutex> guard(g_workersLock);
-  std::erase_if(g_tests, [](const std::weak_ptr<ConnectionTest>& t) { return t.expired(); });
+  std::erase_if(g_tests,
+                [](const std::weak_ptr<conntest::ConnectionTest>& t) { return t.expired(); });
   g_tests.push_back(test);
 }
 
-void ShowRendered(ConnectionTest& test, WorkingDiagnostics& diagnostics, WorkingView& view) {
+void ShowRendered(conntest::ConnectionTest& test, WorkingDiagnostics& diagnostics,
+                  WorkingView& view) {
   std::string text;
   if (diagnostics.Render(test, text)) view.SetText(text.c_str());
 }
@@ -65,10 +69,10 @@ void ShowRendered(ConnectionTest& test, WorkingDiagnostics& diagnostics, Working
 // What the two workers of one test share: the verdict goes up when the second ends, so
 // that it is that of the answer, not of a result the reader has not yet set.
 struct WorkingRun {
-  std::shared_ptr<ConnectionTest> test;
+  std::shared_ptr<conntest::ConnectionTest> test;
   std::shared_ptr<WorkingDiagnostics> diagnostics;
   std::shared_ptr<WorkingView> view;
-  const ResourceModule& resources;
+  const shell::ResourceModule& resources;
   std::mutex lock;
   int ended = 0;
 
@@ -80,11 +84,12 @@ struct WorkingRun {
 
 }  // namespace
 
-void RunExchange(ConnectionTest& test) {
+void RunExchange(conntest::ConnectionTest& test) {
   if (test.SendTestRequest()) test.ReadTestResponse();
 }
 
-void RunRenderer(ConnectionTest& test, WorkingDiagnostics& diagnostics, WorkingView& view) {
+void RunRenderer(conntest::ConnectionTest& test, WorkingDiagnostics& diagnostics,
+                 WorkingView& view) {
   // The file is named after the connection's local port: it exists only once the request
   // went out.
   if (!test.WaitUntilSent(kSendWaitMs)) {
@@ -101,16 +106,18 @@ void RunRenderer(ConnectionTest& test, WorkingDiagnostics& diagnostics, WorkingV
   ShowRendered(test, diagnostics, view);
 }
 
-void ShowVerdict(const ConnectionTest& test, WorkingView& view, const ResourceModule& resources) {
+void ShowVerdict(const conntest::ConnectionTest& test, WorkingView& view,
+                 const shell::ResourceModule& resources) {
   char verdict[kVerdictSize];
   LoadResourceString(resources, test.GetResult() != 0 ? IDS_SUCCESS : IDS_FAILURE, verdict,
                      kVerdictSize);
   view.SetLabel(verdict);
 }
 
-bool StartWorkingThreads(std::shared_ptr<ConnectionTest> test,
+bool StartWorkingThreads(std::shared_ptr<conntest::ConnectionTest> test,
                          std::shared_ptr<WorkingDiagnostics> diagnostics,
-                         std::shared_ptr<WorkingView> view, const ResourceModule& resources) {
+                         std::shared_ptr<WorkingView> view,
+                         const shell::ResourceModule& resources) {
   Register(test);
   const std::shared_ptr<WorkingRun> run(
       new WorkingRun{test, std::move(diagnostics), std::move(view), resources, {}, 0});
@@ -135,20 +142,22 @@ bool StartWorkingThreads(std::shared_ptr<ConnectionTest> test,
 }
 
 void CancelWorkingThreads() {
-  std::vector<std::shared_ptr<ConnectionTest>> running;
+  std::vector<std::shared_ptr<conntest::ConnectionTest>> running;
   {
     const std::lock_guard<std::mutex> guard(g_workersLock);
-    for (const std::weak_ptr<ConnectionTest>& test : g_tests) {
+    for (const std::weak_ptr<conntest::ConnectionTest>& test : g_tests) {
       if (auto alive = test.lock()) running.push_back(std::move(alive));
     }
     g_tests.clear();
   }
   // Outside the lock: the last reference may go here, and a test's end takes no lock of
   // ours, but a worker ending meanwhile does.
-  for (const std::shared_ptr<ConnectionTest>& test : running) test->Cancel();
+  for (const std::shared_ptr<conntest::ConnectionTest>& test : running) test->Cancel();
 }
 
 void WaitForWorkingThreads() {
   std::unique_lock<std::mutex> lock(g_workersLock);
   g_workersEnded.wait(lock, [] { return g_workers == 0; });
 }
+
+}  // namespace gw::ui

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace gw::xml {
+
 namespace {
 
 char* AllocateCopy(std::size_t size) {
@@ -58,3 +60,5 @@ void XmlBytes::Swap(XmlBytes& other) noexcept {
   other.size_ = size;
   other.owned_ = owned;
 }
+
+}  // namespace gw::xml

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+namespace gw::xml {
+
 // Twelve bytes, aligned to four, so that a node's three texts and two lists pack tightly:
 // a large document has many nodes, and their size decides how much memory a parse touches.
 #pragma pack(push, 4)
+
 class XmlBytes {
  public:
   XmlBytes() = default;
@@ -51,3 +54,5 @@ class XmlBytes {
   std::uint32_t owned_ : 1 = 0;
 };
 #pragma pack(pop)
+
+}  // namespace gw::xml

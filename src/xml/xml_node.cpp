@@ -8,6 +8,8 @@
 #include "platform/text.h"
 #include "xml/xml_node_arena.h"
 
+namespace gw::xml {
+
 namespace {
 
 static_assert(sizeof(CXmlNode) <= 64, "nodes grew: a parse writes every byte of each");
@@ -167,3 +169,5 @@ CXmlNode* CXmlNode::PrependChild(std::unique_ptr<CXmlNode> node) {
   node->parent_ = this;
   return node.release();
 }
+
+}  // namespace gw::xml

@@ -17,6 +17,8 @@
 #include "xml/xml_node_list.h"
 #include "xml/xml_text.h"
 
+namespace gw::xml {
+
 class XmlOutput;
 
 enum XmlNodeType : std::uint32_t {
@@ -123,3 +125,5 @@ class CXmlNode {
   std::uint8_t isCData_ = 0;
   std::uint8_t blockShift_ = 0;  // made by a parse in its arena: see XmlNodeArena::PoolOf
 };
+
+}  // namespace gw::xml

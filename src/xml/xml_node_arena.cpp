@@ -7,6 +7,8 @@
 
 #include "platform/aligned_memory.h"
 
+namespace gw::xml {
+
 namespace {
 
 constexpr std::size_t RoundUp(std::size_t size) {
@@ -131,3 +133,5 @@ bool XmlNodeArena::TakesAllWith(Pool* pool, const void* node) noexcept {
   pool->live = 1;  // the root's own deletion frees the pool
   return true;
 }
+
+}  // namespace gw::xml

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace gw::xml {
+
 class XmlNodeArena {
  public:
   // The blocks of one arena and the count of its live nodes.
@@ -94,3 +96,5 @@ class XmlNodeArena {
   std::uint8_t blockShift_ = 0;  // of the block being filled
   std::size_t made_ = 0;  // nodes made; the pool learns the count when the arena closes
 };
+
+}  // namespace gw::xml

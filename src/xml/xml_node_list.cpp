@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace gw::xml {
+
 namespace {
 
 // Either count keeps to 31 bits, so the two together fit this.
@@ -46,3 +48,5 @@ void XmlNodeItems::FreeItems() noexcept {
   std::free(BlockOf(items_));
   onHeap_ = 0;
 }
+
+}  // namespace gw::xml

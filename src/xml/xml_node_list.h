@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace gw::xml {
+
 class CXmlNode;
 
 // A view of nodes, valid until the list it was taken from changes.
@@ -75,3 +77,5 @@ class XmlNodeItems {
   std::uint32_t onHeap_ : 1 = 0;
 };
 #pragma pack(pop)
+
+}  // namespace gw::xml

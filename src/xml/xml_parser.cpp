@@ -20,6 +20,8 @@
 #include "xml/xml_node_arena.h"
 #include "xml/xml_scan.h"
 
+namespace gw::xml {
+
 using xml_scan::FindByte;
 using xml_scan::FindNameEnd;
 using xml_scan::IsSpace;
@@ -820,3 +822,5 @@ unsigned XmlCreateDocument(CXmlNode** document, const char* rootName, CXmlNode**
   }
   return 0;
 }
+
+}  // namespace gw::xml

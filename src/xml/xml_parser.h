@@ -7,6 +7,8 @@
 
 #include "xml/xml_node.h"
 
+namespace gw::xml {
+
 // Parses `text` (writable, NUL-terminated; unchanged afterwards) and adds its items below
 // *target, or below a new document when *target is null. dropBlankText removes
 // whitespace-only text. On failure *target is null, the items added so far are gone,
@@ -27,3 +29,5 @@ unsigned XmlLoadFile(CXmlNode** document, const char* path, bool dropBlankText,
 // given, receives that element. withBom makes the document keep the byte-order mark.
 unsigned XmlCreateDocument(CXmlNode** document, const char* rootName, CXmlNode** root,
                            bool withBom);
+
+}  // namespace gw::xml

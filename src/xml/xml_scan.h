@@ -15,7 +15,7 @@
 
 #include "platform/text.h"
 
-namespace xml_scan {
+namespace gw::xml::xml_scan {
 
 inline constexpr std::size_t kTextPadding = 16;
 
@@ -134,4 +134,4 @@ inline bool SameName(std::string_view a, std::string_view b) {
   return std::memcmp(a.data(), b.data(), a.size()) == 0 || platform::EqualsNoCase(a, b);
 }
 
-}  // namespace xml_scan
+}  // namespace gw::xml::xml_scan

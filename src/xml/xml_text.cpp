@@ -7,6 +7,8 @@
 
 #include "platform/text.h"
 
+namespace gw::xml {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -222,3 +224,5 @@ int Utf8ToWide(std::u16string& out, std::string_view in) {
   }
   return 0;
 }
+
+}  // namespace gw::xml

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace gw::xml {
+
 // Flags of XmlEncode.
 inline constexpr unsigned XML_ENCODE_TEXT = 1;      // element text; without it attribute values
 inline constexpr unsigned XML_ENCODE_HIGH_BYTES = 2;  // bytes above 127 as "&#xHH;"
@@ -30,3 +32,5 @@ bool IsXmlCharacterData(std::string_view text);
 // UTF-8 to 16-bit units; four-byte sequences become surrogate pairs, and bytes that form
 // no sequence become the unit of the same value. Always 0.
 int Utf8ToWide(std::u16string& out, std::string_view in);
+
+}  // namespace gw::xml

@@ -11,6 +11,8 @@
 #include "xml/xml_node.h"
 #include "xml/xml_text.h"
 
+namespace gw::xml {
+
 namespace {
 
 bool HasAncestorNamed(const CXmlNode& element, std::string_view name) {
@@ -258,3 +260,5 @@ unsigned CXmlNode::SaveFile(const char* path, int depth, const char** message, b
   }
   return 0;
 }
+
+}  // namespace gw::xml

@@ -14,6 +14,8 @@
 #include "support/child_program.h"
 #include "support/fake_machine.h"
 
+namespace gw::app {
+
 namespace {
 
 using test_support::ChildProgram;
@@ -107,10 +109,10 @@ TEST_F(InstallTest, InstalledCatalogsRenderInBothLanguages) {
        "der Dienst und ist der Port offen?"},
   };
   for (const Case& c : cases) {
-    MessageCatalog catalog;
+    diagnostics::MessageCatalog catalog;
     catalog.SetCatalogFolder(Installed("lib/gatewright/"));
     catalog.SetLanguage(c.language);
-    const std::string_view rendered = RenderLine(
+    const std::string_view rendered = diagnostics::RenderLine(
         catalog,
         "1 T:12:00:01 internal.httpbase.http.connectfailed - \"addr=127.0.0.1:9592\" \"errno=111\"",
         1);
@@ -123,3 +125,5 @@ TEST_F(InstallTest, InstalledCatalogsRenderInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace gw::app

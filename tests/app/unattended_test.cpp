@@ -18,13 +18,15 @@
 #include "support/fake_machine.h"
 #include "tools/relay_fixture.h"
 
+namespace gw::app {
+
 namespace {
 
-using enrol_test::kCrt;
-using enrol_test::kKey;
-using enrol_test::kLng;
-using enrol_test::kPassword;
-using enrol_test::kUser;
+using enrol::kCrt;
+using enrol::kKey;
+using enrol::kLng;
+using enrol::kPassword;
+using enrol::kUser;
 using nlohmann::json;
 using test_support::ChildProgram;
 
@@ -52,33 +54,33 @@ bool Contains(const std::string& text, const std::string& part) {
 class UnattendedTest : public ::testing::Test {
  protected:
   test_support::FakeMachine machine_;
-  LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
+  relay::LogRecorder relayLog_;
+  std::unique_ptr<relay::Relay> relay_;
 
   void SetUp() override {
     machine_.MakeFolder("ca");
-    StartRelay(IssueKind::Valid);
+    StartRelay(relay::IssueKind::Valid);
   }
 
-  void StartRelay(IssueKind issueKind) {
+  void StartRelay(relay::IssueKind issueKind) {
     relay_.reset();
-    RelayConfig config;
+    relay::RelayConfig config;
     config.issueKind = issueKind;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
-    config.credentials = Credentials{kUser, kPassword};
-    config.agentFolder = machine_.Path(enrol_test::kAgentFolder);
+    config.credentials = relay::Credentials{kUser, kPassword};
+    config.agentFolder = machine_.Path(enrol::kAgentFolder);
     std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
+    relay_ = relay::Relay::Start(config, relayLog_.Log(), error);
     ASSERT_TRUE(relay_) << error;
   }
 
   void LayOutAgent(bool inventoryId = true) {
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address(), .inventoryId = inventoryId});
+    enrol::LayOutAgent(machine_, {.coreServer = relay_->Address(), .inventoryId = inventoryId});
   }
 
   void StoreCredentials(const std::string& password) {
-    machine_.WriteFile(kLng, enrol_test::StoredCredentialsText(std::string(kUser) + ":" + password));
+    machine_.WriteFile(kLng, enrol::StoredCredentialsText(std::string(kUser) + ":" + password));
   }
 
   // Runs the program with standard input a pipe that stays open unless `closeInput`, and
@@ -103,10 +105,10 @@ class UnattendedTest : public ::testing::Test {
   }
 
   std::string Trace() const {
-    return machine_.ReadFile(std::string(enrol_test::kLogFolder) + "/gatewright.log");
+    return machine_.ReadFile(std::string(enrol::kLogFolder) + "/gatewright.log");
   }
   std::string LogPath() const {
-    return machine_.Path(std::string(enrol_test::kLogFolder) + "/gatewright.log");
+    return machine_.Path(std::string(enrol::kLogFolder) + "/gatewright.log");
   }
   std::size_t RelayRequests() {
     std::size_t count = 0;
@@ -175,17 +177,17 @@ TEST_F(UnattendedTest, CertificateFailuresSayWhyOnStandardErrorAndInTheTrace) {
     const char* name;
     bool inventoryId;
     const char* password;
-    IssueKind issueKind;
+    relay::IssueKind issueKind;
     int status;
     std::string reason;
   };
   const Case cases[] = {
-      {"NoDeviceId", false, kPassword, IssueKind::Valid, 8,
+      {"NoDeviceId", false, kPassword, relay::IssueKind::Valid, 8,
        "failed with 8 (0x800B0108): no device id: " + machine_.Path("DIVAVOZ.CFG") +
            ", CVFW_LOCAL_DIR unset, registry value UniqueID under "},
-      {"WrongPassword", true, "wrong", IssueKind::Valid, 5,
+      {"WrongPassword", true, "wrong", relay::IssueKind::Valid, 5,
        "failed with 5 (0x00000005): the core refused the user name or password"},
-      {"OtherKey", true, kPassword, IssueKind::OtherKey, 45,
+      {"OtherKey", true, kPassword, relay::IssueKind::OtherKey, 45,
        "failed with 45 (0x8010002D): the certificate that arrived is unusable: Certificate "
        "SHA-256 "},
   };
@@ -226,7 +228,7 @@ TEST_F(UnattendedTest, CertificateJsonForSuccessAndForAKeyMismatch) {
   EXPECT_TRUE(certificate["not_after"].get<std::string>().ends_with("Z"));
   EXPECT_GE(certificate["days_left"].get<int>(), 364);
 
-  StartRelay(IssueKind::OtherKey);
+  StartRelay(relay::IssueKind::OtherKey);
   LayOutAgent();
   StoreCredentials(kPassword);
   const ProgramRun bad = RunProgram({"--json", "/d", "/r"});
@@ -282,7 +284,7 @@ TEST_F(UnattendedTest, StatusBeforeAndAfterEnrolment) {
 }
 
 TEST_F(UnattendedTest, StatusSaysWhyAnExpiredCertificateIsNotUsable) {
-  StartRelay(IssueKind::Expired);
+  StartRelay(relay::IssueKind::Expired);
   LayOutAgent();
   StoreCredentials(kPassword);
   ASSERT_EQ(RunProgram({"/d", "/r"}).status, 0);  // the designed result, with a traced warning
@@ -340,14 +342,14 @@ TEST_F(UnattendedTest, FailedRenewalKeepsTheEarlierCertificateAndPlainRequestDoe
 
   struct Case {
     const char* name;
-    IssueKind issueKind;
+    relay::IssueKind issueKind;
     const char* password;
     bool json;
     int status;
   };
   const Case cases[] = {
-      {"CredentialsRefused", IssueKind::Valid, "wrong", false, 5},
-      {"CertificateForAnotherKey", IssueKind::OtherKey, kPassword, true, 45},
+      {"CredentialsRefused", relay::IssueKind::Valid, "wrong", false, 5},
+      {"CertificateForAnotherKey", relay::IssueKind::OtherKey, kPassword, true, 45},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,7 +380,7 @@ TEST_F(UnattendedTest, FailedRenewalKeepsTheEarlierCertificateAndPlainRequestDoe
     machine_.WriteFile("log/gatewright.log", "");
   }
 
-  StartRelay(IssueKind::Valid);
+  StartRelay(relay::IssueKind::Valid);
   LayOutAgent();
   StoreCredentials("wrong");
   const ProgramRun plain = RunProgram({"/d", "/r"});
@@ -425,7 +427,7 @@ TEST_F(UnattendedTest, PingTestEndsOnSigtermWithItsReport) {
                             {"GATEWRIGHT_SYSROOT=" + machine_.Root(),
                              "GATEWRIGHT_RELAY=" + relay_->Address(),
                              std::string("GATEWRIGHT_PASSWORD=") + kPassword}));
-  ASSERT_TRUE(relayLog_.WaitForLine(kCertificateServicePath, 3));
+  ASSERT_TRUE(relayLog_.WaitForLine(http::kCertificateServicePath, 3));
   program.Terminate();
   EXPECT_EQ(program.Wait(kProgramGuardMs), 0);
   const std::vector<std::string> output = program.Lines(ChildProgram::Output);
@@ -437,3 +439,5 @@ TEST_F(UnattendedTest, PingTestEndsOnSigtermWithItsReport) {
 }
 
 }  // namespace
+
+}  // namespace gw::app

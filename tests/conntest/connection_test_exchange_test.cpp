@@ -20,7 +20,8 @@
 #include "support/scripted_server.h"
 #include "support/system_call_faults.h"
 
-namespace conntest_test {
+namespace gw::conntest {
+
 namespace {
 
 using test_support::ConnectionScript;
@@ -47,7 +48,7 @@ std::string ExpectedEnvelope(const std::string& letters, int sizeData, int retDa
          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
          "\t<soap:Body>\n"
-         "\t\t<CVTest xmlns=\"" + kServiceNamespace + "\">\n"
+         "\t\t<CVTest xmlns=\"" + http::kServiceNamespace + "\">\n"
          "\t\t\t<sizeData>" + std::to_string(sizeData) + "</sizeData>"
          "\t\t\t<data>" + letters + "</data>"
          "\t\t\t<retDataSize>" + std::to_string(retDataSize) + "</retDataSize>"
@@ -63,7 +64,7 @@ TEST_F(ConnectionTestExchange, SendsTheRequestByteForByte) {
 
   ConnectionTest test;
   test.SetSizes(5, 7);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   test.SetCredentials("", "");
   ASSERT_TRUE(test.RunTest());
   EXPECT_EQ(test.GetResult(), 1);
@@ -74,11 +75,12 @@ TEST_F(ConnectionTestExchange, SendsTheRequestByteForByte) {
   ASSERT_EQ(letters.size(), 5u);
   const std::string envelope = ExpectedEnvelope(letters, 5, 7);
   EXPECT_EQ(request,
-            std::string("POST http://core.example.test") + kTestServicePath + " HTTP/1.1\r\n" +
+            std::string("POST http://core.example.test") + http::kTestServicePath +
+                " HTTP/1.1\r\n"
                 "Host:core.example.test\r\n"
                 "Content-Length:" + std::to_string(envelope.size()) + "\r\n"
                 "Content-Type:text/xml\r\n"
-                "SOAPAction:" + kServiceNamespace + "CVTest\r\n"
+                "SOAPAction:" + http::kServiceNamespace + "CVTest\r\n"
                 "\r\n" + envelope);
   EXPECT_TRUE(LogLines().empty());
 }
@@ -118,14 +120,15 @@ TEST_P(OptionalHeaders, FollowCredentialsAndDiagnosticFlag) {
   UseRelay(server.Address());
   ConnectionTest test;
   test.SetSizes(1, 2);
-  test.SetWebPath(kCertificateServicePath);
+  test.SetWebPath(http::kCertificateServicePath);
   test.SetCredentials(c.user, c.password);
   test.SetDiagnostic(c.diagnostic);
   ASSERT_TRUE(test.RunTest());
   EXPECT_EQ(test.GetResult(), 1);
 
   const std::string request = server.Received(0);
-  const std::string soapAction = std::string("SOAPAction:") + kServiceNamespace + "CVTest\r\n";
+  const std::string soapAction =
+      std::string("SOAPAction:") + http::kServiceNamespace + "CVTest\r\n";
   const std::size_t from = request.find(soapAction);
   const std::size_t headEnd = request.find("\r\n\r\n");
   ASSERT_NE(from, std::string::npos);
@@ -173,7 +176,7 @@ TEST_P(AnswerVerdict, IsRecorded) {
   UseRelay(server.Address());
   ConnectionTest test;
   test.SetSizes(4, 7);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   test.SetCredentials("", "");
 
   // The exchange takes place whatever the answer; the verdict is the result.
@@ -258,7 +261,7 @@ TEST_F(ConnectionTestExchange, RelayNotListeningFailsAtOnceWithoutTrace) {
   UseRelay(DeadAddress());
   ConnectionTest test;
   test.SetSizes(4, 7);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   EXPECT_FALSE(test.RunTest());
   EXPECT_EQ(test.GetResult(), 0);
   EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
@@ -280,7 +283,7 @@ TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
     machine_.WriteFile("test.log", "");
     ConnectionTest test;
     test.SetSizes(4, 7);
-    test.SetWebPath(kTestServicePath);
+    test.SetWebPath(http::kTestServicePath);
     EXPECT_FALSE(test.RunTest()) << logLine;
     EXPECT_EQ(test.GetResult(), 0);
     EXPECT_EQ(test.GetFailure(), TestFailure::Refused);
@@ -303,7 +306,7 @@ TEST_F(ConnectionTestExchange, ResetAtEveryPointFailsTheTest) {
       UseRelay(server.Address());
       ConnectionTest test;
       test.SetSizes(4, 7);
-      test.SetWebPath(kTestServicePath);
+      test.SetWebPath(http::kTestServicePath);
       faults.Arm({.nth = nth, .error = ECONNRESET, .armingThreadOnly = true});
       const bool tookPlace = test.RunTest();
       passedTheEnd = faults.Calls() < nth;
@@ -329,7 +332,7 @@ TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
   UseRelay(server.Address());
   ConnectionTest test;
   test.SetSizes(4, 7);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   ASSERT_TRUE(test.SendTestRequest());
   g_longestWaitMs = 0;
   {
@@ -351,7 +354,7 @@ TEST_F(ConnectionTestExchange, SizesOutOfRangeAreRefusedBeforeConnecting) {
        std::vector<std::pair<int, int>>{{-1, 7}, {4, -1}, {kMaxTestContentSize + 1, 7}}) {
     ConnectionTest test;
     test.SetSizes(sizeData, retDataSize);
-    test.SetWebPath(kTestServicePath);
+    test.SetWebPath(http::kTestServicePath);
     EXPECT_FALSE(test.RunTest()) << sizeData << " " << retDataSize;
   }
   EXPECT_EQ(server.Accepted(), 0u);
@@ -366,7 +369,7 @@ TEST_F(ConnectionTestExchange, ResetForgetsTheTestAndRemovesItsDiagnosticFile) {
   UseRelay(server.Address());
   ConnectionTest test;
   test.SetSizes(4, 7);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   test.SetDiagnostic(1);
   ASSERT_TRUE(test.SendTestRequest());
   ASSERT_NE(test.GetLocalPort(), 0u);
@@ -406,7 +409,7 @@ TEST_F(ConnectionTestExchange, LocalPortIsNotedOnlyForADiagnosticFile) {
     asked = 0;
     ConnectionTest test;
     test.SetSizes(4, 7);
-    test.SetWebPath(kTestServicePath);
+    test.SetWebPath(http::kTestServicePath);
     test.SetDiagnostic(diagnostic);
     ASSERT_TRUE(test.SendTestRequest());
     EXPECT_EQ(asked, diagnostic);
@@ -488,7 +491,8 @@ TEST_F(ConnectionTestExchange, SettersBetweenExchangesChangeTheNextRequest) {
 
   std::vector<std::string> requests;
   for (std::size_t i = 0; i < 4; ++i) requests.push_back(server.Received(i));
-  const std::string soapAction = std::string("SOAPAction:") + kServiceNamespace + "CVTest\r\n";
+  const std::string soapAction =
+      std::string("SOAPAction:") + http::kServiceNamespace + "CVTest\r\n";
   // Request line, then the headers after SOAPAction.
   auto shape = [&](const std::string& request) {
     const std::size_t from = request.find(soapAction) + soapAction.size();
@@ -535,7 +539,7 @@ TEST_P(ResetDiagnosticFile, RemovesOnlyTheFileOfATestThatAskedForOne) {
   UseRelay(server.Address());
   ConnectionTest test;
   test.SetSizes(1, 2);
-  test.SetWebPath(kTestServicePath);
+  test.SetWebPath(http::kTestServicePath);
   // Only a test that asks for a file notes its port: every case asks while it sends, and
   // the flag at the reset decides.
   test.SetDiagnostic(1);
@@ -594,4 +598,5 @@ TEST(TempFolder, FallsBackAndNeverCreatesOne) {
 }
 
 }  // namespace
-}  // namespace conntest_test
+
+}  // namespace gw::conntest

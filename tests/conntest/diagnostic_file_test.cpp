@@ -17,7 +17,8 @@
 #include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
 
-namespace conntest_test {
+namespace gw::conntest {
+
 namespace {
 
 using test_support::ScriptedServer;
@@ -28,7 +29,7 @@ class DiagnosticFile : public ExchangeTest {
   void SetUp() override {
     UseRelay(server_.Address());
     test_.SetSizes(1, 2);
-    test_.SetWebPath(kTestServicePath);
+    test_.SetWebPath(http::kTestServicePath);
     test_.SetDiagnostic(1);
     ASSERT_TRUE(test_.SendTestRequest());
     relative_ = "tmp/cvgh" + std::to_string(test_.GetLocalPort()) + ".diag";
@@ -164,4 +165,5 @@ TEST_F(DiagnosticFile, ATestWithoutTheFlagHasNoFileToDelete) {
 }
 
 }  // namespace
-}  // namespace conntest_test
+
+}  // namespace gw::conntest

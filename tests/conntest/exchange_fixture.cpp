@@ -4,7 +4,7 @@
 
 #include "platform/socket.h"
 
-namespace conntest_test {
+namespace gw::conntest {
 
 ExchangeTest::ExchangeTest() {
   machine_.WriteRegistry(
@@ -44,4 +44,4 @@ std::string DeadAddress() {
   return "127.0.0.1:" + std::to_string(port);
 }
 
-}  // namespace conntest_test
+}  // namespace gw::conntest

@@ -13,7 +13,7 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
-namespace conntest_test {
+namespace gw::conntest {
 
 inline constexpr const char* kCoreServer = "core.example.test";
 
@@ -42,4 +42,4 @@ std::string GoodAnswer(const std::string& result);
 // An address where nothing listens: a port that was free a moment ago.
 std::string DeadAddress();
 
-}  // namespace conntest_test
+}  // namespace gw::conntest

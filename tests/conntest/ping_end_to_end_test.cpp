@@ -12,7 +12,8 @@
 #include "http/core_services.h"
 #include "support/fake_machine.h"
 
-namespace conntest_test {
+namespace gw::conntest {
+
 namespace {
 
 using test_support::ChildProgram;
@@ -114,8 +115,8 @@ int SucceededExchanges(const std::vector<std::string>& messages,
 }
 
 TEST_F(PingEndToEnd, ShortFormReportsEveryExchangeAndStopsAtEndOfInput) {
-  EXPECT_EQ(RunUntil({"/t", "100", "200", "4"}, kTestServicePath, 404), 0);
-  const std::size_t requests = StopRelay(kTestServicePath);
+  EXPECT_EQ(RunUntil({"/t", "100", "200", "4"}, http::kTestServicePath, 404), 0);
+  const std::size_t requests = StopRelay(http::kTestServicePath);
 
   const std::vector<std::string> messages = LogMessages();
   ASSERT_GE(messages.size(), 2u);
@@ -125,7 +126,8 @@ TEST_F(PingEndToEnd, ShortFormReportsEveryExchangeAndStopsAtEndOfInput) {
   EXPECT_GE(requests, 404u);
   EXPECT_EQ(others, std::vector<std::string>{
                         std::string("Ping 4 threads sending 100 bytes and recieving 200 bytes "
-                                    "at web path ") + kTestServicePath});
+                                    "at web path ") +
+                        http::kTestServicePath});
   // Every answer was right: nothing but the start line and the ping lines.
   for (const std::string& message : messages) {
     EXPECT_TRUE(message == messages[0] || message.rfind("Ping ", 0) == 0) << message;
@@ -170,26 +172,27 @@ TEST_F(PingEndToEnd, AtATerminalShowsTheProgressLineAndTheSummary) {
 }
 
 TEST_F(PingEndToEnd, LongFormSendsTheCredentials) {
-  EXPECT_EQ(RunUntil({"/t", "100", "200", "2", "gw-user", "gw-secret"}, kCertificateServicePath,
-                     50),
+  EXPECT_EQ(RunUntil({"/t", "100", "200", "2", "gw-user", "gw-secret"},
+                     http::kCertificateServicePath, 50),
             0);
-  const std::size_t requests = StopRelay(kCertificateServicePath);
+  const std::size_t requests = StopRelay(http::kCertificateServicePath);
 
   const std::vector<std::string> messages = LogMessages();
   std::vector<std::string> others;
   EXPECT_EQ(SucceededExchanges(messages, others), static_cast<int>(requests));
   EXPECT_EQ(others, std::vector<std::string>{
                         std::string("Ping 2 threads sending 100 bytes and recieving 200 bytes "
-                                    "at web path ") + kCertificateServicePath});
+                                    "at web path ") +
+                        http::kCertificateServicePath});
   for (const std::string& message : messages) {
     EXPECT_EQ(message.find("Response problem"), std::string::npos) << message;
   }
 }
 
 TEST_F(PingEndToEnd, WrongPasswordIsRefusedOnEveryExchange) {
-  EXPECT_EQ(RunUntil({"/t", "100", "200", "1", "gw-user", "wrong"}, kCertificateServicePath, 5),
-            0);
-  const std::size_t requests = StopRelay(kCertificateServicePath);
+  EXPECT_EQ(
+      RunUntil({"/t", "100", "200", "1", "gw-user", "wrong"}, http::kCertificateServicePath, 5), 0);
+  const std::size_t requests = StopRelay(http::kCertificateServicePath);
 
   const std::vector<std::string> messages = LogMessages();
   std::size_t refused = 0;
@@ -203,4 +206,5 @@ TEST_F(PingEndToEnd, WrongPasswordIsRefusedOnEveryExchange) {
 }
 
 }  // namespace
-}  // namespace conntest_test
+
+}  // namespace gw::conntest

@@ -21,7 +21,8 @@
 #include "support/scripted_message_boxes.h"
 #include "support/scripted_server.h"
 
-namespace conntest_test {
+namespace gw::conntest {
+
 namespace {
 
 using test_support::ConnectionScript;
@@ -34,8 +35,8 @@ constexpr int kEventLimitMs = 60000;
 // Counts the HTTP client's events by identifier; a test waits for a count.
 class EventCounter {
  public:
-  EventCounter() { SetProcessEventCallback(&EventCounter::Receive, this); }
-  ~EventCounter() { SetProcessEventCallback(nullptr, nullptr); }
+  EventCounter() { http::SetProcessEventCallback(&EventCounter::Receive, this); }
+  ~EventCounter() { http::SetProcessEventCallback(nullptr, nullptr); }
 
   bool WaitFor(const std::string& identifier, int count) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -119,7 +120,7 @@ TEST_F(PingRunner, OneThreadReportsEvery101ExchangesAndTheRest) {
   // 250 exchanges: two full reports, refused connections until OK, then the rest.
   const std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, kTestServicePath));
+  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, http::kTestServicePath));
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Ping succeeded 101 times, average time \d+)")))
       << lines[1];
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Ping succeeded 101 times, average time \d+)")))
@@ -142,7 +143,7 @@ TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
 
   const std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], HeaderLine(3, 4, 7, kCertificateServicePath));
+  EXPECT_EQ(lines[0], HeaderLine(3, 4, 7, http::kCertificateServicePath));
   int total = 0;
   int remainders = 0;
   for (int count : SuccessCounts(lines)) {
@@ -161,7 +162,8 @@ TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
   for (std::size_t i = 0; i < kExchanges; ++i) {
     const std::string request = server.Received(i);
     EXPECT_EQ(request.rfind(std::string("POST http://core.example.test") +
-                                kCertificateServicePath + " HTTP/1.1\r\n", 0),
+                                http::kCertificateServicePath + " HTTP/1.1\r\n",
+                            0),
               0u);
     EXPECT_NE(request.find("\r\nAuthorization:Basic Z3ctdXNlcjpndy1zZWNyZXQ=\r\n"),
               std::string::npos);
@@ -218,7 +220,7 @@ TEST_F(PingRunner, NoThreadsStillShowsTheBoxAndReturns) {
   EXPECT_EQ(boxes_.Shown(),
             std::vector<std::string>{"Gatewright|Test in progress.  Press OK to stop."});
   EXPECT_EQ(ActivePingThreads(), 0);
-  EXPECT_EQ(LogLines(), std::vector<std::string>{HeaderLine(0, 10, 20, kTestServicePath)});
+  EXPECT_EQ(LogLines(), std::vector<std::string>{HeaderLine(0, 10, 20, http::kTestServicePath)});
 }
 
 TEST_F(PingRunner, RelayNotListeningFailsEveryExchange) {
@@ -229,7 +231,7 @@ TEST_F(PingRunner, RelayNotListeningFailsEveryExchange) {
 
   const std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], HeaderLine(2, 4, 7, kTestServicePath));
+  EXPECT_EQ(lines[0], HeaderLine(2, 4, 7, http::kTestServicePath));
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "Ping failed");
 }
 
@@ -262,11 +264,12 @@ TEST_F(PingRunner, StopLeavesAThreadInsideItsExchange) {
 
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, kTestServicePath));
+  EXPECT_EQ(lines[0], HeaderLine(1, 4, 7, http::kTestServicePath));
   EXPECT_EQ(lines[1], "Response problem; ret = 4, status = 0");
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Ping succeeded 1 times, average time \d+)")))
       << lines[2];
 }
 
 }  // namespace
-}  // namespace conntest_test
+
+}  // namespace gw::conntest

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace gw::conntest {
+
 namespace {
 
 // Times in microseconds: exact to 1 ms, then each decade in 900 buckets, to 1000 s.
@@ -117,3 +119,5 @@ TEST(PingStatistics, ReportWithoutMeasuredTimes) {
 }
 
 }  // namespace
+
+}  // namespace gw::conntest

@@ -8,14 +8,16 @@
 
 #include "console/json_facts.h"
 
+namespace gw::console {
+
 namespace {
 
 using nlohmann::json;
 
 constexpr std::int64_t kNow = 1797163200;  // 2026-12-13T12:00:00Z
 
-CertificateCheck ArrivedCheck(CertificateVerdict verdict, bool keyMatches) {
-  CertificateCheck check;
+enrol::CertificateCheck ArrivedCheck(enrol::CertificateVerdict verdict, bool keyMatches) {
+  enrol::CertificateCheck check;
   check.verdict = verdict;
   check.keyMatches = keyMatches;
   check.fingerprint = "AB:CD";
@@ -38,25 +40,26 @@ TEST(IsoUtc, FormatsSecondsAsIso8601Utc) {
 TEST(CertificateResult, LineSaysWhatCameOfTheRequest) {
   struct Case {
     const char* name;
-    CertificateOutcome outcome;
+    enrol::CertificateOutcome outcome;
     std::string line;
   };
-  CertificateOutcome received{kCertificateReceived, "", "/a/broker.crt",
-                              ArrivedCheck(CertificateVerdict::Matches, true)};
+  enrol::CertificateOutcome received{enrol::kCertificateReceived, "", "/a/broker.crt",
+                                     ArrivedCheck(enrol::CertificateVerdict::Matches, true)};
   const Case cases[] = {
       {"Received", received,
        "gatewright: certificate /a/broker.crt, subject C=NA, O=device, expires 2027-12-13 "
        "11:00:00 UTC\n"},
       {"NotReceived",
-       {RESULT_NOT_RECEIVED, "no certificate arrived within 300 s", "/a/broker.crt", {}},
+       {enrol::RESULT_NOT_RECEIVED, "no certificate arrived within 300 s", "/a/broker.crt", {}},
        "gatewright: failed with 45 (0x8010002D): no certificate arrived within 300 s; trace "
        "log /l/gatewright.log\n"},
       {"Refused",
-       {RESULT_BAD_CREDENTIALS, "the core refused the user name or password", "/a/broker.crt", {}},
+       {enrol::RESULT_BAD_CREDENTIALS, "the core refused the user name or password",
+        "/a/broker.crt", {}},
        "gatewright: failed with 5 (0x00000005): the core refused the user name or password; "
        "trace log /l/gatewright.log\n"},
       {"RequestFailed",
-       {RESULT_REQUEST_FAILED, "no device id: /DIVAVOZ.CFG", "/a/broker.crt", {}},
+       {enrol::RESULT_REQUEST_FAILED, "no device id: /DIVAVOZ.CFG", "/a/broker.crt", {}},
        "gatewright: failed with 8 (0x800B0108): no device id: /DIVAVOZ.CFG; trace log "
        "/l/gatewright.log\n"},
   };
@@ -67,8 +70,9 @@ TEST(CertificateResult, LineSaysWhatCameOfTheRequest) {
 }
 
 TEST(CertificateResult, JsonOfAMismatchAndOfNoCertificate) {
-  const CertificateOutcome mismatch{RESULT_NOT_RECEIVED, "wrong key", "/a/broker.crt",
-                                    ArrivedCheck(CertificateVerdict::WrongKey, false)};
+  const enrol::CertificateOutcome mismatch{
+      enrol::RESULT_NOT_RECEIVED, "wrong key", "/a/broker.crt",
+      ArrivedCheck(enrol::CertificateVerdict::WrongKey, false)};
   const json object = json::parse(CertificateResultJson(mismatch, "/l/g.log", kNow));
   EXPECT_EQ(object["mode"], "r");
   EXPECT_EQ(object["result"], 45);
@@ -86,13 +90,13 @@ TEST(CertificateResult, JsonOfAMismatchAndOfNoCertificate) {
   EXPECT_EQ(certificate["days_left"], 364);
   EXPECT_EQ(certificate["matches_key"], false);
 
-  const CertificateOutcome none{RESULT_NOT_RECEIVED, "no certificate arrived within 300 s",
-                                "/a/broker.crt", {}};
+  const enrol::CertificateOutcome none{
+      enrol::RESULT_NOT_RECEIVED, "no certificate arrived within 300 s", "/a/broker.crt", {}};
   const json nothing = json::parse(CertificateResultJson(none, "/l/g.log", kNow));
   EXPECT_TRUE(nothing["certificate"].is_null());
 
-  const CertificateOutcome unreadable{RESULT_NOT_RECEIVED, "unreadable", "/a/broker.crt",
-                                      CertificateCheck{}};
+  const enrol::CertificateOutcome unreadable{enrol::RESULT_NOT_RECEIVED, "unreadable",
+                                             "/a/broker.crt", enrol::CertificateCheck{}};
   const json unread = json::parse(CertificateResultJson(unreadable, "/l/g.log", kNow));
   EXPECT_TRUE(unread["certificate"]["subject"].is_null());
   EXPECT_EQ(unread["certificate"]["matches_key"], false);
@@ -100,8 +104,8 @@ TEST(CertificateResult, JsonOfAMismatchAndOfNoCertificate) {
 
 // Bytes of a certificate's name that are not UTF-8 are replaced, never the end of the run.
 TEST(CertificateResult, JsonKeepsGoingOverBytesThatAreNotUtf8) {
-  CertificateOutcome received{kCertificateReceived, "", "/a/broker.crt",
-                              ArrivedCheck(CertificateVerdict::Matches, true)};
+  enrol::CertificateOutcome received{enrol::kCertificateReceived, "", "/a/broker.crt",
+                                     ArrivedCheck(enrol::CertificateVerdict::Matches, true)};
   received.check->subject = "O=\xff\xfe";
   const json object = json::parse(CertificateResultJson(received, "/l", kNow));
   EXPECT_EQ(object["ok"], true);
@@ -109,3 +113,5 @@ TEST(CertificateResult, JsonKeepsGoingOverBytesThatAreNotUtf8) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

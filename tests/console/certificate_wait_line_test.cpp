@@ -13,6 +13,8 @@
 #include "support/scoped_environment.h"
 #include "support/scripted_server.h"
 
+namespace gw::console {
+
 namespace {
 
 using test_support::ScriptedServer;
@@ -30,12 +32,12 @@ class CertificateWaitLine : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Listening());
-    enrol_test::LayOutAgent(machine_, {.coreServer = server_.Address()});
+    enrol::LayOutAgent(machine_, {.coreServer = server_.Address()});
     relay_.emplace("GATEWRIGHT_RELAY", server_.Address().c_str());
-    context_.inspection = enrol_test::ArrivedCertificatesAsIssued();  // the "x" placed below
+    context_.inspection = enrol::ArrivedCertificatesAsIssued();  // the "x" placed below
     context_.pause = [this](unsigned) {
       if (++pauses_ == deliverAtPause_) {
-        machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.crt", "x");
+        machine_.WriteFile(std::string(enrol::kBrokerFolderOfAgent) + "broker.crt", "x");
       }
     };
   }
@@ -46,7 +48,7 @@ class CertificateWaitLine : public ::testing::Test {
   std::optional<test_support::ScopedEnvironment> relay_;
   int pauses_ = 0;
   int deliverAtPause_ = 0;
-  CertificateRequestContext context_;
+  enrol::CertificateRequestContext context_;
 };
 
 // The certificate placed during the third pause: three checks shown, then the line ends.
@@ -56,7 +58,7 @@ TEST_F(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
   LiveLine line([&written](std::string_view bytes) { written += bytes; });
   context_.waitObserver = ShowCertificateWait(&line);
 
-  EXPECT_EQ(GetCertificate(context_, nullptr, nullptr), kCertificateReceived);
+  EXPECT_EQ(enrol::GetCertificate(context_, nullptr, nullptr), enrol::kCertificateReceived);
 
   EXPECT_EQ(written,
             "\rwaiting for the certificate: check 1 of 30, 290 s left\x1b[K"
@@ -65,10 +67,10 @@ TEST_F(CertificateWaitLine, ShowsEachCheckOfTheWaitAndEndsWithIt) {
 }
 
 TEST_F(CertificateWaitLine, WaitThatRunsOutEndsTheLineAfterTheLastCheck) {
-  std::vector<CertificateWait> waits;
-  context_.waitObserver = [&](const CertificateWait& wait) { waits.push_back(wait); };
+  std::vector<enrol::CertificateWait> waits;
+  context_.waitObserver = [&](const enrol::CertificateWait& wait) { waits.push_back(wait); };
 
-  EXPECT_EQ(GetCertificate(context_, nullptr, nullptr), RESULT_NOT_RECEIVED);
+  EXPECT_EQ(enrol::GetCertificate(context_, nullptr, nullptr), enrol::RESULT_NOT_RECEIVED);
 
   ASSERT_EQ(waits.size(), 31u);
   for (int i = 0; i < 30; ++i) {
@@ -80,3 +82,5 @@ TEST_F(CertificateWaitLine, WaitThatRunsOutEndsTheLineAfterTheLastCheck) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

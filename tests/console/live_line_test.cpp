@@ -8,6 +8,8 @@
 #include "platform/unix/system_calls.h"
 #include "support/scoped_environment.h"
 
+namespace gw::console {
+
 namespace {
 
 TEST(LiveLine, RewritesItselfInPlaceAndEndsOnce) {
@@ -65,3 +67,5 @@ TEST(LiveLine, UnderADumbTerminalWritesPlainLines) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

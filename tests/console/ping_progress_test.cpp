@@ -12,6 +12,8 @@
 
 #include "platform/unix/system_calls.h"
 
+namespace gw::console {
+
 namespace {
 
 constexpr int kGuardMs = 10000;
@@ -51,7 +53,9 @@ class Written {
 
 // Hands the report over as its text, for the tests to wait on.
 PingProgress::Finisher WriteTo(Written& summary) {
-  return [&summary](const PingReport& report) { summary.Add(DescribePingReport(report)); };
+  return [&summary](const conntest::PingReport& report) {
+    summary.Add(conntest::DescribePingReport(report));
+  };
 }
 
 TEST(PingProgress, LineCountsExchangesFailuresAndTheRateOverTheWholeRun) {
@@ -64,11 +68,11 @@ TEST(PingProgress, LineCountsExchangesFailuresAndTheRateOverTheWholeRun) {
   // Not started, so no refresher runs beside the test: the run counts from tick 0.
   g_tickMs = 0;
   progress.Refresh();  // no time has passed: no rate to speak of
-  for (int i = 0; i < 5; ++i) progress.ExchangeDone(TestFailure::None, 4000);
+  for (int i = 0; i < 5; ++i) progress.ExchangeDone(conntest::TestFailure::None, 4000);
   g_tickMs = 1000;
   progress.Refresh();
-  progress.ExchangeDone(TestFailure::Refused, 0);
-  progress.ExchangeDone(TestFailure::None, 6000);
+  progress.ExchangeDone(conntest::TestFailure::Refused, 0);
+  progress.ExchangeDone(conntest::TestFailure::None, 6000);
   g_tickMs = 2000;
   progress.Refresh();  // 7 in 2 s, though only 2 in the last one
   g_tickMs = 4000;
@@ -90,7 +94,7 @@ TEST(PingProgress, WithoutALineStillHandsOverTheReport) {
   LiveLine nowhere(LiveLine::Writer{});
   PingProgress progress(nowhere, WriteTo(summary));
   progress.Started();
-  progress.ExchangeDone(TestFailure::None, 210);
+  progress.ExchangeDone(conntest::TestFailure::None, 210);
   progress.Stopped();
   EXPECT_TRUE(summary.Text().starts_with("exchanges: 1 in ")) << summary.Text();
   EXPECT_NE(summary.Text().find("median 0.21 ms"), std::string::npos) << summary.Text();
@@ -103,8 +107,8 @@ TEST(PingProgress, RefreshesWhileRunningThenEndsTheLineAndWritesTheSummary) {
   PingProgress progress(liveLine, WriteTo(summary));
 
   progress.Started();
-  progress.ExchangeDone(TestFailure::None, 12000);
-  progress.ExchangeDone(TestFailure::WrongSize, 30000);
+  progress.ExchangeDone(conntest::TestFailure::None, 12000);
+  progress.ExchangeDone(conntest::TestFailure::WrongSize, 30000);
   EXPECT_TRUE(line.WaitFor("\rexchanges 2, failures 1, "));
   progress.Stopped();
 
@@ -121,3 +125,5 @@ TEST(PingProgress, RefreshesWhileRunningThenEndsTheLineAndWritesTheSummary) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

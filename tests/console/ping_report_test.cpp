@@ -6,18 +6,21 @@
 
 #include <nlohmann/json.hpp>
 
+namespace gw::console {
+
 namespace {
 
 using nlohmann::json;
 
 TEST(PingReportJson, HoldsCountsDurationRateAndTimes) {
-  PingStatistics statistics;
-  for (std::uint64_t us : {120, 210, 215, 480, 3900}) statistics.Record(TestFailure::None, us);
-  statistics.Record(TestFailure::Refused, 0);
-  statistics.Record(TestFailure::TimedOut, 5000);
-  statistics.Record(TestFailure::BadAnswer, 300);
-  statistics.Record(TestFailure::WrongSize, 310);
-  statistics.Record(TestFailure::UnusableSizes, 0);
+  conntest::PingStatistics statistics;
+  for (std::uint64_t us : {120, 210, 215, 480, 3900})
+    statistics.Record(conntest::TestFailure::None, us);
+  statistics.Record(conntest::TestFailure::Refused, 0);
+  statistics.Record(conntest::TestFailure::TimedOut, 5000);
+  statistics.Record(conntest::TestFailure::BadAnswer, 300);
+  statistics.Record(conntest::TestFailure::WrongSize, 310);
+  statistics.Record(conntest::TestFailure::UnusableSizes, 0);
 
   const json object = json::parse(PingReportJson(statistics.Report(2.0)));
   EXPECT_EQ(object["mode"], "t");
@@ -37,8 +40,8 @@ TEST(PingReportJson, HoldsCountsDurationRateAndTimes) {
 }
 
 TEST(PingReportJson, TimesAreNullWhenNoExchangeWentOut) {
-  PingStatistics statistics;
-  statistics.Record(TestFailure::UnusableSizes, 0);
+  conntest::PingStatistics statistics;
+  statistics.Record(conntest::TestFailure::UnusableSizes, 0);
   const json object = json::parse(PingReportJson(statistics.Report(1.0)));
   EXPECT_EQ(object["failures"]["unusable_sizes"], 1);
   for (const char* key : {"min", "median", "p95", "max"}) {
@@ -47,3 +50,5 @@ TEST(PingReportJson, TimesAreNullWhenNoExchangeWentOut) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

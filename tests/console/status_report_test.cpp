@@ -6,18 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
+namespace gw::console {
+
 namespace {
 
 using nlohmann::json;
 
 constexpr std::int64_t kNow = 1797163200;  // 2026-12-13T12:00:00Z
 
-MachineStatus Enrolled() {
-  MachineStatus status;
+enrol::MachineStatus Enrolled() {
+  enrol::MachineStatus status;
   status.now = kNow;
   status.certificatePath = "/a/broker.crt";
   status.certificatePresent = true;
-  status.check.verdict = CertificateVerdict::Matches;
+  status.check.verdict = enrol::CertificateVerdict::Matches;
   status.check.keyMatches = true;
   status.check.subject = "C=NA, O=device";
   status.check.issuer = "O=Test CA";
@@ -63,7 +65,7 @@ TEST(StatusReport, JsonHoldsEveryFact) {
 }
 
 TEST(StatusReport, WithoutACertificateEveryFactOfItIsNullAndTheProblemIsSaid) {
-  MachineStatus status;
+  enrol::MachineStatus status;
   status.now = kNow;
   status.certificatePath = "/a/broker.crt";
   status.gateway.route = "dynamic";
@@ -97,3 +99,5 @@ TEST(StatusReport, TextForAPerson) {
 }
 
 }  // namespace
+
+}  // namespace gw::console

@@ -7,6 +7,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 TEST(CanonicalLanguage, TakesTheFirstGroupWithAMatchingPattern) {
@@ -68,3 +70,5 @@ TEST(GetInstallLanguage, ComesFromTheLocaleOnceAndIsTraced) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

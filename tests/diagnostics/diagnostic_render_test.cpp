@@ -18,6 +18,8 @@
 #include "support/scoped_environment.h"
 #include "support/scripted_server.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 class Render : public ::testing::Test {
@@ -128,7 +130,7 @@ class RenderFile : public Render {
 
   test_support::ScriptedServer server_{{{.answer = {"HTTP/1.1 500 No\r\n\r\n"}}}};
   test_support::ScopedEnvironment relay_{"GATEWRIGHT_RELAY", server_.Address().c_str()};
-  ConnectionTest test_;
+  conntest::ConnectionTest test_;
   std::string file_;
 };
 
@@ -196,3 +198,5 @@ TEST_F(RenderFile, AFifoOrALinkInPlaceOfTheFileIsNotRendered) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace gw::diagnostics {
+
 namespace {
 
 struct SyntaxCase {
@@ -58,3 +60,5 @@ TEST(ValidateName, AcceptsShortAlphanumericNamesOnly) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

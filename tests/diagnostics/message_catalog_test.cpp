@@ -9,6 +9,8 @@
 
 #include "support/fake_machine.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 class Catalog : public ::testing::Test {
@@ -151,3 +153,5 @@ TEST_F(Catalog, ParametersKeepTheirOrderAndSetTheEdition) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

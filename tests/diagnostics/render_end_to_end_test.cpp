@@ -18,6 +18,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 using test_support::ChildProgram;
@@ -71,8 +73,8 @@ class RenderEndToEnd : public ::testing::Test {
 };
 
 TEST_F(RenderEndToEnd, RendersTheWholeExchangeWhileTheRelayWritesAndAfter) {
-  ConnectionTest test;
-  test.SetWebPath(kTestServicePath);
+  conntest::ConnectionTest test;
+  test.SetWebPath(http::kTestServicePath);
   test.SetSizes(2000, 50);
   test.SetCredentials("", "");
   test.SetDiagnostic(1);
@@ -80,11 +82,11 @@ TEST_F(RenderEndToEnd, RendersTheWholeExchangeWhileTheRelayWritesAndAfter) {
   // As in the Working dialog: one thread reads the answer, this one watches the file.
   std::thread reader([&test] { test.ReadTestResponse(); });
 
-  ASSERT_TRUE(WaitForDiagFile(test));
+  ASSERT_TRUE(conntest::WaitForDiagFile(test));
   std::string shown;
   std::vector<std::size_t> linesWhileBusy;
   const std::uint64_t limit = platform::TickCountMs() + kProgramLimitMs;
-  while (IsDiagFileBusy(test) && platform::TickCountMs() < limit) {
+  while (conntest::IsDiagFileBusy(test) && platform::TickCountMs() < limit) {
     std::string text;
     if (RenderDiagFile(test, text)) {
       shown = text;
@@ -149,9 +151,11 @@ TEST_F(RenderEndToEnd, RendersTheWholeExchangeWhileTheRelayWritesAndAfter) {
               R"(\d{4} \d\d:\d\d:\d\d \w+; 2 Angaben: result=ok, time=[-0-9: .]+\))",
       });
 
-  EXPECT_TRUE(DeleteDiagFile(test));
+  EXPECT_TRUE(conntest::DeleteDiagFile(test));
   relay_.Terminate();
   EXPECT_EQ(relay_.Wait(kProgramLimitMs), 0);
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

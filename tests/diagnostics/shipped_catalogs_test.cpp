@@ -14,6 +14,8 @@
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 const char* const kLanguages[] = {"enu", "deu"};
@@ -32,7 +34,7 @@ const char* const kRelayEvents[] = {
 // The identifiers every catalog language must hold a text for.
 std::vector<std::string> CataloguedEvents() {
   std::vector<std::string> events;
-  for (const HttpEventEntry& entry : kHttpEvents) {
+  for (const http::HttpEventEntry& entry : http::kHttpEvents) {
     if (entry.catalogued) events.emplace_back(entry.identifier);
   }
   events.insert(events.end(), std::begin(kRelayEvents), std::end(kRelayEvents));
@@ -49,14 +51,14 @@ std::vector<Entry> StringEntries(const std::string& language) {
   for (const char* catalog : kCatalogs) {
     const std::string path =
         std::string(CATALOG_FOLDER) + language + "-" + catalog + ".strings.xml";
-    CXmlNode* document = nullptr;
-    EXPECT_EQ(XmlLoadFile(&document, path.c_str(), false), 0u) << path;
-    std::unique_ptr<CXmlNode> owner(document);
-    CXmlNode* identifiers = nullptr;
+    xml::CXmlNode* document = nullptr;
+    EXPECT_EQ(xml::XmlLoadFile(&document, path.c_str(), false), 0u) << path;
+    std::unique_ptr<xml::CXmlNode> owner(document);
+    xml::CXmlNode* identifiers = nullptr;
     if (document == nullptr || document->FindElement(&identifiers, "identifiers") != 0) continue;
     for (const auto& child : identifiers->GetChildren()) {
-      CXmlNode* id = nullptr;
-      if (child->GetType() == XML_ELEMENT && child->GetName() != "alert" &&
+      xml::CXmlNode* id = nullptr;
+      if (child->GetType() == xml::XML_ELEMENT && child->GetName() != "alert" &&
           child->FindAttribute(&id, "id") == 0) {
         entries.push_back(Entry{std::string(id->GetValue()), std::string(child->GetValue())});
       }
@@ -86,7 +88,7 @@ TEST(ShippedCatalogs, HoldEveryEventInEveryLanguageAsAWellFormedTemplate) {
 // A catalogued event has an identifier the catalog can look up (the plain entry lines
 // cannot be one) and parameter names the templates can refer to.
 TEST(ShippedCatalogs, ListHttpEventsWithWellFormedIdentifiersAndParameterNames) {
-  for (const HttpEventEntry& entry : kHttpEvents) {
+  for (const http::HttpEventEntry& entry : http::kHttpEvents) {
     EXPECT_EQ(ValidateIdentifier(entry.identifier) != 0, entry.catalogued) << entry.identifier;
     for (int i = 0; i < entry.ParameterCount(); ++i) {
       EXPECT_EQ(ValidateName(entry.parameters[i]), 0) << entry.identifier << " " << i;
@@ -95,3 +97,5 @@ TEST(ShippedCatalogs, ListHttpEventsWithWellFormedIdentifiersAndParameterNames) 
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

@@ -9,6 +9,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 class Expansion : public ::testing::Test {
@@ -166,3 +168,5 @@ TEST(StripXmlEncodedPrefix, RemovesTheWordAndOneComma) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

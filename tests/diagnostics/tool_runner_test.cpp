@@ -20,6 +20,8 @@
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 // Prints each argument on a line of its own.
@@ -183,3 +185,5 @@ TEST(RunAndCapture, ReportsAProgramThatCannotStart) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

@@ -13,6 +13,8 @@
 #include "support/scoped_environment.h"
 #include "support/this_system.h"
 
+namespace gw::diagnostics {
+
 namespace {
 
 TEST(ParseDateTime, FollowsTheCalendarAndTheValueSyntax) {
@@ -182,3 +184,5 @@ TEST(FormatDate, ShowsTheTimeAsWrittenInAndAroundADaylightSavingGap) {
 }
 
 }  // namespace
+
+}  // namespace gw::diagnostics

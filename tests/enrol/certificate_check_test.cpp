@@ -20,12 +20,9 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::enrol {
+
 namespace {
-
-using enrol_test::kCrt;
-using enrol_test::kCsr;
-using enrol_test::kKey;
-
 
 constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
 
@@ -43,7 +40,7 @@ class CertificateCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    ca_ = IssuingCa::Open("", error).release();
+    ca_ = relay::IssuingCa::Open("", error).release();
     ASSERT_NE(ca_, nullptr) << error;
   }
   static void TearDownTestSuite() {
@@ -52,16 +49,16 @@ class CertificateCheckTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    enrol_test::LayOutAgent(machine_, {.coreServer = "core.example.test"});
+    LayOutAgent(machine_, {.coreServer = "core.example.test"});
     ASSERT_TRUE(CreateBrokerRequest());
     char id[256] = {};
     ASSERT_EQ(GetInventoryId(id, sizeof id), 0);
     passphrase_ = id;
   }
-  void TearDown() override { ca_->SetIssueKind(IssueKind::Valid); }
+  void TearDown() override { ca_->SetIssueKind(relay::IssueKind::Valid); }
 
   // broker.crt as the CA issues it for broker.csr.
-  void Issue(IssueKind kind) {
+  void Issue(relay::IssueKind kind) {
     ca_->SetIssueKind(kind);
     std::string pem;
     std::string error;
@@ -74,13 +71,13 @@ class CertificateCheckTest : public ::testing::Test {
                             machine_.Path(kCsr).c_str(), passphrase_.c_str(), now);
   }
 
-  static IssuingCa* ca_;
+  static relay::IssuingCa* ca_;
   test_support::FakeMachine machine_;
   test_support::ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
   std::string passphrase_;
 };
 
-IssuingCa* CertificateCheckTest::ca_ = nullptr;
+relay::IssuingCa* CertificateCheckTest::ca_ = nullptr;
 
 const std::string kFingerprint = "([0-9A-F]{2}:){31}[0-9A-F]{2}";
 const std::string kTime = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC";
@@ -91,7 +88,7 @@ const std::string kMismatch = "Certificate SHA-256 " + kFingerprint + " does not
 
 struct IssueCase {
   const char* name;
-  IssueKind kind;
+  relay::IssueKind kind;
   CertificateVerdict verdict;
   std::string line;  // what the trace text says, as a pattern
 };
@@ -112,23 +109,23 @@ TEST_P(CertificateVerdictTest, IssuedCertificateGetsItsVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     Issued, CertificateVerdictTest,
     ::testing::Values(
-        IssueCase{"Valid", IssueKind::Valid, CertificateVerdict::Matches,
+        IssueCase{"Valid", relay::IssueKind::Valid, CertificateVerdict::Matches,
                   "Certificate SHA-256 " + kFingerprint + ", subject " + kSubject +
                           ", issuer " + kIssuer + ", expires " + kTime},
-        IssueCase{"OtherKey", IssueKind::OtherKey, CertificateVerdict::WrongKey,
+        IssueCase{"OtherKey", relay::IssueKind::OtherKey, CertificateVerdict::WrongKey,
                   kMismatch + "wrong key, its public key is not the key file's"},
-        IssueCase{"OtherSubject", IssueKind::OtherSubject, CertificateVerdict::WrongSubject,
+        IssueCase{"OtherSubject", relay::IssueKind::OtherSubject, CertificateVerdict::WrongSubject,
                   kMismatch + "wrong subject, issued for O=Another Device, requested for " +
                           kSubject},
-        IssueCase{"Expired", IssueKind::Expired, CertificateVerdict::Expired,
+        IssueCase{"Expired", relay::IssueKind::Expired, CertificateVerdict::Expired,
                   kMismatch + "expired on " + kTime},
-        IssueCase{"NotYetValid", IssueKind::NotYetValid, CertificateVerdict::NotYetValid,
+        IssueCase{"NotYetValid", relay::IssueKind::NotYetValid, CertificateVerdict::NotYetValid,
                   kMismatch + "not yet valid, valid from " + kTime}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
 TEST_F(CertificateCheckTest, ValidCertificateNamesItsSubjectIssuerAndDates) {
-  Issue(IssueKind::Valid);
+  Issue(relay::IssueKind::Valid);
   const CertificateCheck check = Check();
   ASSERT_EQ(check.verdict, CertificateVerdict::Matches);
   EXPECT_EQ(check.subject, check.requestSubject);
@@ -140,7 +137,7 @@ TEST_F(CertificateCheckTest, ValidCertificateNamesItsSubjectIssuerAndDates) {
 }
 
 TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
-  Issue(IssueKind::Valid);
+  Issue(relay::IssueKind::Valid);
   const std::string pem = machine_.ReadFile(kCrt);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(
       BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
@@ -171,7 +168,7 @@ TEST_F(CertificateCheckTest, FingerprintIsTheSha256OfTheDerForm) {
 
 // What cannot be read, and the clock deciding validity.
 TEST_F(CertificateCheckTest, UnreadableFilesAndTheClockGiveTheirVerdicts) {
-  Issue(IssueKind::Valid);
+  Issue(relay::IssueKind::Valid);
   const std::int64_t now = platform::SecondsSince1970();
   EXPECT_EQ(Check(now + kTwoYears).verdict, CertificateVerdict::Expired);
   EXPECT_EQ(Check(now - kTwoYears).verdict, CertificateVerdict::NotYetValid);
@@ -184,7 +181,7 @@ TEST_F(CertificateCheckTest, UnreadableFilesAndTheClockGiveTheirVerdicts) {
             std::string::npos);
   SetUp();  // a new request and key, and the right passphrase
 
-  Issue(IssueKind::Valid);
+  Issue(relay::IssueKind::Valid);
   machine_.WriteFile(kCsr, "no request here\r\n");
   EXPECT_EQ(Check().verdict, CertificateVerdict::RequestUnreadable);
 
@@ -200,7 +197,7 @@ TEST_F(CertificateCheckTest, UnreadableFilesAndTheClockGiveTheirVerdicts) {
 
 TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   test_support::CapturedTrace trace(machine_.Path("trace.log"));
-  Issue(IssueKind::Valid);
+  Issue(relay::IssueKind::Valid);
   const std::string crt = machine_.Path(kCrt);
   const std::string key = machine_.Path(kKey);
   const std::string csr = machine_.Path(kCsr);
@@ -223,3 +220,5 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

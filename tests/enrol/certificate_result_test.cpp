@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+namespace gw::enrol {
+
 namespace {
 
 TEST(CertificateResult, EveryResultHasItsOwnDescriptionAndOthersAreUnknown) {
@@ -24,3 +26,5 @@ TEST(CertificateResult, EveryResultHasItsOwnDescriptionAndOthersAreUnknown) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

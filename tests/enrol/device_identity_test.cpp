@@ -9,6 +9,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr const char* kLocalDirVariable = "CVFW_LOCAL_DIR";
@@ -258,3 +260,5 @@ TEST(DeviceGuidTest, RegistryValueMustHoldSixteenBytes) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

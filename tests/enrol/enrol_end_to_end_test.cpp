@@ -14,6 +14,7 @@
 #include "support/pseudo_terminal.h"
 #include "enrol/get_certificate.h"
 #include "enrol/upload_request.h"
+#include "http/core_services.h"
 #include "enrolment_fixture.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
@@ -23,20 +24,12 @@
 #include "support/fake_machine.h"
 #include "tools/relay_fixture.h"
 
+namespace gw::enrol {
+
 namespace {
 
 using test_support::ChildProgram;
-using enrol_test::AgentLayout;
-using enrol_test::kAgentFolder;
-using enrol_test::kBrokerFolderOfAgent;
-using enrol_test::kCrt;
-using enrol_test::kCsr;
-using enrol_test::kKey;
-using enrol_test::kLng;
-using enrol_test::kPassword;
-using enrol_test::kUser;
 using test_support::ScopedEnvironment;
-using enrol_test::StoredCredentialsText;
 
 // Bounds every wait for a program; reached only when something is broken. A run by upload
 // may pause once for 10 seconds before it sees the delivered certificate.
@@ -54,8 +47,8 @@ class EnrolEndToEndTest : public ::testing::Test {
  protected:
   test_support::FakeMachine machine_;
   ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
-  LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
+  relay::LogRecorder relayLog_;
+  std::unique_ptr<relay::Relay> relay_;
 
   void SetUp() override {
     machine_.MakeFolder("ca");
@@ -64,19 +57,19 @@ class EnrolEndToEndTest : public ::testing::Test {
 
   // (Re)starts the stand-in, answering every request as `misbehaviour` prescribes, issuing
   // certificates of `issueKind` and delivering them after `deliveryDelayMs`.
-  void StartRelay(Misbehaviour misbehaviour, IssueKind issueKind = IssueKind::Valid,
-                  int deliveryDelayMs = 0) {
+  void StartRelay(relay::Misbehaviour misbehaviour,
+                  relay::IssueKind issueKind = relay::IssueKind::Valid, int deliveryDelayMs = 0) {
     relay_.reset();
-    RelayConfig config;
+    relay::RelayConfig config;
     config.issueKind = issueKind;
     config.deliveryDelayMs = deliveryDelayMs;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
-    config.credentials = Credentials{kUser, kPassword};
+    config.credentials = relay::Credentials{kUser, kPassword};
     config.agentFolder = machine_.Path(kAgentFolder);
     config.misbehaviour = misbehaviour;
     std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
+    relay_ = relay::Relay::Start(config, relayLog_.Log(), error);
     ASSERT_TRUE(relay_) << error;
   }
 
@@ -98,7 +91,7 @@ class EnrolEndToEndTest : public ::testing::Test {
   }
 
   std::string ProgramTrace() const {
-    return machine_.ReadFile(std::string(enrol_test::kLogFolder) + "/gatewright.log");
+    return machine_.ReadFile(std::string(kLogFolder) + "/gatewright.log");
   }
 
   void ExpectIssuedCertificate() const {
@@ -112,15 +105,15 @@ class EnrolEndToEndTest : public ::testing::Test {
 // ---- the program ----
 
 TEST_F(EnrolEndToEndTest, ProgramGetsCertificateBySoapWithDebugOption) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
 
   EXPECT_EQ(RunProgram({"/d", "/r"}), 0);
 
   ExpectIssuedCertificate();
   EXPECT_FALSE(machine_.Exists(kLng));
-  EXPECT_TRUE(HasLineContaining(relayLog_.Lines(),
-                                "POST http://" + relay_->Address() + kCertificateServicePath));
+  EXPECT_TRUE(HasLineContaining(
+      relayLog_.Lines(), "POST http://" + relay_->Address() + http::kCertificateServicePath));
   EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), "postcgi.exe"));
   EXPECT_NE(ProgramTrace().find("GetCertificate() Found cert file"), std::string::npos);
   EXPECT_NE(ProgramTrace().find("GetCertificate() Certificate SHA-256 "), std::string::npos);
@@ -132,8 +125,8 @@ TEST_F(EnrolEndToEndTest, ProgramGetsCertificateBySoapWithDebugOption) {
 // The agent decides what to do with a certificate that does not fit: the program reports
 // it and still succeeds.
 TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
-  StartRelay({}, IssueKind::Expired);
-  enrol_test::LayOutAgent(machine_, Layout());
+  StartRelay({}, relay::IssueKind::Expired);
+  LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
 
   EXPECT_EQ(RunProgram({"/d", "/r"}), 0);
@@ -150,8 +143,8 @@ TEST_F(EnrolEndToEndTest, ProgramReportsAnExpiredCertificateAndStillExits0) {
 // At a terminal the wait shows on one line of its own, ended when the certificate came.
 // The delivery comes after the first check, so the program pauses once (10 seconds).
 TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
-  StartRelay({}, IssueKind::Valid, 1000);
-  enrol_test::LayOutAgent(machine_, Layout());
+  StartRelay({}, relay::IssueKind::Valid, 1000);
+  LayOutAgent(machine_, Layout());
   test_support::PseudoTerminalProgram program;
   ASSERT_TRUE(program.Start({GATEWRIGHT_PROGRAM, "/r"},
                             {"GATEWRIGHT_SYSROOT=" + machine_.Root(),
@@ -169,21 +162,21 @@ TEST_F(EnrolEndToEndTest, ProgramAtATerminalShowsItsWaitOnOneLine) {
 }
 
 TEST_F(EnrolEndToEndTest, ProgramGetsCertificateByUploadAndDelivery) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
 
   EXPECT_EQ(RunProgram({"/r"}), 0);
 
   ExpectIssuedCertificate();
-  EXPECT_TRUE(HasLineContaining(
-      relayLog_.Lines(), "POST http://" + relay_->Address() + kUploadHandlerPath + " HTTP/1.1"));
+  EXPECT_TRUE(HasLineContaining(relayLog_.Lines(), "POST http://" + relay_->Address() +
+                                                       http::kUploadHandlerPath + " HTTP/1.1"));
   EXPECT_TRUE(HasLineContaining(relayLog_.Lines(), "delivered "));
-  EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), kCertificateServicePath));
+  EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), http::kCertificateServicePath));
 }
 
 // Under a mask that takes nothing away, no file or folder the program makes may be written
 // by group or others: anyone could otherwise replace the certificate the agent will use.
 TEST_F(EnrolEndToEndTest, ProgramUnderPermissiveUmaskMakesNothingOthersMayWrite) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
   std::filesystem::remove(machine_.Path(kBrokerFolderOfAgent));  // the program makes it
   const mode_t oldMask = ::umask(0);
   const int result = RunProgram({"/r"});
@@ -194,7 +187,7 @@ TEST_F(EnrolEndToEndTest, ProgramUnderPermissiveUmaskMakesNothingOthersMayWrite)
     std::string path;
     mode_t mode;
   };
-  const std::string log = std::string(enrol_test::kLogFolder) + "/gatewright";
+  const std::string log = std::string(kLogFolder) + "/gatewright";
   for (const Made& made : std::vector<Made>{{kBrokerFolderOfAgent, 0755},
                                             {kCrt, 0644},
                                             {kCsr, 0644},
@@ -227,7 +220,7 @@ TEST_F(EnrolEndToEndTest, InputFilesThatAreNotRegularFilesCountAsMissing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    enrol_test::LayOutAgent(machine_, Layout());
+    LayOutAgent(machine_, Layout());
     machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
     const std::string path = machine_.Path(c.path);
     std::filesystem::remove(path);
@@ -247,7 +240,7 @@ TEST_F(EnrolEndToEndTest, InputFilesThatAreNotRegularFilesCountAsMissing) {
 }
 
 TEST_F(EnrolEndToEndTest, ProgramWithWrongStoredCredentialsExits5AndCleansUp) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
   machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":wrong"));
 
   EXPECT_EQ(RunProgram({"/d", "/r"}), 5);
@@ -272,10 +265,10 @@ TEST_F(EnrolEndToEndTest, EndlessAnswersAreCutOffAtTheirLimit) {
        {Case{"endless-interim", "ReadExchangeAnswer() More than 100 interim answers"},
         Case{"endless-head", "CHTTPSession::ReadHeaders() Answer head longer than 65536 bytes"}}) {
     SCOPED_TRACE(c.misbehaviour);
-    StartRelay(*ParseMisbehaviour(c.misbehaviour));
-    enrol_test::LayOutAgent(machine_, Layout());
+    StartRelay(*relay::ParseMisbehaviour(c.misbehaviour));
+    LayOutAgent(machine_, Layout());
     machine_.WriteFile(kLng, StoredCredentialsText(std::string(kUser) + ":" + kPassword));
-    std::filesystem::remove(machine_.Path(std::string(enrol_test::kLogFolder) + "/gatewright.log"));
+    std::filesystem::remove(machine_.Path(std::string(kLogFolder) + "/gatewright.log"));
 
     EXPECT_EQ(RunProgram({"/r"}), 45);  // certificate not received
 
@@ -293,7 +286,7 @@ TEST_F(EnrolEndToEndTest, EndlessAnswersAreCutOffAtTheirLimit) {
 TEST_F(EnrolEndToEndTest, ProgramWithoutInventoryIdExits8) {
   AgentLayout layout = Layout();
   layout.inventoryId = false;
-  enrol_test::LayOutAgent(machine_, layout);
+  LayOutAgent(machine_, layout);
 
   EXPECT_EQ(RunProgram({"/r"}), 8);
 
@@ -302,7 +295,7 @@ TEST_F(EnrolEndToEndTest, ProgramWithoutInventoryIdExits8) {
 }
 
 TEST_F(EnrolEndToEndTest, ProgramWithoutCoreServerExits45) {
-  enrol_test::LayOutAgent(machine_, {});
+  LayOutAgent(machine_, {});
 
   EXPECT_EQ(RunProgram({"/r"}), 45);
 
@@ -339,7 +332,7 @@ class EnrolInProcessTest : public EnrolEndToEndTest {
 // A disk that is full when the key and request files are written: the request is not
 // made, nothing is sent, and no half-written file stays.
 TEST_F(EnrolInProcessTest, FailingRequestFileWriteMeansRequestNotMade) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
   std::uint32_t result = 0;
   {
     test_support::SystemCallFaults full(
@@ -355,7 +348,7 @@ TEST_F(EnrolInProcessTest, FailingRequestFileWriteMeansRequestNotMade) {
 }
 
 TEST_F(EnrolInProcessTest, UploadEndsAtTheCheckAfterDelivery) {
-  enrol_test::LayOutAgent(machine_, Layout());
+  LayOutAgent(machine_, Layout());
 
   EXPECT_EQ(Run(), kCertificateReceived);
 
@@ -379,13 +372,14 @@ class LocalProxy {
                                                   upstream + "\n");
     ready_ =
         process_.Start({TINYPROXY_PROGRAM, "-d", "-c", machine.Path("proxy/tinyproxy.conf")}, {}) &&
-        process_.WaitForLines(ChildProgram::Output, 1, kGuardMs, [](const std::string& line) {
-          return line.find("Accepting connections") != std::string::npos;
-        });
+        process_.WaitForLines(ChildProgram::Output, 1, relay::kGuardMs,
+                              [](const std::string& line) {
+                                return line.find("Accepting connections") != std::string::npos;
+                              });
   }
   ~LocalProxy() {
     process_.Terminate();
-    process_.Wait(kGuardMs);
+    process_.Wait(relay::kGuardMs);
   }
   bool Ready() const { return ready_; }
   const std::string& Address() const { return address_; }
@@ -400,7 +394,7 @@ TEST_F(EnrolInProcessTest, UploadThroughHttpProxyReachesTheStandInWithTheAbsolut
   LocalProxy proxy(machine_, relay_->Address());
   ASSERT_TRUE(proxy.Ready());
   // Only the proxy can reach this name: a direct connection would not resolve it.
-  enrol_test::LayOutAgent(machine_, {.coreServer = "core.example.test"});
+  LayOutAgent(machine_, {.coreServer = "core.example.test"});
   context_.proxy = proxy.Address();
 
   EXPECT_EQ(Run(), kCertificateReceived);
@@ -411,8 +405,11 @@ TEST_F(EnrolInProcessTest, UploadThroughHttpProxyReachesTheStandInWithTheAbsolut
   const std::vector<std::string> lines = relayLog_.Lines();
   EXPECT_TRUE(HasLineContaining(lines, "POST http://core.example.test"))
       << ::testing::PrintToString(lines);
-  EXPECT_TRUE(HasLineContaining(lines, kUploadHandlerPath)) << ::testing::PrintToString(lines);
-  EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), kCertificateServicePath));
+  EXPECT_TRUE(HasLineContaining(lines, http::kUploadHandlerPath))
+      << ::testing::PrintToString(lines);
+  EXPECT_FALSE(HasLineContaining(relayLog_.Lines(), http::kCertificateServicePath));
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

@@ -8,7 +8,7 @@
 #include "enrol/get_certificate.h"
 #include "http/base64.h"
 
-namespace enrol_test {
+namespace gw::enrol {
 
 CertificateInspection ArrivedCertificatesAsIssued() {
   return [](const char*, const char*, const char*) {
@@ -56,11 +56,11 @@ std::string StoredCredentialsText(std::string_view text, unsigned char firstByte
     bytes[kFirst + kStride * i] = static_cast<unsigned char>(text[i]);
   }
   std::string encoded(4 * (bytes.size() / 3 + 1) + 1, '\0');
-  EXPECT_EQ(Base64Encode(encoded.data(), static_cast<unsigned>(encoded.size()), bytes.data(),
-                         static_cast<unsigned>(bytes.size())),
+  EXPECT_EQ(http::Base64Encode(encoded.data(), static_cast<unsigned>(encoded.size()), bytes.data(),
+                               static_cast<unsigned>(bytes.size())),
             0);
   encoded.resize(encoded.find('\0'));
   return encoded;
 }
 
-}  // namespace enrol_test
+}  // namespace gw::enrol

@@ -9,7 +9,7 @@
 #include "enrol/get_certificate.h"
 #include "support/fake_machine.h"
 
-namespace enrol_test {
+namespace gw::enrol {
 
 struct AgentLayout {
   std::optional<std::string> coreServer;  // the registry's "CoreServer"; none when empty
@@ -48,4 +48,4 @@ CertificateInspection ArrivedCertificatesAsIssued();
 // and whose other bytes are filler; `firstByte` is byte 0.
 std::string StoredCredentialsText(std::string_view text, unsigned char firstByte = 'F');
 
-}  // namespace enrol_test
+}  // namespace gw::enrol

@@ -18,17 +18,13 @@
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
+namespace gw::enrol {
+
 namespace {
 
-using enrol_test::AgentLayout;
 using test_support::CapturedTrace;
-using enrol_test::kCrt;
-using enrol_test::kCsr;
-using enrol_test::kKey;
-using enrol_test::kLng;
-using test_support::ScopedEnvironment;
-using enrol_test::StoredCredentialsText;
 using test_support::ConnectionScript;
+using test_support::ScopedEnvironment;
 using test_support::ScriptedServer;
 
 
@@ -64,7 +60,7 @@ class GetCertificateTest : public ::testing::Test {
 
   void SetUp() override {
     // The scripted core answers with a stand-in certificate.
-    context_.inspection = enrol_test::ArrivedCertificatesAsIssued();
+    context_.inspection = ArrivedCertificatesAsIssued();
     context_.pause = [this](unsigned milliseconds) {
       pauses_.push_back(milliseconds);
       if (static_cast<int>(pauses_.size()) == deliverAtPause_) machine_.WriteFile(kCrt, kIssued);
@@ -73,7 +69,7 @@ class GetCertificateTest : public ::testing::Test {
 
   std::uint32_t Run(ScriptedServer& server, const AgentLayout& layout, const char* user,
                     const char* password) {
-    enrol_test::LayOutAgent(machine_, layout);
+    LayOutAgent(machine_, layout);
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
     return GetCertificate(context_, user, password);
   }
@@ -89,7 +85,7 @@ class GetCertificateTest : public ::testing::Test {
   // A request with stored credentials, as /r makes it, leaving or restoring earlier files.
   CertificateOutcome Retrieve(ScriptedServer& server, const AgentLayout& layout,
                               EarlierFiles earlierFiles) {
-    enrol_test::LayOutAgent(machine_, layout);
+    LayOutAgent(machine_, layout);
     ScopedEnvironment relay("GATEWRIGHT_RELAY", server.Address().c_str());
     context_.earlierFiles = earlierFiles;
     return RetrieveCertificate(context_, nullptr, nullptr);
@@ -468,3 +464,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace gw::enrol

@@ -16,6 +16,8 @@
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
+namespace gw::enrol {
+
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
@@ -184,3 +186,5 @@ TEST(CMakeKeySectionsTest, EmptyObjectWritesEmptyValuesAndItsCAList) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

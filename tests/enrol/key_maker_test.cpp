@@ -28,6 +28,8 @@
 #include "support/fake_machine.h"
 #include "support/system_call_faults.h"
 
+namespace gw::enrol {
+
 namespace {
 
 using platform::g_systemCalls;
@@ -580,3 +582,5 @@ TEST(SetCAFolderTest, AppendsASeparatorOnlyWhenMissing) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

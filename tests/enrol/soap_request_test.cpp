@@ -24,6 +24,8 @@
 #include "support/scripted_server.h"
 #include "platform/unix/system_calls.h"
 
+namespace gw::enrol {
+
 namespace {
 
 using test_support::CapturedTrace;
@@ -48,7 +50,7 @@ std::string Envelope(const std::string& request) {
              "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
              "\t<soap:Body>\n"
              "\t\t<RequestBrokerCertificate xmlns=\"") +
-         kServiceNamespace +
+         http::kServiceNamespace +
          "\">\n"
          "\t\t\t<request>" +
          request +
@@ -70,7 +72,7 @@ std::string RequestHead(std::size_t contentLength, const std::string& authorizat
          "\r\n"
          "Content-Type:text/xml\r\n"
          "SOAPAction:" +
-         kServiceNamespace + "RequestBrokerCertificate\r\n" + authorization + "\r\n";
+         http::kServiceNamespace + "RequestBrokerCertificate\r\n" + authorization + "\r\n";
 }
 
 std::string SoapAnswerBody(const std::string& resultElement) {
@@ -517,3 +519,5 @@ TEST_F(SoapRequestTest, GetSoapRequestDataWrapsTheRequestFile) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

@@ -8,9 +8,9 @@
 #include "enrolment_fixture.h"
 #include "support/fake_machine.h"
 
-namespace {
+namespace gw::enrol {
 
-using enrol_test::StoredCredentialsText;
+namespace {
 
 struct CredentialsCase {
   const char* name;
@@ -81,3 +81,5 @@ TEST(StoredCredentialsLineTest, LineLongerThan4159CharactersIsCut) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

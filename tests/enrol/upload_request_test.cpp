@@ -15,6 +15,8 @@
 #include "support/fast_clock.h"
 #include "support/scripted_server.h"
 
+namespace gw::enrol {
+
 namespace {
 
 using test_support::CapturedTrace;
@@ -263,3 +265,5 @@ TEST_F(UploadRequestTest, MissingOrEmptyRequestFileSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace gw::enrol

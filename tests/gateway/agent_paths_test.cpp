@@ -13,6 +13,8 @@
 #include "platform/path.h"
 #include "support/fake_machine.h"
 
+namespace gw::gateway {
+
 namespace {
 
 using test_support::FakeMachine;
@@ -239,3 +241,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace gw::gateway

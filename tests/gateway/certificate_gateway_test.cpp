@@ -9,6 +9,8 @@
 #include "support/case_name.h"
 #include "support/fake_machine.h"
 
+namespace gw::gateway {
+
 namespace {
 
 struct KeyCase {
@@ -129,3 +131,5 @@ TEST_F(CertificateGatewayTest, NoCertificateFolderGivesOne) {
 }
 
 }  // namespace
+
+}  // namespace gw::gateway

@@ -13,6 +13,8 @@
 #include "platform/path.h"
 #include "support/fake_machine.h"
 
+namespace gw::gateway {
+
 namespace {
 
 using test_support::FakeMachine;
@@ -125,3 +127,5 @@ TEST_F(FileFinderTest, CloseEndsTheListing) {
 }
 
 }  // namespace
+
+}  // namespace gw::gateway

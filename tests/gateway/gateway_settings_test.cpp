@@ -20,6 +20,8 @@
 #include "support/scoped_environment.h"
 #include "support/system_call_faults.h"
 
+namespace gw::gateway {
+
 namespace {
 
 using test_support::Fault;
@@ -55,7 +57,7 @@ class GatewaySettingsTest : public testing::Test {
   // Every file the settings code writes must be well-formed XML, readable and writable by
   // its owner and by nobody outside its group.
   void ExpectWrittenFileSound() {
-    const auto lint = xml_test::RunXmllint(machine_.Path(kSettingsFile));
+    const auto lint = xml::RunXmllint(machine_.Path(kSettingsFile));
     EXPECT_EQ(lint.status, 0) << lint.output;
     using std::filesystem::perms;
     const auto permissions = std::filesystem::status(machine_.Path(kSettingsFile)).permissions();
@@ -155,7 +157,7 @@ TEST_F(GatewaySettingsTest, MissingFileLeavesEverythingEmpty) {
 // How many lines of the process-wide trace log end with `text` (other test processes may
 // write to the same log meanwhile, so tests compare counts, not the last line).
 int CountTraceLines(const std::string& text) {
-  std::ifstream log(TraceLog::Process().GetPath());
+  std::ifstream log(shell::TraceLog::Process().GetPath());
   int count = 0;
   for (std::string line; std::getline(log, line);) count += line.ends_with(text) ? 1 : 0;
   return count;
@@ -426,3 +428,5 @@ TEST_F(GatewaySettingsTest, MissingFolderMeansNothingIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace gw::gateway

@@ -8,6 +8,8 @@
 
 #include "support/case_name.h"
 
+namespace gw::http {
+
 namespace {
 
 struct EncodeCase {
@@ -124,3 +126,5 @@ TEST(BasicCredentials, NullArgumentsFail) {
 }
 
 }  // namespace
+
+}  // namespace gw::http

@@ -1,6 +1,8 @@
 // Records a session's diagnostic events as readable lines.
 #include "event_recorder.h"
 
+namespace gw::http {
+
 EventRecorder::EventRecorder(CHTTPBase& session) { session.SetEventCallback(&Record, this); }
 
 void EventRecorder::Record(void* context, int level, const char* identifier, int reserved,
@@ -23,3 +25,5 @@ std::vector<std::string> EventRecorder::Errors() const {
   }
   return errors;
 }
+
+}  // namespace gw::http

@@ -7,6 +7,8 @@
 
 #include "http/http_session.h"
 
+namespace gw::http {
+
 class EventRecorder {
  public:
   // Installs itself as the session's callback.
@@ -23,3 +25,5 @@ class EventRecorder {
  private:
   std::vector<std::string> lines_;
 };
+
+}  // namespace gw::http

@@ -12,6 +12,8 @@
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
+namespace gw::http {
+
 namespace {
 
 constexpr long kMaxLength = 64L * 1024 * 1024;
@@ -119,3 +121,5 @@ TEST(CutBetweenTagsTest, Table) {
 }
 
 }  // namespace
+
+}  // namespace gw::http

@@ -14,6 +14,8 @@
 #include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
 
+namespace gw::http {
+
 namespace {
 
 using test_support::ConnectionScript;
@@ -326,3 +328,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeldHeadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace gw::http

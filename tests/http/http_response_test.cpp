@@ -12,6 +12,8 @@
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
 
+namespace gw::http {
+
 namespace {
 
 using test_support::AnswerWhen;
@@ -362,3 +364,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RealmCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace gw::http

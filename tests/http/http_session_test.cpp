@@ -16,6 +16,8 @@
 #include "support/scripted_server.h"
 #include "support/system_call_faults.h"
 
+namespace gw::http {
+
 namespace {
 
 using test_support::AnswerWhen;
@@ -426,3 +428,5 @@ TEST(HttpBase, EventsWithoutASessionCallbackGoToTheProcessSlot) {
 TEST(HttpBase, InitSocketsSucceeds) { EXPECT_EQ(InitSockets(), 0); }
 
 }  // namespace
+
+}  // namespace gw::http

@@ -7,7 +7,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 TEST(Clock, TickCountIsTheMonotonicClockInMilliseconds) {
@@ -114,4 +114,4 @@ TEST(Clock, RealLocalTimeIsInRange) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

@@ -13,7 +13,7 @@
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // The C maths library is on every system this builds on.
@@ -134,4 +134,4 @@ TEST(DynamicLibrary, MissingLibraryGivesNoRefusal) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

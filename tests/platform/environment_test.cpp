@@ -13,7 +13,7 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -116,4 +116,4 @@ TEST(SetEnvironmentText, SetsRemovesAndRefuses) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

@@ -15,7 +15,7 @@
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using test_support::FakeMachine;
@@ -215,4 +215,4 @@ TEST(ReplaceFileContents, WhatIsNotAWritableRegularFileIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

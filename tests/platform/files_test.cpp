@@ -17,7 +17,7 @@
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -522,4 +522,4 @@ TEST(Files, OnlyARegularFileAtThatVeryNameIsBusy) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

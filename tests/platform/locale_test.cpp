@@ -9,6 +9,8 @@
 #include "support/scoped_environment.h"
 #include "support/this_system.h"
 
+namespace gw::platform {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -77,3 +79,5 @@ TEST(ThreadLocale, SwitchesOnlyTheCallingThreadAndBack) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

@@ -19,7 +19,7 @@
 #include "support/child_process.h"
 #include "support/fake_machine.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,4 +278,4 @@ TEST(LockFile, SystemFailuresFailTheLock) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

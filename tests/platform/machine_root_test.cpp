@@ -9,7 +9,7 @@
 #include "support/scoped_environment.h"
 #include "support/this_system.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -59,4 +59,4 @@ TEST(MachineRoot, RelayAddress) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

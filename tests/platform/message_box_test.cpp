@@ -10,7 +10,7 @@
 
 #include "support/scripted_message_boxes.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using Answer = MessageBoxAnswer;
@@ -125,4 +125,4 @@ TEST_F(MessageBoxTest, InformationDoesNotWaitWithoutATerminal) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct CombineCase {
@@ -71,4 +71,4 @@ TEST(FolderOfTest, UpToTheLastSeparator) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

@@ -13,7 +13,7 @@
 #include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using namespace std::string_literals;
@@ -350,4 +350,4 @@ TEST(RegistryKeys, NoFileHasNoKeys) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

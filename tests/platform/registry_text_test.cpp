@@ -10,6 +10,8 @@
 #include "platform/path.h"
 #include "support/fake_machine.h"
 
+namespace gw::platform {
+
 namespace {
 
 struct TextCase {
@@ -64,3 +66,5 @@ TEST(ReadRegistryTextTest, RefusesNoBuffer) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
@@ -164,4 +164,4 @@ TEST(Sockets, NoSocketIsAFailureNotAWait) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

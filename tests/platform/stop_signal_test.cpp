@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <thread>
 
+namespace gw::platform {
+
 namespace {
 
 TEST(StopSignalCatcher, SignalsSetTheFlagInsteadOfEndingTheProcess) {
@@ -54,3 +56,5 @@ TEST(StopSignalCatcher, CutsABlockingReadShort) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 TEST(ExecutablePath, IsThisTestProgram) {
@@ -136,4 +136,4 @@ TEST(FullyQualifiedName, UnresolvedHostIsFalse) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

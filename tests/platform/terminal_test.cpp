@@ -8,7 +8,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 TEST(Terminal, IsTerminalAsksTheStreamsDescriptor) {
@@ -57,4 +57,4 @@ TEST(Terminal, RefusedWriteIsAFailure) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

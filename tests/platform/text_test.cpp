@@ -13,7 +13,7 @@
 
 #include "support/case_name.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct FindCase {
@@ -144,4 +144,4 @@ TEST(TextTakeLine, LooksNoFurtherThanThePieceItTakes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform

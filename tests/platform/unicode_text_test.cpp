@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace gw::platform {
+
 namespace {
 
 TEST(IsValidUtf8, AcceptsWellFormedSequencesOnly) {
@@ -60,3 +62,5 @@ TEST(CopyCutAtCharacter, NeverLeavesHalfACharacter) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gw::platform {
+
 namespace {
 
 TEST(MatchesWildcard, FollowsItsRules) {
@@ -39,3 +41,5 @@ TEST(MatchesWildcard, FollowsItsRules) {
 }
 
 }  // namespace
+
+}  // namespace gw::platform

@@ -17,6 +17,8 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
+namespace gw::shell {
+
 namespace {
 
 constexpr std::uint32_t kNotReceived = 0x8010002D;
@@ -308,3 +310,5 @@ TEST_F(EntryTest, PingPasswordDashIsReadFromTheEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

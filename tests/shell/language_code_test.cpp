@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gw::shell {
+
 namespace {
 
 TEST(LanguageCodeFromLangId, MapsThePrimaryLanguageAndTheTwoSublanguageCases) {
@@ -24,3 +26,5 @@ TEST(LanguageCodeFromLangId, MapsThePrimaryLanguageAndTheTwoSublanguageCases) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

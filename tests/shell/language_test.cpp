@@ -10,6 +10,8 @@
 #include "support/scoped_environment.h"
 #include "support/this_system.h"
 
+namespace gw::shell {
+
 namespace {
 
 using test_support::CapturedTrace;
@@ -119,3 +121,5 @@ TEST(GetLanguageCodeTest, DecidedOnceAndKeptForTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

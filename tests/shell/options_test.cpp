@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace gw::shell {
+
 namespace {
 
 struct OptionCase {
@@ -71,3 +73,5 @@ TEST(GetOptionTest, ProcessWideParserKeepsItsPlaceBetweenCalls) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

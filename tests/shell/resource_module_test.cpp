@@ -11,6 +11,8 @@
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
+namespace gw::shell {
+
 namespace {
 
 using test_support::FakeMachine;
@@ -80,3 +82,5 @@ TEST_F(ResourceModuleTest, NullModuleMeansTheRunningProgram) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

@@ -26,6 +26,8 @@
 #include "support/fake_machine.h"
 #include "support/system_call_faults.h"
 
+namespace gw::shell {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -772,3 +774,5 @@ TEST_F(TraceLogLoadTest, RotationUnderLoadKeepsWholeLines) {
 }
 
 }  // namespace
+
+}  // namespace gw::shell

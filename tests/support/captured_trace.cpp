@@ -10,11 +10,11 @@
 namespace test_support {
 
 CapturedTrace::CapturedTrace(std::string path)
-    : path_(std::move(path)), savedPath_(TraceLog::Process().GetPath()) {
-  TraceLog::Process().SetPath(path_.c_str());
+    : path_(std::move(path)), savedPath_(gw::shell::TraceLog::Process().GetPath()) {
+  gw::shell::TraceLog::Process().SetPath(path_.c_str());
 }
 
-CapturedTrace::~CapturedTrace() { TraceLog::Process().SetPath(savedPath_.c_str()); }
+CapturedTrace::~CapturedTrace() { gw::shell::TraceLog::Process().SetPath(savedPath_.c_str()); }
 
 std::string CapturedTrace::Text() const {
   std::ifstream in(path_, std::ios::binary);

@@ -41,6 +41,6 @@ int Prepare(int factor) {
 }  // namespace
 
 FastClock::FastClock(int factor)
-    : override_((Prepare(factor), platform::g_systemCalls.clock_gettime), &FastMonotonic) {}
+    : override_((Prepare(factor), gw::platform::g_systemCalls.clock_gettime), &FastMonotonic) {}
 
 }  // namespace test_support

@@ -21,7 +21,7 @@ class FastClock {
   FastClock& operator=(const FastClock&) = delete;
 
  private:
-  platform::SystemCallOverride<int (*)(clockid_t, struct timespec*)> override_;
+  gw::platform::SystemCallOverride<int (*)(clockid_t, struct timespec*)> override_;
 };
 
 }  // namespace test_support

@@ -7,12 +7,12 @@ namespace test_support {
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
   static thread_local char old[32768];  // the longest value the environment holds
-  if (platform::GetEnvironmentText(name, old, sizeof old)) saved_ = old;
-  platform::SetEnvironmentText(name, value);
+  if (gw::platform::GetEnvironmentText(name, old, sizeof old)) saved_ = old;
+  gw::platform::SetEnvironmentText(name, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-  platform::SetEnvironmentText(name_.c_str(), saved_ ? saved_->c_str() : nullptr);
+  gw::platform::SetEnvironmentText(name_.c_str(), saved_ ? saved_->c_str() : nullptr);
 }
 
 }  // namespace test_support

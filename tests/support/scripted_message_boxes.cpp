@@ -2,15 +2,15 @@
 #include "support/scripted_message_boxes.h"
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() {
-  platform::SetMessageBoxPresenter(
-      [this](const char* caption, const char* text, platform::MessageBoxButtons buttons) {
+  gw::platform::SetMessageBoxPresenter(
+      [this](const char* caption, const char* text, gw::platform::MessageBoxButtons buttons) {
         return Present(caption, text, buttons);
       });
 }
 
-ScriptedMessageBoxes::~ScriptedMessageBoxes() { platform::SetMessageBoxPresenter({}); }
+ScriptedMessageBoxes::~ScriptedMessageBoxes() { gw::platform::SetMessageBoxPresenter({}); }
 
-void ScriptedMessageBoxes::Answer(platform::MessageBoxAnswer answer) {
+void ScriptedMessageBoxes::Answer(gw::platform::MessageBoxAnswer answer) {
   const std::lock_guard<std::mutex> guard(lock_);
   answers_.push_back(answer);
 }
@@ -25,10 +25,10 @@ std::vector<std::string> ScriptedMessageBoxes::Shown() const {
   return shown_;
 }
 
-platform::MessageBoxAnswer ScriptedMessageBoxes::Present(const char* caption, const char* text,
-                                                         platform::MessageBoxButtons buttons) {
+gw::platform::MessageBoxAnswer ScriptedMessageBoxes::Present(
+    const char* caption, const char* text, gw::platform::MessageBoxButtons buttons) {
   std::function<void()> wait;
-  platform::MessageBoxAnswer answer = platform::DefaultAnswer(buttons);
+  gw::platform::MessageBoxAnswer answer = gw::platform::DefaultAnswer(buttons);
   {
     const std::lock_guard<std::mutex> guard(lock_);
     shown_.push_back(std::string(caption) + "|" + text);

@@ -19,18 +19,18 @@ class ScriptedMessageBoxes {
   ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
   // The next box not yet answered answers `answer`.
-  void Answer(platform::MessageBoxAnswer answer);
+  void Answer(gw::platform::MessageBoxAnswer answer);
   // Runs inside every box before it answers, as a user who waits before pressing a button.
   void BeforeAnswering(std::function<void()> wait);
   // Every box shown so far, as "caption|text".
   std::vector<std::string> Shown() const;
 
  private:
-  platform::MessageBoxAnswer Present(const char* caption, const char* text,
-                                     platform::MessageBoxButtons buttons);
+  gw::platform::MessageBoxAnswer Present(const char* caption, const char* text,
+                                         gw::platform::MessageBoxButtons buttons);
 
   mutable std::mutex lock_;
-  std::deque<platform::MessageBoxAnswer> answers_;
+  std::deque<gw::platform::MessageBoxAnswer> answers_;
   std::function<void()> wait_;
   std::vector<std::string> shown_;
 };

@@ -31,10 +31,10 @@ std::size_t ContentLength(const std::string& head) {
   return std::strtoul(lower.c_str() + at + name.size(), nullptr, 10);
 }
 
-bool SendAll(platform::SocketHandle socket, const std::string& bytes) {
+bool SendAll(gw::platform::SocketHandle socket, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const long sent = platform::SendSome(socket, bytes.data() + done, bytes.size() - done);
+    const long sent = gw::platform::SendSome(socket, bytes.data() + done, bytes.size() - done);
     if (sent <= 0) return false;
     done += static_cast<std::size_t>(sent);
   }
@@ -45,11 +45,11 @@ bool SendAll(platform::SocketHandle socket, const std::string& bytes) {
 
 ScriptedServer::ScriptedServer(std::vector<ConnectionScript> scripts)
     : scripts_(std::move(scripts)) {
-  listener_ = platform::ListenOnLoopback(port_);
-  if (listener_ == platform::kNoSocket) {
+  listener_ = gw::platform::ListenOnLoopback(port_);
+  if (listener_ == gw::platform::kNoSocket) {
     port_ = 0;
     ADD_FAILURE() << "scripted server: cannot listen on 127.0.0.1, error "
-                  << platform::LastSocketError();
+                  << gw::platform::LastSocketError();
     return;
   }
   acceptor_ = std::thread(&ScriptedServer::AcceptLoop, this);
@@ -63,7 +63,7 @@ ScriptedServer::~ScriptedServer() {
   changed_.notify_all();
   if (acceptor_.joinable()) acceptor_.join();
   for (std::thread& handler : handlers_) handler.join();
-  if (listener_ != platform::kNoSocket) platform::CloseSocketHandle(listener_);
+  if (listener_ != gw::platform::kNoSocket) gw::platform::CloseSocketHandle(listener_);
 }
 
 std::string ScriptedServer::Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -102,9 +102,9 @@ bool ScriptedServer::ResetByClient(std::size_t index) {
 
 void ScriptedServer::AcceptLoop() {
   while (!Stopping()) {
-    if (platform::WaitReadable(listener_, kSliceMs) != 1) continue;
-    const platform::SocketHandle socket = platform::AcceptConnection(listener_);
-    if (socket == platform::kNoSocket) continue;
+    if (gw::platform::WaitReadable(listener_, kSliceMs) != 1) continue;
+    const gw::platform::SocketHandle socket = gw::platform::AcceptConnection(listener_);
+    if (socket == gw::platform::kNoSocket) continue;
     std::size_t index = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -112,19 +112,19 @@ void ScriptedServer::AcceptLoop() {
       if (index < scripts_.size()) connections_.emplace_back();
     }
     if (index >= scripts_.size()) {
-      platform::CloseSocketHandle(socket);  // beyond the script
+      gw::platform::CloseSocketHandle(socket);  // beyond the script
       continue;
     }
     handlers_.emplace_back(&ScriptedServer::Serve, this, index, socket);
   }
 }
 
-bool ScriptedServer::ReceiveSlice(std::size_t index, platform::SocketHandle socket) {
-  const int ready = platform::WaitReadable(socket, kSliceMs);
+bool ScriptedServer::ReceiveSlice(std::size_t index, gw::platform::SocketHandle socket) {
+  const int ready = gw::platform::WaitReadable(socket, kSliceMs);
   if (ready < 0) return false;
   if (ready == 0) return !Stopping();
   char buffer[4096];
-  const long count = platform::ReceiveSome(socket, buffer, sizeof buffer);
+  const long count = gw::platform::ReceiveSome(socket, buffer, sizeof buffer);
   if (count <= 0) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   connections_[index].received.append(buffer, static_cast<std::size_t>(count));
@@ -139,7 +139,7 @@ bool ScriptedServer::RequestComplete(std::size_t index) {
   return bytes.size() >= headEnd + 4 + ContentLength(bytes.substr(0, headEnd + 2));
 }
 
-void ScriptedServer::Serve(std::size_t index, platform::SocketHandle socket) {
+void ScriptedServer::Serve(std::size_t index, gw::platform::SocketHandle socket) {
   const ConnectionScript& script = scripts_[index];
   const Clock::time_point deadline = ConnectionDeadline();
   bool open = true;
@@ -157,20 +157,21 @@ void ScriptedServer::Serve(std::size_t index, platform::SocketHandle socket) {
     open = open && SendAll(socket, script.answer[i]);
   }
   if (open && script.ending == Ending::Reset) {
-    platform::SetLingerReset(socket);
+    gw::platform::SetLingerReset(socket);
   } else if (open) {
-    if (script.ending == Ending::Close) platform::ShutdownSending(socket);
+    if (script.ending == Ending::Close) gw::platform::ShutdownSending(socket);
     while (ReceiveSlice(index, socket) && Clock::now() < deadline) {
     }
     if (script.ending == Ending::HoldWatchingReset && !Stopping()) {
       // A hard close may end the sending first and reset a moment later.
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      const bool reset = platform::WaitTornDown(socket, std::max(0, static_cast<int>(left.count()))) == 1;
+      const bool reset =
+          gw::platform::WaitTornDown(socket, std::max(0, static_cast<int>(left.count()))) == 1;
       std::lock_guard<std::mutex> lock(mutex_);
       connections_[index].reset = reset;
     }
   }
-  platform::CloseSocketHandle(socket);
+  gw::platform::CloseSocketHandle(socket);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections_[index].finished = true;

@@ -70,7 +70,7 @@ class ScriptedServer {
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
   // False when the server could not listen (then Port() is 0).
-  bool Listening() const { return listener_ != platform::kNoSocket; }
+  bool Listening() const { return listener_ != gw::platform::kNoSocket; }
   unsigned short Port() const { return port_; }
   // "127.0.0.1:<port>", ready for StartSession or GATEWRIGHT_RELAY.
   std::string Address() const;
@@ -97,18 +97,18 @@ class ScriptedServer {
   };
 
   void AcceptLoop();
-  void Serve(std::size_t index, platform::SocketHandle socket);
+  void Serve(std::size_t index, gw::platform::SocketHandle socket);
   bool Stopping();
   // Waits until connection `index` has ended; false (and a test failure) when it did not
   // within kConnectionLimitMs. Called with mutex_ held by `lock`.
   bool WaitEnded(std::unique_lock<std::mutex>& lock, std::size_t index);
   // Receives what is there (waiting at most one slice) into connection `index`.
   // False once the client closed, the connection failed or the server stops.
-  bool ReceiveSlice(std::size_t index, platform::SocketHandle socket);
+  bool ReceiveSlice(std::size_t index, gw::platform::SocketHandle socket);
   bool RequestComplete(std::size_t index);
 
   std::vector<ConnectionScript> scripts_;
-  platform::SocketHandle listener_ = platform::kNoSocket;
+  gw::platform::SocketHandle listener_ = gw::platform::kNoSocket;
   unsigned short port_ = 0;
 
   std::mutex mutex_;

@@ -11,7 +11,7 @@
 namespace test_support {
 namespace {
 
-using platform::g_systemCalls;
+using gw::platform::g_systemCalls;
 
 // The plan of one kind of call. Entries of the table are plain function pointers, so the
 // replacements find their plan here.

@@ -7,12 +7,14 @@
 #include "http/core_services.h"
 #include "relay_fixture.h"
 
+namespace gw::relay {
+
 namespace {
 
 std::string TestRequest(std::string_view mode, std::string_view retDataSize = "5") {
   std::string header =
       mode.empty() ? "" : std::string(kMisbehaveHeader) + ": " + std::string(mode) + "\r\n";
-  return SoapRequest(std::string("http://core.example.test") + kTestServicePath, "CVTest",
+  return SoapRequest(std::string("http://core.example.test") + http::kTestServicePath, "CVTest",
                      CvTestEnvelope(retDataSize), header);
 }
 
@@ -214,3 +216,5 @@ TEST_F(MisbehaviourOnTheWire, SettingAppliesToEveryRequestUnlessTheHeaderChooses
 }
 
 }  // namespace
+
+}  // namespace gw::relay

@@ -19,11 +19,13 @@
 #include "http/core_services.h"
 #include "enrol/openssl_handles.h"
 
+namespace gw::relay {
+
 namespace {
 
-X509ReqPtr MakeRequest(std::string_view organisation) {
-  PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024)));
-  X509ReqPtr request(X509_REQ_new());
+enrol::X509ReqPtr MakeRequest(std::string_view organisation) {
+  enrol::PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024)));
+  enrol::X509ReqPtr request(X509_REQ_new());
   if (!key || !request) return nullptr;
   X509_NAME* name = X509_REQ_get_subject_name(request.get());
   const std::string org(organisation);
@@ -54,14 +56,14 @@ std::string Envelope(std::string_view operation, std::string_view parameters) {
              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
              "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
              "\t<soap:Body>\n\t\t<") +
-         op + " xmlns=\"" + kServiceNamespace + "\">\n\t\t\t" + std::string(parameters) + "</" +
-         op + ">\n\t</soap:Body>\n</soap:Envelope>";
+         op + " xmlns=\"" + http::kServiceNamespace + "\">\n\t\t\t" + std::string(parameters) +
+         "</" + op + ">\n\t</soap:Body>\n</soap:Envelope>";
 }
 
 std::string RequestPem(X509_REQ* request) {
-  BioPtr out(BIO_new(BIO_s_mem()));
+  enrol::BioPtr out(BIO_new(BIO_s_mem()));
   if (!request || !out || PEM_write_bio_X509_REQ(out.get(), request) != 1) return {};
-  return MemoryBioText(out.get());
+  return enrol::MemoryBioText(out.get());
 }
 
 }  // namespace
@@ -224,12 +226,12 @@ TempFolder::~TempFolder() {
 }
 
 std::string MakeRequestFile(std::string_view organisation, std::string_view trailer) {
-  X509ReqPtr request = MakeRequest(organisation);
+  enrol::X509ReqPtr request = MakeRequest(organisation);
   return RequestPem(request.get()) + std::string(trailer);
 }
 
 std::string MakeTamperedRequestFile() {
-  X509ReqPtr request = MakeRequest("tampered");
+  enrol::X509ReqPtr request = MakeRequest("tampered");
   if (!request) return {};
   // Flip a bit of the signature; the request still parses but no longer verifies.
   const ASN1_BIT_STRING* signature = nullptr;
@@ -252,7 +254,7 @@ std::string SoapRequest(std::string_view target, std::string_view operation,
                         std::string_view envelope, std::string_view extraHeaders) {
   return "POST " + std::string(target) + " HTTP/1.1\r\nHost:core.example.test\r\n" +
          "Content-Length:" + std::to_string(envelope.size()) + "\r\n" +
-         "Content-Type:text/xml\r\nSOAPAction:" + kServiceNamespace + std::string(operation) +
+         "Content-Type:text/xml\r\nSOAPAction:" + http::kServiceNamespace + std::string(operation) +
          "\r\n" + std::string(extraHeaders) + "\r\n" + std::string(envelope);
 }
 
@@ -280,10 +282,10 @@ std::optional<std::string> ResultText(std::string_view body, std::string_view el
 
 std::string CheckIssuedCertificate(std::string_view text, std::string_view caPem,
                                    std::string_view organisation) {
-  BioPtr certBio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-  BioPtr caBio(BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size())));
-  X509Ptr certificate(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
-  X509Ptr ca(PEM_read_bio_X509(caBio.get(), nullptr, nullptr, nullptr));
+  enrol::BioPtr certBio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  enrol::BioPtr caBio(BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size())));
+  enrol::X509Ptr certificate(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+  enrol::X509Ptr ca(PEM_read_bio_X509(caBio.get(), nullptr, nullptr, nullptr));
   if (!certificate) return "no certificate in the text";
   if (!ca) return "no CA certificate";
   if (X509_verify(certificate.get(), X509_get0_pubkey(ca.get())) != 1) {
@@ -341,3 +343,5 @@ std::optional<WireAnswer> RelayTest::Exchange(std::string_view request) {
   if (!client.Connected() || !client.Send(request)) return std::nullopt;
   return client.ReadAnswer();
 }
+
+}  // namespace gw::relay

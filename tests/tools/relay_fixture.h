@@ -17,6 +17,8 @@
 #include "relay/http_message.h"
 #include "relay/relay.h"
 
+namespace gw::relay {
+
 // Upper bound for any wait in these tests: reached only when something is broken, so that
 // a broken relay fails the test instead of hanging it.
 inline constexpr int kGuardMs = 10000;
@@ -142,3 +144,5 @@ class RelayTest : public ::testing::Test {
  private:
   static TempFolder* caFolder_;
 };
+
+}  // namespace gw::relay

@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace gw::relay {
+
 namespace {
 
 // Reads a pipe to its end, or until a line is complete when stopAtLine is set.
@@ -89,7 +91,7 @@ class RelayProcess {
 };
 
 std::string TestRequest(std::string_view extraHeaders) {
-  return SoapRequest(std::string("http://core.example.test") + kTestServicePath, "CVTest",
+  return SoapRequest(std::string("http://core.example.test") + http::kTestServicePath, "CVTest",
                      CvTestEnvelope("12"), extraHeaders);
 }
 
@@ -137,7 +139,7 @@ TEST(RelayProgram, ReportsReadinessServesAndStopsCleanly) {
     // The kept-open connection must not hold the stop up.
     EXPECT_EQ(relay.Finish(c.stopSignal), 0);
     const std::string errors = relay.Errors();
-    EXPECT_NE(errors.find("\nPOST http://core.example.test" + std::string(kTestServicePath) +
+    EXPECT_NE(errors.find("\nPOST http://core.example.test" + std::string(http::kTestServicePath) +
                           " HTTP/1.1\n"),
               std::string::npos)
         << errors;
@@ -186,3 +188,5 @@ TEST(RelayProgram, HelpPrintsTheUsage) {
 }
 
 }  // namespace
+
+}  // namespace gw::relay

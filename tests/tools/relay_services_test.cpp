@@ -21,12 +21,16 @@
 #include "relay/misbehaviour.h"
 #include "relay_fixture.h"
 
+namespace gw::relay {
+
 namespace {
 
-const std::string kRelayedTestUrl = std::string("http://core.example.test") + kTestServicePath;
+const std::string kRelayedTestUrl =
+    std::string("http://core.example.test") + http::kTestServicePath;
 const std::string kRelayedSecureUrl =
-    std::string("http://core.example.test") + kCertificateServicePath;
-const std::string kRelayedUploadUrl = std::string("http://core.example.test") + kUploadHandlerPath;
+    std::string("http://core.example.test") + http::kCertificateServicePath;
+const std::string kRelayedUploadUrl =
+    std::string("http://core.example.test") + http::kUploadHandlerPath;
 
 // The section the stand-in appends by default, byte for byte.
 constexpr std::string_view kIssuedSection =
@@ -54,10 +58,10 @@ TEST_F(RelayServices, TestOperationAnswersExactlyTheSizeAskedOnOneConnection) {
       {kRelayedTestUrl, "", 0},
       {kRelayedTestUrl, "", 1},
       {kRelayedTestUrl, "", 27},
-      {kTestServicePath, "", 50},
+      {http::kTestServicePath, "", 50},
       {kRelayedTestUrl, "", 100000},
       {kRelayedSecureUrl, auth, 50},
-      {kCertificateServicePath, auth, 4096},
+      {http::kCertificateServicePath, auth, 4096},
   };
   // All on one connection: keep-alive keeps request and answer in step.
   RawClient client(Address());
@@ -168,8 +172,8 @@ struct Validity {
   long secondsSinceStart = -1'000'000'000;
 };
 Validity ValidityOf(std::string_view text) {
-  BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-  X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  enrol::BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  enrol::X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
   Validity validity;
   int days = 0;
   int seconds = 0;
@@ -312,7 +316,7 @@ TEST_F(RelayServices, UnacceptableRequestsAreAnsweredAndClosed) {
   }
   // The relay goes on serving.
   std::optional<WireAnswer> after =
-      Exchange(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("2")));
+      Exchange(SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("2")));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
 }
@@ -325,7 +329,7 @@ TEST_F(RelayServices, UnknownPathsAndMethodsAreRefusedButTheConnectionKept) {
   const Case cases[] = {
       {"POST /nowhere HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404},
       {"GET " + kRelayedTestUrl + " HTTP/1.1\r\n\r\n", 405},
-      {"POST " + kRelayedTestUrl + " HTTP/1.1\r\nSOAPAction:" + kServiceNamespace +
+      {"POST " + kRelayedTestUrl + " HTTP/1.1\r\nSOAPAction:" + http::kServiceNamespace +
            "Other\r\nContent-Length: 0\r\n\r\n",
        500},
   };
@@ -343,7 +347,7 @@ TEST_F(RelayServices, IdleAndUnfinishedConnectionsAreClosed) {
   RelayConfig config = DefaultConfig();
   config.idleTimeoutMs = 100;
   StartRelay(config);
-  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("2"));
+  const std::string request = SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("2"));
   struct Case {
     std::string_view sent;
     bool answered;  // a whole request: answered, then idle until the next
@@ -368,7 +372,7 @@ TEST_F(RelayServices, IdleAndUnfinishedConnectionsAreClosed) {
 // one before, sent later, or not at all when the client ends the connection.
 TEST_F(RelayServices, KeptAliveConnectionTakesItsNextRequestsOrItsEnd) {
   auto request = [](const char* size) {
-    return SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope(size));
+    return SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope(size));
   };
   RawClient client(Address());
   ASSERT_TRUE(client.Send(request("3") + request("5")));
@@ -389,7 +393,7 @@ TEST_F(RelayServices, KeptAliveConnectionTakesItsNextRequestsOrItsEnd) {
 
 // Kept-alive connections waiting for a next request count towards the limit until they end.
 TEST_F(RelayServices, IdleConnectionsCountTowardsTheLimitUntilTheyEnd) {
-  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"));
+  const std::string request = SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("1"));
   std::vector<std::unique_ptr<RawClient>> idle;
   for (std::size_t i = 0; i < HttpServer::kMaxConnections; ++i) {
     idle.push_back(std::make_unique<RawClient>(Address()));
@@ -420,13 +424,13 @@ TEST_F(RelayServices, ConnectionsUpToTheLimitAreServedAtOnceAndOneMoreRefused) {
   std::vector<std::unique_ptr<RawClient>> held;
   for (std::size_t i = 0; i < HttpServer::kMaxConnections; ++i) {
     held.push_back(std::make_unique<RawClient>(Address()));
-    ASSERT_TRUE(held.back()->Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"),
+    ASSERT_TRUE(held.back()->Send(SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("1"),
                                               "X-Standin-Misbehave: silent\r\n")));
   }
   // Every held request has been read, each by its own thread.
   ASSERT_TRUE(log_.WaitForLine("POST", HttpServer::kMaxConnections));
   RawClient refused(Address());
-  ASSERT_TRUE(refused.Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"))));
+  ASSERT_TRUE(refused.Send(SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("1"))));
   std::optional<WireAnswer> answer = refused.ReadAnswer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 503);
@@ -439,9 +443,9 @@ TEST_F(RelayServices, ConnectionsUpToTheLimitAreServedAtOnceAndOneMoreRefused) {
 // with a slow answer (as any thread may be under load), has not noticed yet: the next
 // client is served, not refused.
 TEST_F(RelayServices, ConnectionsTheirClientsEndedDoNotCountTowardsTheLimit) {
-  const std::string slow = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"),
+  const std::string slow = SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("1"),
                                        "X-Standin-Misbehave: slow:3600000\r\n");
-  const std::string request = SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("1"));
+  const std::string request = SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("1"));
   for (const bool reset : {true, false}) {
     SCOPED_TRACE(reset ? "reset" : "close");
     StartRelay(DefaultConfig());
@@ -467,8 +471,8 @@ TEST_F(RelayServices, ConnectionsTheirClientsEndedDoNotCountTowardsTheLimit) {
 }
 
 TEST_F(RelayServices, ClientWaitingForLeaveToSendItsBodyGetsIt) {
-  const std::string request =
-      SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("9"), "Expect: 100-continue\r\n");
+  const std::string request = SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("9"),
+                                          "Expect: 100-continue\r\n");
   const std::size_t headEnd = request.find("\r\n\r\n") + 4;
   RawClient client(Address());
   ASSERT_TRUE(client.Send(request.substr(0, headEnd)));
@@ -573,7 +577,7 @@ TEST_F(RelayServices, DiagnosticRecordStaysBusyWhileTheRequestIsBeingHandled) {
   config.tempFolder = agent_.Path();
   StartRelay(config);
   RawClient client(Address());
-  ASSERT_TRUE(client.Send(SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("3"),
+  ASSERT_TRUE(client.Send(SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("3"),
                                       "CVDiagnostic: 1\r\nX-Standin-Misbehave: slow:3600000\r\n")));
   ASSERT_TRUE(log_.WaitForLine("POST"));
   const std::string path = agent_.Path() + "/cvgh" + std::to_string(client.LocalPort()) + ".diag";
@@ -587,7 +591,7 @@ TEST_F(RelayServices, DiagnosticRecordStaysBusyWhileTheRequestIsBeingHandled) {
 TEST_F(RelayServices, ConnectionCloseIsHonoured) {
   RawClient client(Address());
   ASSERT_TRUE(client.Send(
-      SoapRequest(kTestServicePath, "CVTest", CvTestEnvelope("4"), "Connection: close\r\n")));
+      SoapRequest(http::kTestServicePath, "CVTest", CvTestEnvelope("4"), "Connection: close\r\n")));
   std::optional<WireAnswer> answer = client.ReadAnswer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
@@ -595,3 +599,5 @@ TEST_F(RelayServices, ConnectionCloseIsHonoured) {
 }
 
 }  // namespace
+
+}  // namespace gw::relay

@@ -24,6 +24,8 @@
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -41,12 +43,12 @@ class RecordedHost : public CertificatePageHost {
     work();
     ++blockingRuns;
   }
-  void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) override {
+  void RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) override {
     cursorAtWorkingDialog = waitCursors;
     ++workingDialogs;
     tests.push_back(std::move(test));
   }
-  std::vector<std::shared_ptr<ConnectionTest>> tests;
+  std::vector<std::shared_ptr<conntest::ConnectionTest>> tests;
   int waitCursors = 0;
   int cursorDuringWork = 0;
   int cursorAtWorkingDialog = -1;
@@ -58,18 +60,18 @@ class CertificatePageLogicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     machine_.MakeFolder("ca");
-    RelayConfig config;
+    relay::RelayConfig config;
     config.listen = "127.0.0.1:0";
     config.caDir = machine_.Path("ca");
-    config.credentials = Credentials{kUser, kPassword};
-    config.agentFolder = machine_.Path(enrol_test::kAgentFolder);
+    config.credentials = relay::Credentials{kUser, kPassword};
+    config.agentFolder = machine_.Path(enrol::kAgentFolder);
     config.tempFolder = machine_.Path("tmp");
     std::string error;
-    relay_ = Relay::Start(config, relayLog_.Log(), error);
+    relay_ = relay::Relay::Start(config, relayLog_.Log(), error);
     ASSERT_TRUE(relay_) << error;
     relayAddress_ = std::make_unique<ScopedEnvironment>("GATEWRIGHT_RELAY",
                                                         relay_->Address().c_str());
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay_->Address()});
+    enrol::LayOutAgent(machine_, {.coreServer = relay_->Address()});
   }
 
   void Send(const char* user, const char* password) {
@@ -80,14 +82,15 @@ class CertificatePageLogicTest : public ::testing::Test {
 
   test_support::FakeMachine machine_;
   ScopedEnvironment noLocalDir_{"CVFW_LOCAL_DIR", nullptr};
-  LogRecorder relayLog_;
-  std::unique_ptr<Relay> relay_;
+  relay::LogRecorder relayLog_;
+  std::unique_ptr<relay::Relay> relay_;
   std::unique_ptr<ScopedEnvironment> relayAddress_;
   RecordedDialog page_{{IDC_USER, IDC_PASSWORD}, {}};
   RecordedHost host_;
-  GatewaySettings settings_{};
+  gateway::GatewaySettings settings_{};
   // With the option d: SOAP through the relay, as a request with credentials goes.
-  CertificatePageLogic logic_{page_, ProgramResourceModule(), host_, settings_, 1, GetCertificate};
+  CertificatePageLogic logic_{page_, shell::ProgramResourceModule(), host_, settings_,
+                              1,     enrol::GetCertificate};
 };
 
 TEST_F(CertificatePageLogicTest, StartShowsTheGatewayNameElseItsAddress) {
@@ -131,11 +134,12 @@ TEST_F(CertificatePageLogicTest, SendHandsTheRequestTheDebugFlagAndTheProxyOfTha
   for (const int debugFlag : {0, 1}) {
     std::vector<std::string> requests;
     CertificatePageLogic logic(
-        page_, ProgramResourceModule(), host_, settings_, debugFlag,
-        [&](const CertificateRequestContext& context, const char* user, const char* password) {
+        page_, shell::ProgramResourceModule(), host_, settings_, debugFlag,
+        [&](const enrol::CertificateRequestContext& context, const char* user,
+            const char* password) {
           requests.push_back(std::to_string(context.debugFlag) + "|" + context.proxy + "|" + user +
                              "|" + password);
-          return kCertificateReceived;
+          return enrol::kCertificateReceived;
         });
     page_.SetCommandHandler([&logic](int id, int code) { logic.OnCommand(id, code); });
     std::strcpy(settings_.proxy, "");
@@ -168,10 +172,10 @@ TEST_F(CertificatePageLogicTest, SendAgainstADeadRelayFails) {
 }
 
 TEST_F(CertificatePageLogicTest, ResultMessages) {
-  EXPECT_EQ(CertificateResultMessage(kCertificateReceived), IDS_CERTIFICATE_RECEIVED);
-  EXPECT_EQ(CertificateResultMessage(RESULT_BAD_CREDENTIALS), IDS_CREDENTIALS_REFUSED);
-  EXPECT_EQ(CertificateResultMessage(RESULT_REQUEST_FAILED), IDS_CERTIFICATE_FAILED);
-  EXPECT_EQ(CertificateResultMessage(RESULT_NOT_RECEIVED), IDS_CERTIFICATE_FAILED);
+  EXPECT_EQ(CertificateResultMessage(enrol::kCertificateReceived), IDS_CERTIFICATE_RECEIVED);
+  EXPECT_EQ(CertificateResultMessage(enrol::RESULT_BAD_CREDENTIALS), IDS_CREDENTIALS_REFUSED);
+  EXPECT_EQ(CertificateResultMessage(enrol::RESULT_REQUEST_FAILED), IDS_CERTIFICATE_FAILED);
+  EXPECT_EQ(CertificateResultMessage(enrol::RESULT_NOT_RECEIVED), IDS_CERTIFICATE_FAILED);
   EXPECT_EQ(CertificateResultMessage(1), IDS_CERTIFICATE_FAILED);
 }
 
@@ -185,11 +189,12 @@ TEST_F(CertificatePageLogicTest, TestChoosesItsServiceByTheUserAndSendsBothCrede
     const char* path;
     int result;
   } rows[] = {
-      {"", "", kTestServicePath, 1},
-      {"", kPassword, kTestServicePath, 1},
-      {kUser, kPassword, kCertificateServicePath, 1},
-      {kUser, "", kCertificateServicePath, 0},      // no password: no authorisation
-      {kUser, "wrong", kCertificateServicePath, 0},  // the password is sent, not just the user
+      {"", "", http::kTestServicePath, 1},
+      {"", kPassword, http::kTestServicePath, 1},
+      {kUser, kPassword, http::kCertificateServicePath, 1},
+      {kUser, "", http::kCertificateServicePath, 0},  // no password: no authorisation
+      {kUser, "wrong", http::kCertificateServicePath,
+       0},  // the password is sent, not just the user
   };
   page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   std::map<std::string, std::size_t> posts;  // requests the relay logged, by path
@@ -200,7 +205,7 @@ TEST_F(CertificatePageLogicTest, TestChoosesItsServiceByTheUserAndSendsBothCrede
     page_.Click(IDC_TEST);
     ASSERT_EQ(host_.tests.size(), static_cast<std::size_t>(host_.workingDialogs)) << context;
     EXPECT_EQ(host_.cursorAtWorkingDialog, 0);
-    ConnectionTest& test = *host_.tests.back();
+    conntest::ConnectionTest& test = *host_.tests.back();
     EXPECT_EQ(test.GetResult(), 0) << context;  // the dialog's worker sends it
     EXPECT_EQ(test.GetDiagnostic(), 1);
     RunExchange(test);
@@ -215,3 +220,5 @@ TEST_F(CertificatePageLogicTest, TestChoosesItsServiceByTheUserAndSendsBothCrede
 }
 
 }  // namespace
+
+}  // namespace gw::ui

@@ -9,6 +9,8 @@
 #include "recorded_dialog.h"
 #include "ui/resource_ids.h"
 
+namespace gw::ui {
+
 namespace {
 
 int g_saveResult = 0;
@@ -18,9 +20,9 @@ int RecordSave() {
   return g_saveResult;
 }
 
-void SetField(char (&field)[kGatewayTextSize], const std::string& text) {
-  std::strncpy(field, text.c_str(), kGatewayTextSize - 1);
-  field[kGatewayTextSize - 1] = '\0';
+void SetField(char (&field)[gateway::kGatewayTextSize], const std::string& text) {
+  std::strncpy(field, text.c_str(), gateway::kGatewayTextSize - 1);
+  field[gateway::kGatewayTextSize - 1] = '\0';
 }
 
 class GatewayPageLogicTest : public ::testing::Test {
@@ -31,9 +33,9 @@ class GatewayPageLogicTest : public ::testing::Test {
     page_.SetCommandHandler([this](int id, int code) { logic_.OnCommand(id, code); });
   }
 
-  void Start(const std::string& proxy = "", int route = ROUTE_DYNAMIC) {
+  void Start(const std::string& proxy = "", int route = gateway::ROUTE_DYNAMIC) {
     SetField(settings_.proxy, proxy);
-    settings_.route = static_cast<ConnectionRoute>(route);
+    settings_.route = static_cast<gateway::ConnectionRoute>(route);
     logic_.Start();
   }
 
@@ -44,7 +46,7 @@ class GatewayPageLogicTest : public ::testing::Test {
                        {IDC_ROUTE_DYNAMIC, IDC_ROUTE_DIRECT, IDC_ROUTE_GATEWAY}};
   RecordedDialog certificatePage_{{}, {}};
   UnsavedSettings unsaved_;
-  GatewaySettings settings_{};
+  gateway::GatewaySettings settings_{};
   GatewayPageLogic logic_{page_, certificatePage_, unsaved_, settings_, RecordSave};
 };
 
@@ -91,9 +93,9 @@ TEST_F(GatewayPageLogicTest, SavedRouteChecksItsRadioButton) {
   const struct {
     int route;
     int radio;
-  } rows[] = {{ROUTE_DYNAMIC, IDC_ROUTE_DYNAMIC},
-              {ROUTE_GATEWAY, IDC_ROUTE_GATEWAY},
-              {ROUTE_DIRECT, IDC_ROUTE_DIRECT},
+  } rows[] = {{gateway::ROUTE_DYNAMIC, IDC_ROUTE_DYNAMIC},
+              {gateway::ROUTE_GATEWAY, IDC_ROUTE_GATEWAY},
+              {gateway::ROUTE_DIRECT, IDC_ROUTE_DIRECT},
               {7, IDC_ROUTE_DIRECT},
               {-1, IDC_ROUTE_DIRECT}};
   for (const auto& row : rows) {
@@ -111,16 +113,16 @@ TEST_F(GatewayPageLogicTest, ChangeFlagFollowsEditsAndRadioButtons) {
     std::vector<int> clicks;  // 0: typing into the gateway name
     bool changed;
   } rows[] = {
-      {"nothing", ROUTE_DYNAMIC, {}, false},
-      {"saved radio again", ROUTE_DYNAMIC, {IDC_ROUTE_DYNAMIC}, false},
-      {"saved gateway radio again", ROUTE_GATEWAY, {IDC_ROUTE_GATEWAY}, false},
-      {"saved direct radio again", ROUTE_DIRECT, {IDC_ROUTE_DIRECT}, false},
+      {"nothing", gateway::ROUTE_DYNAMIC, {}, false},
+      {"saved radio again", gateway::ROUTE_DYNAMIC, {IDC_ROUTE_DYNAMIC}, false},
+      {"saved gateway radio again", gateway::ROUTE_GATEWAY, {IDC_ROUTE_GATEWAY}, false},
+      {"saved direct radio again", gateway::ROUTE_DIRECT, {IDC_ROUTE_DIRECT}, false},
       {"unknown route counts as dynamic", 7, {IDC_ROUTE_DYNAMIC}, false},
-      {"another radio", ROUTE_DYNAMIC, {IDC_ROUTE_GATEWAY}, true},
-      {"another and back", ROUTE_DYNAMIC, {IDC_ROUTE_DIRECT, IDC_ROUTE_DYNAMIC}, true},
-      {"typing", ROUTE_DYNAMIC, {0}, true},
-      {"typing then saved radio", ROUTE_GATEWAY, {0, IDC_ROUTE_GATEWAY}, true},
-      {"Esc on the page", ROUTE_DYNAMIC, {IDCANCEL}, true},
+      {"another radio", gateway::ROUTE_DYNAMIC, {IDC_ROUTE_GATEWAY}, true},
+      {"another and back", gateway::ROUTE_DYNAMIC, {IDC_ROUTE_DIRECT, IDC_ROUTE_DYNAMIC}, true},
+      {"typing", gateway::ROUTE_DYNAMIC, {0}, true},
+      {"typing then saved radio", gateway::ROUTE_GATEWAY, {0, IDC_ROUTE_GATEWAY}, true},
+      {"Esc on the page", gateway::ROUTE_DYNAMIC, {IDCANCEL}, true},
   };
   for (const auto& row : rows) {
     Start("", row.route);
@@ -160,7 +162,7 @@ TEST_F(GatewayPageLogicTest, UpdateJoinsTheProxy) {
 }
 
 TEST_F(GatewayPageLogicTest, UpdateStoresEveryFieldAndTheRoute) {
-  Start("", ROUTE_DYNAMIC);
+  Start("", gateway::ROUTE_DYNAMIC);
   page_.Type(IDC_GATEWAY_NAME, "gate.example");
   page_.Type(IDC_GATEWAY_ADDRESS, "192.0.2.7");
   page_.Type(IDC_PROXY_USER, "puser");
@@ -172,7 +174,7 @@ TEST_F(GatewayPageLogicTest, UpdateStoresEveryFieldAndTheRoute) {
   EXPECT_STREQ(settings_.ipAddress, "192.0.2.7");
   EXPECT_STREQ(settings_.proxyUser, "puser");
   EXPECT_STREQ(settings_.proxyPassword, "ppass");
-  EXPECT_EQ(settings_.route, ROUTE_GATEWAY);
+  EXPECT_EQ(settings_.route, gateway::ROUTE_GATEWAY);
   EXPECT_EQ(certificatePage_.Text(IDC_GATEWAY), "gate.example");
   EXPECT_EQ(g_saves, 1);
   EXPECT_FALSE(unsaved_.changed);
@@ -180,10 +182,10 @@ TEST_F(GatewayPageLogicTest, UpdateStoresEveryFieldAndTheRoute) {
 
   page_.Click(IDC_ROUTE_DIRECT);
   page_.Click(IDC_UPDATE);
-  EXPECT_EQ(settings_.route, ROUTE_DIRECT);
+  EXPECT_EQ(settings_.route, gateway::ROUTE_DIRECT);
   page_.Click(IDC_ROUTE_DYNAMIC);
   page_.Click(IDC_UPDATE);
-  EXPECT_EQ(settings_.route, ROUTE_DYNAMIC);
+  EXPECT_EQ(settings_.route, gateway::ROUTE_DYNAMIC);
 }
 
 TEST_F(GatewayPageLogicTest, UpdateWithoutNameShowsTheAddressOnTheCertificatePage) {
@@ -211,3 +213,5 @@ TEST_F(GatewayPageLogicTest, FailedSaveKeepsUpdateAndTheChangeButChangesTheSetti
 }
 
 }  // namespace
+
+}  // namespace gw::ui

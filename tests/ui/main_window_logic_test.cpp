@@ -7,17 +7,19 @@
 #include "shell/resource_module.h"
 #include "ui/resource_ids.h"
 
+namespace gw::ui {
+
 namespace {
 
 TEST(ConfirmCloseTest, AsksOnlyWhenSettingsAreUnsaved) {
   ScriptedMessageBoxes boxes;
   boxes.Answer(platform::MessageBoxAnswer::Cancel);  // offered only by an OK/Cancel box
   boxes.Answer(platform::MessageBoxAnswer::Ok);
-  EXPECT_TRUE(ConfirmClose(UnsavedSettings{false}, ProgramResourceModule()));
+  EXPECT_TRUE(ConfirmClose(UnsavedSettings{false}, shell::ProgramResourceModule()));
   EXPECT_TRUE(boxes.Shown().empty());
 
-  EXPECT_FALSE(ConfirmClose(UnsavedSettings{true}, ProgramResourceModule()));
-  EXPECT_TRUE(ConfirmClose(UnsavedSettings{true}, ProgramResourceModule()));
+  EXPECT_FALSE(ConfirmClose(UnsavedSettings{true}, shell::ProgramResourceModule()));
+  EXPECT_TRUE(ConfirmClose(UnsavedSettings{true}, shell::ProgramResourceModule()));
   const std::string question =
       "Corvane Gatehouse|The Gateway information has not been saved.  Do you want to quit "
       "without saving?";
@@ -50,3 +52,5 @@ TEST(NextTabStopTest, SkipsWhatTabDoesNotStopAt) {
 }
 
 }  // namespace
+
+}  // namespace gw::ui

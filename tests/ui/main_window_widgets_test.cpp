@@ -45,6 +45,8 @@
 #include "ui/qt/toolkit_translation.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 namespace {
 
 int g_argc = 1;
@@ -60,7 +62,7 @@ class GrowingDiagnostics : public WorkingDiagnostics {
     text_ += (text_.empty() ? "" : "\r\n") + line;  // lines joined by CR LF
   }
   void Finish() { busy_ = false; }
-  bool WaitForFile(ConnectionTest&) override {
+  bool WaitForFile(conntest::ConnectionTest&) override {
     std::unique_lock<std::mutex> guard(holdLock_);
     waiting = true;
     released_.wait(guard, [this] { return !held_; });
@@ -78,15 +80,15 @@ class GrowingDiagnostics : public WorkingDiagnostics {
     released_.notify_all();
   }
   std::atomic<bool> waiting{false};
-  bool Render(ConnectionTest&, std::string& text) override {
+  bool Render(conntest::ConnectionTest&, std::string& text) override {
     const std::lock_guard<std::mutex> guard(lock_);
     if (text_.size() == shown_) return false;
     shown_ = text_.size();
     text = text_;
     return true;
   }
-  bool IsBusy(ConnectionTest&) override { return busy_; }
-  bool Delete(ConnectionTest&) override {
+  bool IsBusy(conntest::ConnectionTest&) override { return busy_; }
+  bool Delete(conntest::ConnectionTest&) override {
     ++deletes;
     return !busy_;
   }
@@ -112,8 +114,8 @@ class MainWindowWidgetsTest : public ::testing::Test {
   static void SetUpTestSuite() { new QApplication(g_argc, g_argv); }
 
   void SetUp() override {
-    g_gatewaySettings = GatewaySettings{};
-    OpenWindow([this](const CertificateRequestContext&, const char*, const char*) {
+    gateway::g_gatewaySettings = gateway::GatewaySettings{};
+    OpenWindow([this](const enrol::CertificateRequestContext&, const char*, const char*) {
       ++requests_;
       return 0u;
     });
@@ -126,15 +128,15 @@ class MainWindowWidgetsTest : public ::testing::Test {
 
   // An agent with a settings file that names nothing yet, for Update to save into.
   void LayOutSettingsFile() {
-    enrol_test::LayOutAgent(machine_, {});
-    machine_.WriteFile(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.conf.xml",
+    enrol::LayOutAgent(machine_, {});
+    machine_.WriteFile(std::string(enrol::kBrokerFolderOfAgent) + "broker.conf.xml",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><broker></broker>");
   }
 
   // Opens the window (again) with `getCertificate` for Send.
   void OpenWindow(CertificateRequest getCertificate) {
     hook_.reset();
-    window_ = MainWindow::Create({&ProgramResourceModule(), std::move(getCertificate),
+    window_ = MainWindow::Create({&shell::ProgramResourceModule(), std::move(getCertificate),
                                   Diagnostics(), [this] { ++abandoned_; }});
     ASSERT_NE(window_, nullptr);
     hook_ = std::make_unique<KeyFilterHook>(*window_);
@@ -239,13 +241,13 @@ TEST_F(MainWindowWidgetsTest, ClosingWithUnsavedSettingsAsksFirst) {
 
   static_cast<QPushButton*>(window_->Control(IDC_CLOSE))->click();
   EXPECT_TRUE(window_->isVisible());  // Cancel keeps it
-  EXPECT_STREQ(g_gatewaySettings.hostName, "");
+  EXPECT_STREQ(gateway::g_gatewaySettings.hostName, "");
   int exitCode = -1;
   window_->SetClosedHandler([&exitCode](int code) { exitCode = code; });
   window_->close();                    // the close box asks as well
   EXPECT_FALSE(window_->isVisible());  // OK quits without saving
   EXPECT_EQ(exitCode, 0);
-  EXPECT_STREQ(g_gatewaySettings.hostName, "");
+  EXPECT_STREQ(gateway::g_gatewaySettings.hostName, "");
   EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
@@ -270,7 +272,7 @@ TEST_F(MainWindowWidgetsTest, SendRefusesInputButKeepsTheWindowGoing) {
                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
   });
   std::string seenUser;
-  OpenWindow([&](const CertificateRequestContext&, const char* name, const char*) {
+  OpenWindow([&](const enrol::CertificateRequestContext&, const char* name, const char*) {
     seenUser = name;
     // The window's thread keeps running its timers meanwhile.
     while (ticks < 3) std::this_thread::yield();
@@ -385,8 +387,8 @@ class WorkingDialogWithRelayTest : public MainWindowWidgetsTest {
   }
 
   int diagDurationMs_ = 3000;
-  Misbehaviour misbehaviour_;
-  LogRecorder relayLog_;
+  relay::Misbehaviour misbehaviour_;
+  relay::LogRecorder relayLog_;
   std::unique_ptr<MachineRelay> relay_;
   std::shared_ptr<WorkingDiagnostics> relayDiagnostics_ = MakeRelayDiagnostics();
 };
@@ -443,7 +445,7 @@ TEST_F(WorkingDialogWithRelayTest, CloseWhileTheRelayStillWritesDeletesTheFile) 
 class SlowRelayTest : public WorkingDialogWithRelayTest {
  protected:
   SlowRelayTest() {
-    misbehaviour_ = {MisbehaviourKind::Slow, 3000};
+    misbehaviour_ = {relay::MisbehaviourKind::Slow, 3000};
     diagDurationMs_ = 0;
   }
 };
@@ -545,18 +547,18 @@ TEST_F(MainWindowWidgetsTest, EnterPressesThePageDefaultButton) {
   name->setFocus();
   QTest::keyClicks(name, "gate.example");
   QTest::keyClick(name, Qt::Key_Enter);  // Update
-  EXPECT_STREQ(g_gatewaySettings.hostName, "gate.example");
+  EXPECT_STREQ(gateway::g_gatewaySettings.hostName, "gate.example");
   EXPECT_FALSE(window_->Unsaved().changed);
 }
 
 TEST_F(MainWindowWidgetsTest, TheWindowShowsTheSavedGatewaySettingsAtStart) {
   LayOutSettingsFile();
-  std::strcpy(g_gatewaySettings.hostName, "saved.gate.example");
-  std::strcpy(g_gatewaySettings.ipAddress, "192.0.2.7");
-  std::strcpy(g_gatewaySettings.proxyUser, "proxy-user");
-  ASSERT_EQ(SaveGatewayConfig(), 0);
-  g_gatewaySettings = GatewaySettings{};
-  OpenWindow([](const CertificateRequestContext&, const char*, const char*) { return 0u; });
+  std::strcpy(gateway::g_gatewaySettings.hostName, "saved.gate.example");
+  std::strcpy(gateway::g_gatewaySettings.ipAddress, "192.0.2.7");
+  std::strcpy(gateway::g_gatewaySettings.proxyUser, "proxy-user");
+  ASSERT_EQ(gateway::SaveGatewayConfig(), 0);
+  gateway::g_gatewaySettings = gateway::GatewaySettings{};
+  OpenWindow([](const enrol::CertificateRequestContext&, const char*, const char*) { return 0u; });
   EXPECT_EQ(static_cast<QLabel*>(PageControl(0, IDC_GATEWAY))->text(), "saved.gate.example");
   EXPECT_EQ(static_cast<QLineEdit*>(PageControl(1, IDC_GATEWAY_NAME))->text(),
             "saved.gate.example");
@@ -579,8 +581,8 @@ TEST_F(MainWindowWidgetsTest, EditsHoldNoMoreThanThePageStores) {
   EXPECT_EQ(password->text().size(), 85);
 
   static_cast<QPushButton*>(PageControl(1, IDC_UPDATE))->click();
-  EXPECT_EQ(QString::fromUtf8(g_gatewaySettings.hostName), name->text());
-  EXPECT_EQ(QString::fromUtf8(g_gatewaySettings.proxyUser), user->text());
+  EXPECT_EQ(QString::fromUtf8(gateway::g_gatewaySettings.hostName), name->text());
+  EXPECT_EQ(QString::fromUtf8(gateway::g_gatewaySettings.proxyUser), user->text());
 }
 
 TEST_F(MainWindowWidgetsTest, ScreenReadersSeeADialogWithLabelledValues) {
@@ -621,10 +623,10 @@ TEST_F(MainWindowWidgetsTest, ClosingWhileSendWaitsAsksWhetherToStop) {
   std::mutex lock;
   std::condition_variable changed;
   bool release = false;
-  OpenWindow([&](const CertificateRequestContext&, const char*, const char*) {
+  OpenWindow([&](const enrol::CertificateRequestContext&, const char*, const char*) {
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [&] { return release; });
-    return RESULT_NOT_RECEIVED;
+    return enrol::RESULT_NOT_RECEIVED;
   });
   int exitCode = -1;
   window_->SetClosedHandler([&exitCode](int code) { exitCode = code; });
@@ -667,9 +669,10 @@ TEST_F(MainWindowWidgetsTest, AMessageBoxWithAShortTextKeepsItsCaptionWhole) {
 
 // With the German resources the toolkit's own button texts are German too.
 TEST_F(MainWindowWidgetsTest, TheToolkitSpeaksTheLanguageOfTheResources) {
-  const ResourceModule german(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
-                              platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so"));
-  EXPECT_FALSE(TranslateToolkit(ProgramResourceModule()));  // English: the toolkit's own
+  const shell::ResourceModule german(
+      GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
+      platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so"));
+  EXPECT_FALSE(TranslateToolkit(shell::ProgramResourceModule()));  // English: the toolkit's own
   ASSERT_TRUE(TranslateToolkit(german));
   QStringList buttons;
   QTimer::singleShot(0, [&buttons] {
@@ -688,3 +691,5 @@ TEST_F(MainWindowWidgetsTest, TheToolkitSpeaksTheLanguageOfTheResources) {
 }
 
 }  // namespace
+
+}  // namespace gw::ui

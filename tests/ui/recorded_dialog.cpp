@@ -3,6 +3,8 @@
 
 #include "ui/resource_ids.h"
 
+namespace gw::ui {
+
 RecordedDialog::RecordedDialog(std::set<int> edits, std::vector<int> radios)
     : edits_(std::move(edits)), radios_(std::move(radios)) {}
 
@@ -48,3 +50,5 @@ bool RecordedDialog::IsEnabled(int id) const { return disabled_.count(id) == 0; 
 bool RecordedDialog::IsChecked(int id) const { return checked_ == id; }
 
 void RecordedDialog::Check(int id) { checked_ = id; }
+
+}  // namespace gw::ui

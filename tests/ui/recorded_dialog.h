@@ -10,6 +10,8 @@
 
 #include "ui/dialog_controls.h"
 
+namespace gw::ui {
+
 class RecordedDialog : public DialogControls {
  public:
   // `edits` are the ids of its edit fields, `radios` those of its radio buttons.
@@ -37,3 +39,5 @@ class RecordedDialog : public DialogControls {
   int checked_ = 0;
   std::function<void(int, int)> handler_;
 };
+
+}  // namespace gw::ui

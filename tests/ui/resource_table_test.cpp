@@ -11,16 +11,18 @@
 #include "shell/resource_module.h"
 #include "ui/resource_ids.h"
 
+namespace gw::ui {
+
 namespace {
 
-const ResourceModule& German() {
-  static const ResourceModule german(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
-                                     platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR
-                                                                    "/DEUgwrt.so"));
+const shell::ResourceModule& German() {
+  static const shell::ResourceModule german(
+      GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so",
+      platform::DynamicLibrary::Load(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so"));
   return german;
 }
 
-std::string String(const ResourceModule& module, int id, int size = 512) {
+std::string String(const shell::ResourceModule& module, int id, int size = 512) {
   std::string buffer(static_cast<std::size_t>(size), '#');
   const int length = LoadResourceString(module, id, buffer.data(), size);
   EXPECT_EQ(static_cast<std::size_t>(length), std::strlen(buffer.c_str()));
@@ -43,13 +45,14 @@ TEST(ResourceTableTest, ProgramStringsAreTheDesignedTexts) {
       {114, "The Gateway information has not been saved.  Do you want to quit without saving?"},
       {115, "Stop waiting and close?"},
   };
-  for (const auto& [id, text] : strings) EXPECT_EQ(String(ProgramResourceModule(), id), text);
-  EXPECT_EQ(String(ProgramResourceModule(), 116), "");
+  for (const auto& [id, text] : strings)
+    EXPECT_EQ(String(shell::ProgramResourceModule(), id), text);
+  EXPECT_EQ(String(shell::ProgramResourceModule(), 116), "");
 }
 
 TEST(ResourceTableTest, StringsAreCutAtTheBufferWithoutSplittingACharacter) {
-  EXPECT_EQ(String(ProgramResourceModule(), IDS_SUCCESS, 4), "Suc");
-  EXPECT_EQ(String(ProgramResourceModule(), IDS_SUCCESS, 1), "");
+  EXPECT_EQ(String(shell::ProgramResourceModule(), IDS_SUCCESS, 4), "Suc");
+  EXPECT_EQ(String(shell::ProgramResourceModule(), IDS_SUCCESS, 1), "");
   // "Schließen" has a two-byte character at bytes 5 and 6.
   const std::string close = FindDialogTemplate(German(), IDD_MAIN)->controls[1].text;
   ASSERT_EQ(close, "Schließen");
@@ -69,14 +72,15 @@ TEST(ResourceTableTest, ProgramDialogsHaveTheDesignedControls) {
                  {IDD_GATEWAY_PAGE, 273, 279, 19, ""},
                  {IDD_WORKING, 431, 238, 3, "Corvane Gatehouse"}};
   for (const auto& d : dialogs) {
-    const DialogTemplate* dialog = FindDialogTemplate(ProgramResourceModule(), d.dialog);
+    const DialogTemplate* dialog = FindDialogTemplate(shell::ProgramResourceModule(), d.dialog);
     ASSERT_NE(dialog, nullptr) << d.dialog;
     EXPECT_EQ(dialog->place.width, d.width);
     EXPECT_EQ(dialog->place.height, d.height);
     EXPECT_EQ(dialog->controlCount, d.controls);
     EXPECT_STREQ(dialog->caption, d.caption);
   }
-  const DialogTemplate* gateway = FindDialogTemplate(ProgramResourceModule(), IDD_GATEWAY_PAGE);
+  const DialogTemplate* gateway =
+      FindDialogTemplate(shell::ProgramResourceModule(), IDD_GATEWAY_PAGE);
   const ControlTemplate& password = gateway->controls[13];
   EXPECT_EQ(password.id, IDC_PROXY_PASSWORD);
   EXPECT_EQ(password.place.x, 64);
@@ -84,7 +88,7 @@ TEST(ResourceTableTest, ProgramDialogsHaveTheDesignedControls) {
   EXPECT_NE(password.style & kPassword, 0u);
   EXPECT_EQ(gateway->controls[18].id, IDC_UPDATE);
   EXPECT_NE(gateway->controls[18].style & kDefaultButton, 0u);
-  EXPECT_EQ(FindDialogTemplate(ProgramResourceModule(), 133), nullptr);
+  EXPECT_EQ(FindDialogTemplate(shell::ProgramResourceModule(), 133), nullptr);
 }
 
 // The satellite carries the same dialogs and strings, every text in German.
@@ -116,9 +120,11 @@ TEST(ResourceTableTest, GermanSatelliteHasEveryResourceTranslated) {
 
 TEST(ResourceTableTest, LibraryWithoutATableHasNoResources) {
   // A library that exports no table: every dialog and string is missing.
-  const ResourceModule empty("libc.so.6", platform::DynamicLibrary::Load("libc.so.6"));
+  const shell::ResourceModule empty("libc.so.6", platform::DynamicLibrary::Load("libc.so.6"));
   EXPECT_EQ(FindDialogTemplate(empty, IDD_MAIN), nullptr);
   EXPECT_EQ(String(empty, IDS_CAPTION), "");
 }
 
 }  // namespace
+
+}  // namespace gw::ui

@@ -20,6 +20,8 @@
 #include "support/unaccepting_listener.h"
 #include "tools/relay_fixture.h"
 
+namespace gw::ui {
+
 namespace {
 
 using test_support::ChildProgram;
@@ -190,14 +192,14 @@ TEST(WindowProgramTest, WindowAndUsageBoxUnderXvfb) {
 // the stand-in's (or a gateway's that never accepts).
 class WindowAgainstRelayTest : public ::testing::Test {
  protected:
-  void StartRelay(Misbehaviour misbehaviour) {
+  void StartRelay(relay::Misbehaviour misbehaviour) {
     relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour);
     ASSERT_TRUE(relay_->Get()) << relay_->Error();
     StartProgram(relay_->Get()->Address());
   }
   void StartProgram(const std::string& relay) {
     ASSERT_FALSE(display_.Name().empty());
-    enrol_test::LayOutAgent(machine_, {.coreServer = relay});
+    enrol::LayOutAgent(machine_, {.coreServer = relay});
     ASSERT_TRUE(program_.Start({GATEWRIGHT_PROGRAM},
                                ProgramEnvironment(machine_, display_.Name(), relay)));
     window_ = FindWindow(display_.Name(), "Corvane Gatehouse");
@@ -233,12 +235,12 @@ class WindowAgainstRelayTest : public ::testing::Test {
   }
 
   std::string Log() const {
-    return machine_.ReadFile(std::string(enrol_test::kLogFolder) + "/gatewright.log");
+    return machine_.ReadFile(std::string(enrol::kLogFolder) + "/gatewright.log");
   }
 
   OwnDisplay display_;
   test_support::FakeMachine machine_;
-  LogRecorder relayLog_;
+  relay::LogRecorder relayLog_;
   std::unique_ptr<MachineRelay> relay_;
   ChildProgram program_;
   std::string window_;
@@ -246,13 +248,13 @@ class WindowAgainstRelayTest : public ::testing::Test {
 
 // The answer is awaited for minutes (480 s for a silent relay): closing does not wait.
 TEST_F(WindowAgainstRelayTest, ClosingWhileATestAwaitsASilentRelayEndsTheProgram) {
-  StartRelay({MisbehaviourKind::Silent, 0});
+  StartRelay({relay::MisbehaviourKind::Silent, 0});
   TestThenClose();
   EXPECT_TRUE(relayLog_.WaitForLine("POST http://"));
 }
 
 TEST_F(WindowAgainstRelayTest, ClosingWhileATestAwaitsASlowAnswerEndsTheProgram) {
-  StartRelay({MisbehaviourKind::Slow, 600000});
+  StartRelay({relay::MisbehaviourKind::Slow, 600000});
   TestThenClose();
 }
 
@@ -268,12 +270,12 @@ TEST_F(WindowAgainstRelayTest, TestAgainstAGatewayThatNeverAcceptsStaysClosable)
 // Send waits for a relay that never answers; the close box asks whether to stop waiting,
 // and OK ends the program, leaving no key and no request, as a failed request does.
 TEST_F(WindowAgainstRelayTest, CloseBoxDuringSendAbandonsTheRequest) {
-  StartRelay({MisbehaviourKind::Silent, 0});
+  StartRelay({relay::MisbehaviourKind::Silent, 0});
   Press({"Tab", "Tab", "Tab", "Return"});
   ASSERT_TRUE(relayLog_.WaitForLine("POST http://"));
-  const std::string key = machine_.Path(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.key");
+  const std::string key = machine_.Path(std::string(enrol::kBrokerFolderOfAgent) + "broker.key");
   const std::string request =
-      machine_.Path(std::string(enrol_test::kBrokerFolderOfAgent) + "broker.csr");
+      machine_.Path(std::string(enrol::kBrokerFolderOfAgent) + "broker.csr");
   EXPECT_EQ(access(key.c_str(), F_OK), 0);
   EXPECT_EQ(access(request.c_str(), F_OK), 0);
 
@@ -291,3 +293,5 @@ TEST_F(WindowAgainstRelayTest, CloseBoxDuringSendAbandonsTheRequest) {
 }
 
 }  // namespace
+
+}  // namespace gw::ui

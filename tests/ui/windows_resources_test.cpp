@@ -14,6 +14,8 @@
 #include "ui/resource_table.h"
 #include "ui/win32/windows_api.h"
 
+namespace gw::ui {
+
 extern "C" const ResourceTable gatewright_resource_table;  // the German table
 
 namespace {
@@ -21,15 +23,16 @@ namespace {
 struct Module {
   const char* name;
   const ResourceTable& table;
-  const ResourceModule& (*module)();
+  const shell::ResourceModule& (*module)();
 };
 
 // The German satellite beside the test program, mapped as a data file, as the program
 // maps it beside itself.
-const ResourceModule& German() {
-  static const ResourceModule german = [] {
-    const std::string path = platform::FolderOf(ProgramResourceModule().Path()) + "DEUgwrt.dll";
-    return ResourceModule(path, platform::DynamicLibrary::LoadResources(path.c_str()));
+const shell::ResourceModule& German() {
+  static const shell::ResourceModule german = [] {
+    const std::string path =
+        platform::FolderOf(shell::ProgramResourceModule().Path()) + "DEUgwrt.dll";
+    return shell::ResourceModule(path, platform::DynamicLibrary::LoadResources(path.c_str()));
   }();
   return german;
 }
@@ -37,7 +40,7 @@ const ResourceModule& German() {
 void PrintTo(const Module& module, std::ostream* out) { *out << module.name; }
 
 const Module kModules[] = {
-    {"program", ProgramResourceTable(), ProgramResourceModule},
+    {"program", ProgramResourceTable(), shell::ProgramResourceModule},
     {"german", gatewright_resource_table, German},
 };
 
@@ -255,3 +258,5 @@ TEST(WindowsResourcesTest, TheGermanModuleIsMappedAsDataAndHasNoCode) {
 }
 
 }  // namespace
+
+}  // namespace gw::ui

@@ -16,6 +16,8 @@
 #include "shell/resource_module.h"
 #include "tools/relay_fixture.h"
 
+namespace gw::ui {
+
 namespace {
 
 // A diagnostic file that is busy for a given number of checks and grows by one line at
@@ -24,22 +26,22 @@ class ScriptedDiagnostics : public WorkingDiagnostics {
  public:
   explicit ScriptedDiagnostics(int busyChecks, bool appears = true)
       : busyChecks_(busyChecks), appears_(appears) {}
-  bool WaitForFile(ConnectionTest&) override {
+  bool WaitForFile(conntest::ConnectionTest&) override {
     calls.push_back("wait");
     return appears_;
   }
-  bool Render(ConnectionTest&, std::string& text) override {
+  bool Render(conntest::ConnectionTest&, std::string& text) override {
     calls.push_back("render");
     if (!appears_ || rendered_ > busyChecks_) return false;
     ++rendered_;
     text = "line " + std::to_string(rendered_);
     return true;
   }
-  bool IsBusy(ConnectionTest&) override {
+  bool IsBusy(conntest::ConnectionTest&) override {
     calls.push_back("busy");
     return checks_++ < busyChecks_;
   }
-  bool Delete(ConnectionTest&) override { return true; }
+  bool Delete(conntest::ConnectionTest&) override { return true; }
   std::vector<std::string> calls;
 
  private:
@@ -69,14 +71,14 @@ class RecordedView : public WorkingView {
 };
 
 // A test whose send has ended: it had no sizes, so nothing went out and its result is 0.
-std::shared_ptr<ConnectionTest> UnsentTest() {
-  auto test = std::make_shared<ConnectionTest>();
+std::shared_ptr<conntest::ConnectionTest> UnsentTest() {
+  auto test = std::make_shared<conntest::ConnectionTest>();
   EXPECT_FALSE(test->SendTestRequest());
   return test;
 }
 
 TEST(RunRendererTest, RendersWhileBusyThenOnceMore) {
-  const std::shared_ptr<ConnectionTest> test = UnsentTest();
+  const std::shared_ptr<conntest::ConnectionTest> test = UnsentTest();
   ScriptedDiagnostics diagnostics(2);
   RecordedView view;
   RunRenderer(*test, diagnostics, view);
@@ -87,7 +89,7 @@ TEST(RunRendererTest, RendersWhileBusyThenOnceMore) {
 }
 
 TEST(RunRendererTest, NoFileLeavesTheTextEmpty) {
-  const std::shared_ptr<ConnectionTest> test = UnsentTest();
+  const std::shared_ptr<conntest::ConnectionTest> test = UnsentTest();
   ScriptedDiagnostics diagnostics(0, false);
   RecordedView view;
   RunRenderer(*test, diagnostics, view);
@@ -95,7 +97,7 @@ TEST(RunRendererTest, NoFileLeavesTheTextEmpty) {
 }
 
 TEST(RunRendererTest, ACancelledTestStopsTheRenderer) {
-  const std::shared_ptr<ConnectionTest> test = UnsentTest();
+  const std::shared_ptr<conntest::ConnectionTest> test = UnsentTest();
   test->Cancel();
   ScriptedDiagnostics diagnostics(1000);  // busy for good
   RecordedView view;
@@ -108,20 +110,20 @@ TEST(RunRendererTest, ACancelledTestStopsTheRenderer) {
 // core server.
 class WorkingThreadsTest : public ::testing::Test {
  protected:
-  void StartRelay(Misbehaviour misbehaviour) {
+  void StartRelay(relay::Misbehaviour misbehaviour) {
     relay_ = std::make_unique<MachineRelay>(machine_, relayLog_.Log(), misbehaviour);
     ASSERT_TRUE(relay_->Get()) << relay_->Error();
   }
-  static std::shared_ptr<ConnectionTest> WindowTest() {
-    auto test = std::make_shared<ConnectionTest>();
+  static std::shared_ptr<conntest::ConnectionTest> WindowTest() {
+    auto test = std::make_shared<conntest::ConnectionTest>();
     test->SetSizes(50, 50);
-    test->SetWebPath(kTestServicePath);
+    test->SetWebPath(http::kTestServicePath);
     test->SetDiagnostic(1);
     return test;
   }
 
   test_support::FakeMachine machine_;
-  LogRecorder relayLog_;
+  relay::LogRecorder relayLog_;
   std::unique_ptr<MachineRelay> relay_;
 };
 
@@ -129,7 +131,7 @@ TEST_F(WorkingThreadsTest, CloseIsOffBeforeTheRendererTurnsItOnAndTheVerdictCome
   StartRelay({});
   auto view = std::make_shared<RecordedView>();
   ASSERT_TRUE(StartWorkingThreads(WindowTest(), std::make_shared<ScriptedDiagnostics>(0), view,
-                                  ProgramResourceModule()));
+                                  shell::ProgramResourceModule()));
   WaitForWorkingThreads();
   EXPECT_EQ(view->Events(),
             (std::vector<std::string>{"close off", "close on", "text line 1", "label Success"}));
@@ -138,10 +140,10 @@ TEST_F(WorkingThreadsTest, CloseIsOffBeforeTheRendererTurnsItOnAndTheVerdictCome
 // No diagnostic file, and the answer comes long after the renderer has ended: the
 // verdict waits for it and is that of the answer.
 TEST_F(WorkingThreadsTest, TheVerdictFollowsAnAnswerThatComesAfterTheRendererEnded) {
-  StartRelay({MisbehaviourKind::Slow, 2500});
+  StartRelay({relay::MisbehaviourKind::Slow, 2500});
   auto view = std::make_shared<RecordedView>();
   ASSERT_TRUE(StartWorkingThreads(WindowTest(), std::make_shared<ScriptedDiagnostics>(0, false),
-                                  view, ProgramResourceModule()));
+                                  view, shell::ProgramResourceModule()));
   WaitForWorkingThreads();
   EXPECT_EQ(view->Events(), (std::vector<std::string>{"close off", "close on", "label Success"}));
 }
@@ -149,14 +151,14 @@ TEST_F(WorkingThreadsTest, TheVerdictFollowsAnAnswerThatComesAfterTheRendererEnd
 // A relay that never answers: cancelling ends both workers at once instead of after the
 // answer's wait of minutes.
 TEST_F(WorkingThreadsTest, CancellingEndsWorkersThatWaitForASilentRelay) {
-  StartRelay({MisbehaviourKind::Silent, 0});
+  StartRelay({relay::MisbehaviourKind::Silent, 0});
   auto view = std::make_shared<RecordedView>();
   auto diagnostics = std::make_shared<ScriptedDiagnostics>(1000000);  // busy for good
-  std::weak_ptr<ConnectionTest> test;
+  std::weak_ptr<conntest::ConnectionTest> test;
   {
-    std::shared_ptr<ConnectionTest> started = WindowTest();
+    std::shared_ptr<conntest::ConnectionTest> started = WindowTest();
     test = started;
-    ASSERT_TRUE(StartWorkingThreads(started, diagnostics, view, ProgramResourceModule()));
+    ASSERT_TRUE(StartWorkingThreads(started, diagnostics, view, shell::ProgramResourceModule()));
   }
   EXPECT_TRUE(relayLog_.WaitForLine("POST http://"));  // the request is out and waits
   CancelWorkingThreads();
@@ -169,3 +171,5 @@ TEST_F(WorkingThreadsTest, CancellingEndsWorkersThatWaitForASilentRelay) {
 }
 
 }  // namespace
+
+}  // namespace gw::ui

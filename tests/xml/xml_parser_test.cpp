@@ -12,10 +12,9 @@
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
 
-namespace {
+namespace gw::xml {
 
-using xml_test::Compact;
-using xml_test::ParseText;
+namespace {
 
 struct ErrorCase {
   const char* input;
@@ -501,3 +500,5 @@ TEST_F(XmlLoadFileTest, FailuresGiveTheirMessages) {
 }
 
 }  // namespace
+
+}  // namespace gw::xml

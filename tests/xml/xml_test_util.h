@@ -11,7 +11,7 @@
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
-namespace xml_test {
+namespace gw::xml {
 
 // Parses `text`; a failure is a test failure and gives null.
 inline std::unique_ptr<CXmlNode> ParseText(std::string text, bool dropBlankText = false) {
@@ -46,4 +46,4 @@ inline LintResult RunXmllint(const std::string& path) {
   return result;
 }
 
-}  // namespace xml_test
+}  // namespace gw::xml

@@ -6,6 +6,8 @@
 #include "support/case_name.h"
 #include "xml/xml_text.h"
 
+namespace gw::xml {
+
 namespace {
 
 struct EncodeCase {
@@ -161,3 +163,5 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseNameOf<&CharacterDataCase::input>());    // beyond U+10FFFF
 
 }  // namespace
+
+}  // namespace gw::xml

@@ -13,10 +13,9 @@
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
 
-namespace {
+namespace gw::xml {
 
-using xml_test::Compact;
-using xml_test::ParseText;
+namespace {
 
 std::unique_ptr<CXmlNode> NewDocumentWithOrder() {
   CXmlNode* document = nullptr;
@@ -170,7 +169,7 @@ TEST_P(XmlRoundTripTest, SecondWriteEqualsTheFirstAndIsWellFormed) {
     EXPECT_EQ(firstText, machine_.ReadFile("out.xml"));
     // xmllint, the second opinion on well-formedness, is a Linux program.
     if (test_support::RunsOnWindows()) continue;
-    const auto lint = xml_test::RunXmllint(out);
+    const auto lint = RunXmllint(out);
     EXPECT_EQ(lint.status, 0) << lint.output << firstText;
   }
 }
@@ -232,3 +231,5 @@ TEST(XmlNodeTest, DeepTreeIsDeletedWithoutRecursion) {
 }
 
 }  // namespace
+
+}  // namespace gw::xml

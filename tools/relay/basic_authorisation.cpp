@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace gw::relay {
+
 namespace {
 
 std::string Base64(const std::string& text) {
@@ -33,3 +35,5 @@ bool IsAuthorised(const HttpRequest& request, const std::optional<Credentials>& 
   return given.size() == wanted.size() &&
          CRYPTO_memcmp(given.data(), wanted.data(), wanted.size()) == 0;
 }
+
+}  // namespace gw::relay

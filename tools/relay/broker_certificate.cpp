@@ -1,6 +1,8 @@
 // The certificate file the core issues: PEM certificate and "[CVFW]" section.
 #include "broker_certificate.h"
 
+namespace gw::relay {
+
 bool MakeBrokerCertificate(IssuingCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
                            std::string& fileText, std::string& error) {
   std::string pem;
@@ -10,3 +12,5 @@ bool MakeBrokerCertificate(IssuingCa& ca, const GatewayIdentity& gateway, std::s
              "\r\nBrokerHost=" + gateway.hostName + "\r\n";
   return true;
 }
+
+}  // namespace gw::relay

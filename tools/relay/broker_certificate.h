@@ -7,6 +7,8 @@
 
 #include "issuing_ca.h"
 
+namespace gw::relay {
+
 struct GatewayIdentity {
   std::string ipAddress;
   std::string hostName;
@@ -16,3 +18,5 @@ struct GatewayIdentity {
 // gives the certificate file's text. False with error set when the request is unusable.
 bool MakeBrokerCertificate(IssuingCa& ca, const GatewayIdentity& gateway, std::string_view requestText,
                            std::string& fileText, std::string& error);
+
+}  // namespace gw::relay

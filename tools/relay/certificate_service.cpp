@@ -3,6 +3,8 @@
 
 #include "soap_text.h"
 
+namespace gw::relay {
+
 ServiceReply HandleCertificateRequest(const HttpRequest& request, IssuingCa& ca,
                                       const GatewayIdentity& gateway) {
   std::optional<std::string_view> requestText = ElementText(request.body, "request");
@@ -14,3 +16,5 @@ ServiceReply HandleCertificateRequest(const HttpRequest& request, IssuingCa& ca,
   }
   return SoapResult{kCertificateOperation, std::move(fileText)};
 }
+
+}  // namespace gw::relay

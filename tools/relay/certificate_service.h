@@ -6,7 +6,11 @@
 #include "http_message.h"
 #include "service_reply.h"
 
+namespace gw::relay {
+
 inline constexpr const char* kCertificateOperation = "RequestBrokerCertificate";
 
 ServiceReply HandleCertificateRequest(const HttpRequest& request, IssuingCa& ca,
                                       const GatewayIdentity& gateway);
+
+}  // namespace gw::relay

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace gw::relay {
+
 void ConnectionRoster::Add(int fd) {
   std::lock_guard lock(mutex_);
   fds_.push_back(fd);
@@ -28,3 +30,5 @@ std::size_t ConnectionRoster::Held() const {
   };
   return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), held));
 }
+
+}  // namespace gw::relay

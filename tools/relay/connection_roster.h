@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+namespace gw::relay {
+
 class ConnectionRoster {
  public:
   // Add before serving a descriptor; Remove before closing it, so that a number reused by
@@ -21,3 +23,5 @@ class ConnectionRoster {
   mutable std::mutex mutex_;
   std::vector<int> fds_;
 };
+
+}  // namespace gw::relay

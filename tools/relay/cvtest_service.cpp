@@ -7,6 +7,8 @@
 
 #include "soap_text.h"
 
+namespace gw::relay {
+
 namespace {
 
 std::optional<std::size_t> RequestedSize(const HttpRequest& request) {
@@ -31,3 +33,5 @@ ServiceReply HandleCvTest(const HttpRequest& request) {
   for (std::size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('A' + i % 26);
   return SoapResult{kCvTestOperation, std::move(letters)};
 }
+
+}  // namespace gw::relay

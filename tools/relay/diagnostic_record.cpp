@@ -14,6 +14,8 @@
 
 #include "soap_text.h"
 
+namespace gw::relay {
+
 namespace {
 
 // Values are XML-escaped (a double quote would end the parameter early) and kept on
@@ -104,3 +106,5 @@ void DiagnosticRecord::Event(int level, std::string_view identifier,
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+}  // namespace gw::relay

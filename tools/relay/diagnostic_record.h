@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace gw::relay {
+
 inline constexpr const char* kDiagnosticHeader = "CVDiagnostic";
 
 // The machine's temp folder as the client sees it: $GATEWRIGHT_SYSROOT/tmp, or /tmp.
@@ -46,3 +48,5 @@ class DiagnosticRecord {
   std::function<bool(int)> pause_;
   bool written_ = false;
 };
+
+}  // namespace gw::relay

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace gw::relay {
+
 EventLog::EventLog()
     : sink_([](std::string_view line) {
         // One write a line: stderr is unbuffered, so the line end would be a second one.
@@ -28,3 +30,5 @@ std::string Printable(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace gw::relay

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace gw::relay {
+
 class EventLog {
  public:
   using Sink = std::function<void(std::string_view line)>;
@@ -22,3 +24,5 @@ class EventLog {
 
 // A text from the wire made safe for a log line: control and non-ASCII bytes become '?'.
 std::string Printable(std::string_view text);
+
+}  // namespace gw::relay

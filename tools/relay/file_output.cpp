@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace gw::relay {
+
 bool MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string part = path.substr(0, slash);
@@ -33,3 +35,5 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, mode
   if (!ok) unlink(temporary.c_str());
   return ok;
 }
+
+}  // namespace gw::relay

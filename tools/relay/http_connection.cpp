@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace gw::relay {
+
 namespace {
 constexpr std::size_t kReadChunk = 16384;
 constexpr int kLingerMs = 1000;
@@ -155,3 +157,5 @@ unsigned HttpConnection::PeerPort() const {
 }
 
 bool HttpConnection::Pause(int ms) const { return !stop_.WaitFor(ms); }
+
+}  // namespace gw::relay

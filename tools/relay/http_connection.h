@@ -10,6 +10,8 @@
 #include "connection_roster.h"
 #include "stop_signal.h"
 
+namespace gw::relay {
+
 enum class IoResult { Ok, Closed, Timeout, Stopped, TooLong, Failed };
 
 class HttpConnection {
@@ -53,3 +55,5 @@ class HttpConnection {
   std::string buffer_;
   std::size_t position_ = 0;
 };
+
+}  // namespace gw::relay

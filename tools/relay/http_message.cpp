@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace gw::relay {
+
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -202,3 +204,5 @@ HttpAnswer TextAnswer(int status, std::string_view contentType, std::string body
   answer.body = std::move(body);
   return answer;
 }
+
+}  // namespace gw::relay

@@ -9,6 +9,8 @@
 
 #include "http_connection.h"
 
+namespace gw::relay {
+
 struct HttpHeader {
   std::string name;
   std::string value;
@@ -65,3 +67,5 @@ std::string_view TrimBlanks(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Position of needle in haystack from `from` on, letter case ignored; npos when absent.
 std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
+}  // namespace gw::relay

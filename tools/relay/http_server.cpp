@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace gw::relay {
+
 namespace {
 
 constexpr int kRetryAfterShortageMs = 100;
@@ -170,3 +172,5 @@ void HttpServer::ServeConnection(int socketFd) {
     if (handler_(connection, request) == AfterAnswer::Close) return;
   }
 }
+
+}  // namespace gw::relay

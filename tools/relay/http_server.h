@@ -20,6 +20,8 @@
 #include "misbehaviour.h"
 #include "stop_signal.h"
 
+namespace gw::relay {
+
 class HttpServer {
  public:
   using Handler = std::function<AfterAnswer(HttpConnection&, const HttpRequest&)>;
@@ -58,3 +60,5 @@ class HttpServer {
   bool ending_ = false;  // under threadsMutex_
   std::vector<std::thread> threads_;  // last: they use everything above
 };
+
+}  // namespace gw::relay

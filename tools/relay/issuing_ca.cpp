@@ -9,6 +9,8 @@
 
 #include "file_output.h"
 
+namespace gw::relay {
+
 namespace {
 
 constexpr int kCaKeyBits = 2048;
@@ -24,12 +26,12 @@ bool AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509V3_CTX context;
   X509V3_set_ctx_nodb(&context);
   X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-  X509ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
+  enrol::X509ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
   return extension && X509_add_ext(certificate, extension.get(), -1) == 1;
 }
 
 bool SetRandomSerial(X509* certificate) {
-  BignumPtr serial(BN_new());
+  enrol::BignumPtr serial(BN_new());
   // 63 random bits: positive and unique enough for a test CA.
   return serial && BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
          BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr;
@@ -62,8 +64,8 @@ bool SetIssuedSubject(X509* certificate, const X509_REQ* request, IssueKind kind
                                     -1, 0) == 1;
 }
 
-X509Ptr MakeCaCertificate(EVP_PKEY* key) {
-  X509Ptr certificate(X509_new());
+enrol::X509Ptr MakeCaCertificate(EVP_PKEY* key) {
+  enrol::X509Ptr certificate(X509_new());
   if (!certificate) return nullptr;
   X509_NAME* name = X509_get_subject_name(certificate.get());
   bool ok =
@@ -86,9 +88,9 @@ X509Ptr MakeCaCertificate(EVP_PKEY* key) {
   return ok ? std::move(certificate) : nullptr;
 }
 
-bool LoadCa(const std::string& folder, PkeyPtr& key, X509Ptr& certificate) {
-  BioPtr certBio(BIO_new_file((folder + "/" + kCaCertificateFile).c_str(), "rb"));
-  BioPtr keyBio(BIO_new_file((folder + "/" + kCaKeyFile).c_str(), "rb"));
+bool LoadCa(const std::string& folder, enrol::PkeyPtr& key, enrol::X509Ptr& certificate) {
+  enrol::BioPtr certBio(BIO_new_file((folder + "/" + kCaCertificateFile).c_str(), "rb"));
+  enrol::BioPtr keyBio(BIO_new_file((folder + "/" + kCaKeyFile).c_str(), "rb"));
   if (!certBio || !keyBio) return false;
   certificate.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
   key.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
@@ -96,26 +98,27 @@ bool LoadCa(const std::string& folder, PkeyPtr& key, X509Ptr& certificate) {
 }
 
 bool StoreCa(const std::string& folder, EVP_PKEY* key, X509* certificate) {
-  BioPtr certBio(BIO_new(BIO_s_mem()));
-  BioPtr keyBio(BIO_new(BIO_s_mem()));
+  enrol::BioPtr certBio(BIO_new(BIO_s_mem()));
+  enrol::BioPtr keyBio(BIO_new(BIO_s_mem()));
   if (!certBio || !keyBio || PEM_write_bio_X509(certBio.get(), certificate) != 1 ||
       PEM_write_bio_PrivateKey(keyBio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
     return false;
   }
   // The key of a throwaway test CA, readable by its owner only.
   return MakeFolders(folder) &&
-         WriteFileAtomically(folder + "/" + kCaKeyFile, MemoryBioText(keyBio.get()), 0600) &&
-         WriteFileAtomically(folder + "/" + kCaCertificateFile, MemoryBioText(certBio.get()), 0644);
+         WriteFileAtomically(folder + "/" + kCaKeyFile, enrol::MemoryBioText(keyBio.get()), 0600) &&
+         WriteFileAtomically(folder + "/" + kCaCertificateFile, enrol::MemoryBioText(certBio.get()),
+                             0644);
 }
 
 }  // namespace
 
-IssuingCa::IssuingCa(PkeyPtr key, X509Ptr certificate)
+IssuingCa::IssuingCa(enrol::PkeyPtr key, enrol::X509Ptr certificate)
     : key_(std::move(key)), certificate_(std::move(certificate)) {}
 
 std::unique_ptr<IssuingCa> IssuingCa::Open(const std::string& folder, std::string& error) {
-  PkeyPtr key;
-  X509Ptr certificate;
+  enrol::PkeyPtr key;
+  enrol::X509Ptr certificate;
   if (!folder.empty() && LoadCa(folder, key, certificate)) {
     return std::unique_ptr<IssuingCa>(new IssuingCa(std::move(key), std::move(certificate)));
   }
@@ -137,8 +140,9 @@ std::unique_ptr<IssuingCa> IssuingCa::Open(const std::string& folder, std::strin
 }
 
 bool IssuingCa::Sign(std::string_view requestText, std::string& certificatePem, std::string& error) {
-  BioPtr in(BIO_new_mem_buf(requestText.data(), static_cast<int>(requestText.size())));
-  X509ReqPtr request(in ? PEM_read_bio_X509_REQ(in.get(), nullptr, nullptr, nullptr) : nullptr);
+  enrol::BioPtr in(BIO_new_mem_buf(requestText.data(), static_cast<int>(requestText.size())));
+  enrol::X509ReqPtr request(in ? PEM_read_bio_X509_REQ(in.get(), nullptr, nullptr, nullptr)
+                               : nullptr);
   if (!request) {
     error = "no certificate request found";
     return false;
@@ -149,7 +153,7 @@ bool IssuingCa::Sign(std::string_view requestText, std::string& certificatePem, 
     return false;
   }
   std::lock_guard lock(mutex_);
-  PkeyPtr otherKey;
+  enrol::PkeyPtr otherKey;
   if (issueKind_ == IssueKind::OtherKey) {
     otherKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(kOtherKeyBits)));
     if (!otherKey) {
@@ -157,8 +161,8 @@ bool IssuingCa::Sign(std::string_view requestText, std::string& certificatePem, 
       return false;
     }
   }
-  X509Ptr issued(X509_new());
-  BioPtr out(BIO_new(BIO_s_mem()));
+  enrol::X509Ptr issued(X509_new());
+  enrol::BioPtr out(BIO_new(BIO_s_mem()));
   bool ok = issued && out && X509_set_version(issued.get(), 2) == 1 &&
             SetRandomSerial(issued.get()) &&
             SetIssuedValidity(issued.get(), issueKind_, validDays_) &&
@@ -177,7 +181,7 @@ bool IssuingCa::Sign(std::string_view requestText, std::string& certificatePem, 
     error = "could not sign the certificate";
     return false;
   }
-  certificatePem = MemoryBioText(out.get());
+  certificatePem = enrol::MemoryBioText(out.get());
   return true;
 }
 
@@ -203,3 +207,5 @@ std::optional<IssueKind> ParseIssueKind(std::string_view text) {
   }
   return std::nullopt;
 }
+
+}  // namespace gw::relay

@@ -11,6 +11,8 @@
 
 #include "enrol/openssl_handles.h"
 
+namespace gw::relay {
+
 inline constexpr const char* kCaCertificateFile = "ca.crt";
 inline constexpr const char* kCaKeyFile = "ca.key";
 // Issued certificates are valid for a year unless told otherwise.
@@ -46,11 +48,13 @@ class IssuingCa {
   void SetValidDays(int days);
 
  private:
-  IssuingCa(PkeyPtr key, X509Ptr certificate);
+  IssuingCa(enrol::PkeyPtr key, enrol::X509Ptr certificate);
 
   std::mutex mutex_;
-  PkeyPtr key_;
-  X509Ptr certificate_;
+  enrol::PkeyPtr key_;
+  enrol::X509Ptr certificate_;
   IssueKind issueKind_ = IssueKind::Valid;
   int validDays_ = kDefaultValidDays;
 };
+
+}  // namespace gw::relay

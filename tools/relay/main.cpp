@@ -11,7 +11,11 @@
 #include "relay.h"
 #include "relay_options.h"
 
-int main(int argc, char** argv) {
+namespace gw::relay {
+namespace {
+
+// The relay from its options to the stop signal; its exit status.
+int RunRelay(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   RelayOptions options;
   std::string error;
@@ -56,3 +60,8 @@ int main(int argc, char** argv) {
   log.Line("stopped");
   return 0;
 }
+
+}  // namespace
+}  // namespace gw::relay
+
+int main(int argc, char** argv) { return gw::relay::RunRelay(argc, argv); }

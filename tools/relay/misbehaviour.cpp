@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+namespace gw::relay {
+
 namespace {
 
 struct ModeName {
@@ -159,3 +161,5 @@ AfterAnswer WriteAnswer(HttpConnection& connection, const HttpAnswer& answer,
   }
   return AfterAnswer::KeepOpen;
 }
+
+}  // namespace gw::relay

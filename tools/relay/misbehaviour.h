@@ -10,6 +10,8 @@
 #include "http_connection.h"
 #include "http_message.h"
 
+namespace gw::relay {
+
 inline constexpr const char* kMisbehaveHeader = "X-Standin-Misbehave";
 
 enum class MisbehaviourKind {
@@ -50,3 +52,5 @@ enum class AfterAnswer { KeepOpen, Close };
 // request (write failed, no length, cut short, or stopping).
 AfterAnswer WriteAnswer(HttpConnection& connection, const HttpAnswer& answer,
                         const Misbehaviour& mode);
+
+}  // namespace gw::relay

@@ -1,6 +1,8 @@
 // The stand-in relay and core server, started and stopped as one.
 #include "relay.h"
 
+namespace gw::relay {
+
 std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, std::string& error) {
   std::unique_ptr<Relay> relay(new Relay());
   if (!relay->stop_.Valid()) {
@@ -28,3 +30,5 @@ std::unique_ptr<Relay> Relay::Start(const RelayConfig& config, EventLog& log, st
 }
 
 Relay::~Relay() { stop_.Raise(); }
+
+}  // namespace gw::relay

@@ -10,16 +10,18 @@
 #include "broker_certificate.h"
 #include "diagnostic_record.h"
 #include "event_log.h"
-#include "http/core_services.h"
 #include "http_server.h"
 #include "misbehaviour.h"
+#include "platform/machine_root.h"
 #include "service_router.h"
 #include "stop_signal.h"
 #include "issuing_ca.h"
 #include "upload_service.h"
 
+namespace gw::relay {
+
 struct RelayConfig {
-  std::string listen = kDefaultRelayAddress;
+  std::string listen = platform::kDefaultRelayAddress;
   std::optional<Credentials> credentials;
   std::string caDir;        // empty: the CA lives in memory only
   std::string agentFolder;  // empty: uploads are taken but nothing is delivered
@@ -54,3 +56,5 @@ class Relay {
   std::unique_ptr<HttpServer> server_;
   std::string address_;
 };
+
+}  // namespace gw::relay

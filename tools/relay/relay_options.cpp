@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+namespace gw::relay {
+
 namespace {
 
 constexpr int kMaxMilliseconds = 3'600'000;
@@ -141,3 +143,5 @@ std::string RelayUsage() {
          std::string(MisbehaviourUsage()) +
          "\nEach request's request line is logged on standard error. SIGTERM or SIGINT stops.\n";
 }
+
+}  // namespace gw::relay

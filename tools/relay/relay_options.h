@@ -7,6 +7,8 @@
 
 #include "relay.h"
 
+namespace gw::relay {
+
 struct RelayOptions {
   RelayConfig config;
   std::string readyFile;
@@ -17,3 +19,5 @@ struct RelayOptions {
 bool ParseRelayOptions(const std::vector<std::string_view>& arguments, RelayOptions& options,
                        std::string& error);
 std::string RelayUsage();
+
+}  // namespace gw::relay

@@ -7,9 +7,13 @@
 
 #include "http_message.h"
 
+namespace gw::relay {
+
 struct SoapResult {
   std::string operation;
   std::string text;
 };
 
 using ServiceReply = std::variant<HttpAnswer, SoapResult>;
+
+}  // namespace gw::relay

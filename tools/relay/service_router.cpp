@@ -11,6 +11,8 @@
 #include "http/core_services.h"
 #include "soap_text.h"
 
+namespace gw::relay {
+
 namespace {
 
 std::string_view PathOf(std::string_view target) { return target.substr(0, target.find('?')); }
@@ -132,9 +134,9 @@ AfterAnswer ServiceRouter::Serve(HttpConnection& connection, const HttpRequest& 
 }
 
 HttpAnswer ServiceRouter::Route(const HttpRequest& request, const Misbehaviour& mode) {
-  const bool testPath = EqualsNoCase(request.path, kTestServicePath);
-  const bool securePath = EqualsNoCase(request.path, kCertificateServicePath);
-  const bool uploadPath = EqualsNoCase(request.path, PathOf(kUploadHandlerPath));
+  const bool testPath = EqualsNoCase(request.path, http::kTestServicePath);
+  const bool securePath = EqualsNoCase(request.path, http::kCertificateServicePath);
+  const bool uploadPath = EqualsNoCase(request.path, PathOf(http::kUploadHandlerPath));
   if (!testPath && !securePath && !uploadPath)
     return TextAnswer(404, "text/plain", "no such service\n");
   if (request.method != "POST") {
@@ -159,3 +161,5 @@ HttpAnswer ServiceRouter::Route(const HttpRequest& request, const Misbehaviour& 
   if (mode.kind == MisbehaviourKind::ShortResult && !result.text.empty()) result.text.pop_back();
   return SoapResultAnswer(result.operation, result.text);
 }
+
+}  // namespace gw::relay

@@ -12,6 +12,8 @@
 #include "misbehaviour.h"
 #include "upload_service.h"
 
+namespace gw::relay {
+
 struct RouterSettings {
   std::optional<Credentials> credentials;  // for the secure path; none: not checked
   Misbehaviour misbehaviour;               // for requests without the header
@@ -35,3 +37,5 @@ class ServiceRouter {
   UploadService& uploads_;
   EventLog& log_;
 };
+
+}  // namespace gw::relay

@@ -3,6 +3,8 @@
 
 #include "http/core_services.h"
 
+namespace gw::relay {
+
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
@@ -10,7 +12,7 @@ constexpr std::string_view kBodyStart = "<soap:Body>";
 constexpr std::string_view kEnvelopeEnd = "</soap:Body></soap:Envelope>";
 
 HttpAnswer SoapAnswer(int status, std::string_view bodyContent) {
-  const std::string_view envelopeTag = kSoapEnvelopeTag;
+  const std::string_view envelopeTag = http::kSoapEnvelopeTag;
   std::string body;
   body.reserve(kDeclaration.size() + envelopeTag.size() + kBodyStart.size() + bodyContent.size() +
                kEnvelopeEnd.size());
@@ -83,7 +85,7 @@ std::string XmlEscape(std::string_view text) {
 
 HttpAnswer SoapResultAnswer(std::string_view operation, std::string_view resultText) {
   const std::string op(operation);
-  return SoapAnswer(200, "<" + op + "Response xmlns=\"" + kServiceNamespace + "\"><" + op +
+  return SoapAnswer(200, "<" + op + "Response xmlns=\"" + http::kServiceNamespace + "\"><" + op +
                              "Result>" + XmlEscape(resultText) + "</" + op + "Result></" + op +
                              "Response>");
 }
@@ -92,3 +94,5 @@ HttpAnswer SoapFaultAnswer(std::string_view message) {
   return SoapAnswer(500, "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" +
                              XmlEscape(message) + "</faultstring></soap:Fault>");
 }
+
+}  // namespace gw::relay

@@ -8,6 +8,8 @@
 
 #include "http_message.h"
 
+namespace gw::relay {
+
 // Text between the first "<element>" and the last "</element>" (letter case ignored), as it
 // stands: a certificate request is embedded unescaped and may itself hold '<' or '&'.
 std::optional<std::string_view> ElementText(std::string_view xml, std::string_view element);
@@ -23,3 +25,5 @@ std::string XmlEscape(std::string_view text);
 HttpAnswer SoapResultAnswer(std::string_view operation, std::string_view resultText);
 // 500 with a soap:Fault whose faultstring is the message.
 HttpAnswer SoapFaultAnswer(std::string_view message);
+
+}  // namespace gw::relay

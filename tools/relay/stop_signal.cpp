@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace gw::relay {
+
 StopSignal::StopSignal() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) == 0) {
@@ -35,3 +37,5 @@ bool StopSignal::WaitFor(int timeoutMs) const {
     if (errno != EINTR) return true;
   }
 }
+
+}  // namespace gw::relay

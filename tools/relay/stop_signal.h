@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace gw::relay {
+
 class StopSignal {
  public:
   StopSignal();
@@ -25,3 +27,5 @@ class StopSignal {
   int readFd_ = -1;
   std::atomic<int> writeFd_{-1};
 };
+
+}  // namespace gw::relay

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace gw::relay {
+
 ThreadGroup::~ThreadGroup() {
   {
     std::lock_guard lock(mutex_);
@@ -41,3 +43,5 @@ void ThreadGroup::Serve() {
     lock.lock();
   }
 }
+
+}  // namespace gw::relay

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace gw::relay {
+
 class ThreadGroup {
  public:
   ThreadGroup() = default;
@@ -33,3 +35,5 @@ class ThreadGroup {
   std::size_t waiting_ = 0;  // threads inside the wait for an item
   bool ending_ = false;
 };
+
+}  // namespace gw::relay

@@ -3,6 +3,8 @@
 
 #include "file_output.h"
 
+namespace gw::relay {
+
 namespace {
 constexpr const char* kBrokerFolder = "tbxroot/broker";
 constexpr const char* kCertificateName = "broker.crt";
@@ -52,3 +54,5 @@ void UploadService::Deliver(const std::string& fileText) {
     log_.Line("delivered " + CertificatePath());
   }
 }
+
+}  // namespace gw::relay

@@ -11,6 +11,8 @@
 #include "stop_signal.h"
 #include "thread_group.h"
 
+namespace gw::relay {
+
 class UploadService {
  public:
   // An empty agentFolder takes uploads but delivers nothing.
@@ -37,3 +39,5 @@ class UploadService {
   EventLog& log_;
   ThreadGroup deliveries_;  // last: its threads use everything above
 };
+
+}  // namespace gw::relay

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace gw::platform {
 
 void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept {
   return std::aligned_alloc(alignment, size);
@@ -11,4 +11,4 @@ void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept {
 
 void FreeAligned(void* block) noexcept { std::free(block); }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 std::uint64_t TickCountMs() {
   struct timespec now {};
@@ -48,4 +48,4 @@ LocalTime CurrentLocalTime() {
                    parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 const char* NonEmptyVariable(const char* name) {
@@ -49,4 +49,4 @@ bool WaylandSocketExists() {
 
 bool DisplayAvailable() { return XDisplayOpens() || WaylandSocketExists(); }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -8,7 +8,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ void* DynamicLibrary::Symbol(const char* name) const {
 
 void DynamicLibrary::KeepLoaded() { keepLoaded_ = true; }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 #include "platform/machine_root.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 bool GetEnvironmentText(const char* name, char* buffer, unsigned size) {
   if (name == nullptr) return false;
   const char* value = std::getenv(name);
@@ -39,4 +39,4 @@ bool ReferenceValue(const std::string& name, std::string& value) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) g_systemCalls.close(fd_);
@@ -62,4 +62,4 @@ bool WriteAll(int fd, const void* bytes, std::size_t count) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/file_failure.h"
 
-namespace platform {
+namespace gw::platform {
 
 // Closes its descriptor when it goes.
 class FileDescriptor {
@@ -39,4 +39,4 @@ FileDescriptor OpenRegularDescriptor(const char* path, int flags, unsigned mode 
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
 
-}  // namespace platform
+}  // namespace gw::platform

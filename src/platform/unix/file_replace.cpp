@@ -12,7 +12,7 @@
 #include "platform/unix/file_descriptor.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own bound on a chain of links
@@ -151,4 +151,4 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
   return pending->Write(contents) && pending->Commit();
 }
 
-}  // namespace platform
+}  // namespace gw::platform

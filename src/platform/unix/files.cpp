@@ -12,7 +12,7 @@
 #include "platform/wildcard.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 thread_local int t_lastFileError = 0;
@@ -303,4 +303,4 @@ bool SetLastWriteTime(const char* path, std::int64_t time) {
   return g_systemCalls.utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

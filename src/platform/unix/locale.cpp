@@ -14,7 +14,7 @@
 #include "platform/environment.h"
 #include "platform/locale_common.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct LocaleOfCode {
@@ -112,4 +112,4 @@ bool FormatCalendarTime(const CalendarFields& time, const char* format, char* bu
   return ::strftime(buffer, size, format, &fields) != 0;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

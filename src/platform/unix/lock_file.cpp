@@ -8,7 +8,7 @@
 #include "platform/unix/file_descriptor.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr int kLockFileFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
@@ -154,4 +154,4 @@ void LockFile::Unlock() {
   EndTurn();
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/path.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 std::string VariableOr(const char* name, std::string_view fallback) {
@@ -34,6 +34,6 @@ std::string SystemTempFolder() { return MachinePath("tmp"); }
 
 std::string FallbackTempFolder() { return MachinePath("var/tmp"); }
 
-std::string RelayAddress() { return VariableOr("GATEWRIGHT_RELAY", "127.0.0.1:9592"); }
+std::string RelayAddress() { return VariableOr("GATEWRIGHT_RELAY", kDefaultRelayAddress); }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-namespace platform {
+namespace gw::platform {
 
 MessageBoxPresenter SystemMessageBoxPresenter() {
   return TerminalMessageBoxPresenter(std::cin, std::cout);
@@ -14,4 +14,4 @@ bool ShowSystemMessageBox(const char*, const char*, MessageBoxButtons, MessageBo
   return false;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -1,9 +1,9 @@
 // The Linux names of the libraries loaded at run time.
 #include "platform/module_names.h"
 
-namespace platform {
+namespace gw::platform {
 
 const char* const kHookLibraryName = "libspindle.so";
 const char* const kSatelliteModuleSuffix = "gwrt.so";
 
-}  // namespace platform
+}  // namespace gw::platform

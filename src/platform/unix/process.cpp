@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // How often a running program is checked for its end while its output is quiet.
@@ -150,4 +150,4 @@ void EndProcessNow(int exitCode) {
   ::_exit(exitCode);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

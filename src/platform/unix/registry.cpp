@@ -3,7 +3,7 @@
 
 #include "platform/registry_file.h"
 
-namespace platform {
+namespace gw::platform {
 
 bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* valueName,
                        void* buffer, unsigned* size, RegistryType* type) {
@@ -14,4 +14,4 @@ bool RegistryKeyExists(RegistryHive hive, const char* keyPath) {
   return RegistryFileKeyExists(hive, keyPath);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 thread_local int t_lastError = 0;
@@ -194,4 +194,4 @@ SocketHandle AcceptConnection(SocketHandle listener) {
   }
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 std::atomic<bool> g_stopCaught{false};
@@ -57,4 +57,4 @@ StopSignalsHeldBack::~StopSignalsHeldBack() {
   g_systemCalls.pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

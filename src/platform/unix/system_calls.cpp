@@ -1,10 +1,10 @@
 // The process-wide system-call table, filled with the real calls.
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 int OpenWithMode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 constinit SystemCalls g_systemCalls;
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -35,7 +35,7 @@
 
 #include "platform/system_call_override.h"
 
-namespace platform {
+namespace gw::platform {
 
 // open is variadic; the table holds a fixed-argument form of it.
 int OpenWithMode(const char* path, int flags, mode_t mode);
@@ -129,4 +129,4 @@ struct SystemCalls {
 // The one table, set to the real calls before any constructor of the program runs.
 extern constinit SystemCalls g_systemCalls;
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,7 +7,7 @@
 
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct AddressListFreer {
@@ -64,4 +64,4 @@ bool FullyQualifiedName(std::string& name) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

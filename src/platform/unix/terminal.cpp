@@ -4,7 +4,7 @@
 #include "platform/unix/file_descriptor.h"
 #include "platform/unix/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 int Descriptor(StandardStream stream) {
@@ -27,4 +27,4 @@ bool WriteToStream(StandardStream stream, std::string_view text) {
   return WriteAll(Descriptor(stream), text.data(), text.size());
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -4,7 +4,7 @@
 
 #include <malloc.h>
 
-namespace platform {
+namespace gw::platform {
 
 void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept {
   return _aligned_malloc(size, alignment);
@@ -12,4 +12,4 @@ void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept {
 
 void FreeAligned(void* block) noexcept { _aligned_free(block); }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -6,7 +6,7 @@
 
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 std::uint64_t TickCountMs() { return g_systemCalls.GetTickCount64(); }
 
@@ -35,8 +35,8 @@ void SleepMs(unsigned milliseconds) { g_systemCalls.Sleep(milliseconds); }
 LocalTime CurrentLocalTime() {
   SYSTEMTIME now{};
   g_systemCalls.GetLocalTime(&now);
-  return LocalTime{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek,
+  return LocalTime{now.wYear, now.wMonth,  now.wDay,   now.wDayOfWeek,
                    now.wHour, now.wMinute, now.wSecond};
 }
 
-}  // namespace platform
+}  // namespace gw::platform

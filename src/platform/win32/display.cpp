@@ -4,15 +4,16 @@
 
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 bool DisplayAvailable() {
-  HWINSTA station = GetProcessWindowStation();
+  HWINSTA station = g_systemCalls.GetProcessWindowStation();
   if (station == nullptr) return false;
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;
-  if (!GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return true;
+  if (!g_systemCalls.GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed))
+    return true;
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

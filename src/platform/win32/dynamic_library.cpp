@@ -16,7 +16,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // Loads with `flags` added to the search rule.
@@ -45,8 +45,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const char* path, std::stri
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadLazily(const char* path,
-                                                           std::string* refusal) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadLazily(const char* path, std::string* refusal) {
   return Load(path, refusal);
 }
 
@@ -63,10 +62,9 @@ DynamicLibrary::~DynamicLibrary() {
 
 void* DynamicLibrary::Symbol(const char* name) const {
   if (name == nullptr) return nullptr;
-  return reinterpret_cast<void*>(
-      g_systemCalls.GetProcAddress(static_cast<HMODULE>(handle_), name));
+  return reinterpret_cast<void*>(g_systemCalls.GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 void DynamicLibrary::KeepLoaded() { keepLoaded_ = true; }
 
-}  // namespace platform
+}  // namespace gw::platform

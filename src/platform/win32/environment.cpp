@@ -16,7 +16,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // The variable's value; false when it is unset.
@@ -25,8 +25,8 @@ bool Value(const char* name, std::string& value) {
   std::wstring units(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD length = g_systemCalls.GetEnvironmentVariableW(
-        wide.c_str(), units.data(), static_cast<DWORD>(units.size()));
+    const DWORD length = g_systemCalls.GetEnvironmentVariableW(wide.c_str(), units.data(),
+                                                               static_cast<DWORD>(units.size()));
     if (length == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
       value.clear();
@@ -67,4 +67,4 @@ bool ReferenceValue(const std::string& name, std::string& value) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

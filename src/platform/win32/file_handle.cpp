@@ -5,7 +5,7 @@
 
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // Full control for Administrators and SYSTEM, a protected DACL (nothing inherited).
@@ -16,7 +16,7 @@ class SecurityDescriptor {
  public:
   explicit SecurityDescriptor(const wchar_t* sddl) {
     g_systemCalls.ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                                      &descriptor_, nullptr);
+                                                                       &descriptor_, nullptr);
   }
   // Keeps the thread's last error, which the caller reads after the call it made.
   ~SecurityDescriptor() {
@@ -60,9 +60,8 @@ OwnedHandle OpenPath(std::string_view path, DWORD access, DWORD disposition, DWO
                      FileAccessRule rule, DWORD share) {
   const std::wstring wide = Wide(path);
   if (rule == FileAccessRule::Inherited) {
-    return OwnedHandle(g_systemCalls.CreateFileW(wide.c_str(), access, share, nullptr,
-                                                 disposition, flags | FILE_ATTRIBUTE_NORMAL,
-                                                 nullptr));
+    return OwnedHandle(g_systemCalls.CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                                 flags | FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   const SecurityDescriptor restricted(kAdministratorsOnly);
   if (restricted.Get() == nullptr) return OwnedHandle();
@@ -122,4 +121,4 @@ bool WriteAll(HANDLE file, const void* bytes, std::size_t count) {
 
 bool RecordLastWindowsFailure() { return RecordFileFailure(ErrnoOf(GetLastError())); }
 
-}  // namespace platform
+}  // namespace gw::platform

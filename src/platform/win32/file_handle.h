@@ -8,13 +8,14 @@
 #include "platform/native_handle.h"
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 // Closes its handle when it goes; never holds INVALID_HANDLE_VALUE.
 class OwnedHandle {
  public:
   OwnedHandle() = default;
-  explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  explicit OwnedHandle(HANDLE handle)
+      : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
   ~OwnedHandle();
   OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
   OwnedHandle& operator=(OwnedHandle&& other) noexcept;
@@ -60,4 +61,4 @@ bool WriteAll(HANDLE file, const void* bytes, std::size_t count);
 // RecordFileFailure (file_failure.h) for the calling thread's last Windows error.
 bool RecordLastWindowsFailure();
 
-}  // namespace platform
+}  // namespace gw::platform

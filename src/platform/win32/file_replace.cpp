@@ -17,7 +17,7 @@
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr unsigned kNewFileMode = 0600;
@@ -81,7 +81,8 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::Write(std::string_view bytes) {
-  return fd_ != kNoFile && (WriteAll(fd_, bytes.data(), bytes.size()) || RecordLastWindowsFailure());
+  return fd_ != kNoFile &&
+         (WriteAll(fd_, bytes.data(), bytes.size()) || RecordLastWindowsFailure());
 }
 
 bool PendingFile::Commit() {
@@ -104,8 +105,8 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
 
   // Opening for writing without truncation changes nothing and proves the right to write;
   // a device or pipe is refused.
-  OwnedHandle existing = OpenPath(target, GENERIC_WRITE, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT);
+  OwnedHandle existing =
+      OpenPath(target, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!existing.IsOpen() && GetLastError() != ERROR_FILE_NOT_FOUND) {
     return RecordLastWindowsFailure();
   }
@@ -126,12 +127,12 @@ bool ReplaceFileContents(const char* path, std::string_view contents) {
   HANDLE file = pending->fd_;
   pending->fd_ = kNoFile;
   if (!FlushAndClose(file) ||
-      !g_systemCalls.ReplaceFileW(Wide(target).c_str(), Wide(pending->temporary_).c_str(),
-                                  nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      !g_systemCalls.ReplaceFileW(Wide(target).c_str(), Wide(pending->temporary_).c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return RecordLastWindowsFailure();
   }
   pending->committed_ = true;
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -14,7 +14,7 @@
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 thread_local int t_lastFileError = 0;
@@ -29,9 +29,8 @@ std::unique_ptr<T> Failed(int error) {
 constexpr std::int64_t kEpochDifference = 116444736000000000LL;
 
 std::int64_t NanosecondsOf(const FILETIME& time) {
-  const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                time.dwLowDateTime);
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
   return (ticks - kEpochDifference) * 100;
 }
 
@@ -246,9 +245,9 @@ bool File::CopyPermissionsTo(File& target) {
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
   const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
   const DWORD set = g_systemCalls.SetSecurityInfo(target.fd_, SE_FILE_OBJECT, what, nullptr,
                                                   nullptr, dacl, nullptr);
   LocalFree(descriptor);
@@ -311,9 +310,9 @@ bool IsFileBusy(const char* path) {
       (standing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return false;
   }
-  const OwnedHandle probe = OpenPath(path, GENERIC_READ, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, FileAccessRule::Inherited,
-                                     FILE_SHARE_READ | FILE_SHARE_DELETE);
+  const OwnedHandle probe =
+      OpenPath(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+               FileAccessRule::Inherited, FILE_SHARE_READ | FILE_SHARE_DELETE);
   return !probe.IsOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
@@ -337,4 +336,4 @@ bool SetLastWriteTime(const char* path, std::int64_t time) {
   return file.IsOpen() && g_systemCalls.SetFileTime(file.Get(), nullptr, nullptr, &written);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

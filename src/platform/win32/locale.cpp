@@ -19,7 +19,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 struct LocaleOfCode {
@@ -42,8 +42,9 @@ thread_local const LocaleOfCode* t_active = nullptr;
 
 std::string LocaleText(const wchar_t* name, LCTYPE what) {
   wchar_t text[32] = {};
-  return GetLocaleInfoEx(name, what, text, static_cast<int>(std::size(text))) > 0 ? Narrow(text)
-                                                                                  : std::string();
+  const int length =
+      g_systemCalls.GetLocaleInfoEx(name, what, text, static_cast<int>(std::size(text)));
+  return length > 0 ? Narrow(text) : std::string();
 }
 
 // "3;2;0" (Windows) as C's grouping bytes "\3\2": a final 0 repeats the last group, as an
@@ -112,4 +113,4 @@ bool FormatCalendarTime(const CalendarFields& time, const char* format, char* bu
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -15,15 +15,15 @@
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr unsigned kPollMs = 2;
 
 bool TryLock(HANDLE file) {
   OVERLAPPED whole{};
-  return g_systemCalls.LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                                  1, 0, &whole) != FALSE;
+  return g_systemCalls.LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                                  0, &whole) != FALSE;
 }
 
 LockWait WaitForLock(HANDLE file, std::uint64_t deadline) {
@@ -46,8 +46,8 @@ OwnedHandle OpenLockFile(const char* path) {
     RecordLastWindowsFailure();
     return OwnedHandle();
   }
-  OwnedHandle file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                              FILE_FLAG_OPEN_REPARSE_POINT);
+  OwnedHandle file =
+      OpenPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file.IsOpen()) {
     RecordLastWindowsFailure();
   } else if (g_systemCalls.GetFileType(file.Get()) != FILE_TYPE_DISK) {
@@ -77,4 +77,4 @@ void LockFile::Unlock() {
   EndTurn();
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -14,7 +14,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 std::string Variable(const char* name) {
@@ -55,10 +55,10 @@ std::string RegistryFilePath() { return MachinePath("etc/corvane/registry.reg");
 std::string FirstFixedDriveRoot() {
   if (MachineRootGiven()) return MachineRoot();
   wchar_t drives[128] = {};
-  const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(std::size(drives) - 1), drives);
-  for (const wchar_t* drive = drives; length > 0 && *drive != L'\0';
-       drive += wcslen(drive) + 1) {
-    if (GetDriveTypeW(drive) == DRIVE_FIXED) return WithSlashes(Narrow(drive));
+  const DWORD length =
+      g_systemCalls.GetLogicalDriveStringsW(static_cast<DWORD>(std::size(drives) - 1), drives);
+  for (const wchar_t* drive = drives; length > 0 && *drive != L'\0'; drive += wcslen(drive) + 1) {
+    if (g_systemCalls.GetDriveTypeW(drive) == DRIVE_FIXED) return WithSlashes(Narrow(drive));
   }
   return SystemDriveRoot();
 }
@@ -77,7 +77,7 @@ std::string FallbackTempFolder() {
 
 std::string RelayAddress() {
   const std::string relay = Variable("GATEWRIGHT_RELAY");
-  return relay.empty() ? std::string("127.0.0.1:9592") : relay;
+  return relay.empty() ? std::string(kDefaultRelayAddress) : relay;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -2,8 +2,8 @@
 // tests and the demo) rather than on the Windows machine itself.
 #pragma once
 
-namespace platform {
+namespace gw::platform {
 
 bool MachineRootGiven();
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,13 +7,13 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 // A console of its own, or standard input from a file or pipe: someone reads and types
 // at a terminal or a script feeds it.
 bool StartedFromCommandLine() {
-  if (GetConsoleWindow() != nullptr) return true;
+  if (g_systemCalls.GetConsoleWindow() != nullptr) return true;
   HANDLE input = g_systemCalls.GetStdHandle(STD_INPUT_HANDLE);
   return input != nullptr && input != INVALID_HANDLE_VALUE &&
          g_systemCalls.GetFileType(input) != FILE_TYPE_UNKNOWN;
@@ -70,4 +70,4 @@ bool ShowSystemMessageBox(const char* caption, const char* text, MessageBoxButto
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -16,7 +16,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 constexpr DWORD kPollSliceMs = 10;
@@ -87,8 +87,8 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
   OwnedHandle resultRead(ends[0]);
   OwnedHandle resultWrite(ends[1]);
   // Only the program's ends are inherited.
-  SetHandleInformation(inputWrite.Get(), HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(resultRead.Get(), HANDLE_FLAG_INHERIT, 0);
+  g_systemCalls.SetHandleInformation(inputWrite.Get(), HANDLE_FLAG_INHERIT, 0);
+  g_systemCalls.SetHandleInformation(resultRead.Get(), HANDLE_FLAG_INHERIT, 0);
 
   std::wstring line;
   for (const std::string& argument : arguments) {
@@ -104,22 +104,23 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
   startup.hStdError = resultWrite.Get();
   PROCESS_INFORMATION started{};
   if (!g_systemCalls.CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                    CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr,
-                                    &startup, &started)) {
+                                    CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                                    &started)) {
     return false;
   }
   const OwnedHandle process(started.hProcess);
   const OwnedHandle thread(started.hThread);
   // A job that ends with its last handle: the program and all it starts go together.
-  const OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+  const OwnedHandle job(g_systemCalls.CreateJobObjectW(nullptr, nullptr));
   bool inJob = false;
   if (job.IsOpen()) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    inJob = AssignProcessToJobObject(job.Get(), process.Get()) != FALSE;
+    g_systemCalls.SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                          sizeof limits);
+    inJob = g_systemCalls.AssignProcessToJobObject(job.Get(), process.Get()) != FALSE;
   }
-  ResumeThread(thread.Get());
+  g_systemCalls.ResumeThread(thread.Get());
   // The program's ends belong to it alone; its input is empty from the start.
   inputRead = OwnedHandle();
   inputWrite = OwnedHandle();
@@ -140,7 +141,7 @@ bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std
   if (inJob) {
     g_systemCalls.TerminateJobObject(job.Get(), 1);
   } else {
-    TerminateProcess(process.Get(), 1);
+    g_systemCalls.TerminateProcess(process.Get(), 1);
   }
   return true;
 }
@@ -150,4 +151,4 @@ void EndProcessNow(int exitCode) {
   std::_Exit(exitCode);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

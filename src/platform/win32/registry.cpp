@@ -18,7 +18,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 HKEY HiveKey(RegistryHive hive) {
@@ -62,10 +62,11 @@ std::string Utf8OfStoredText(const std::vector<BYTE>& stored, DWORD type) {
 
 }  // namespace
 
-bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* valueName,
-                       void* buffer, unsigned* size, RegistryType* type) {
+bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* valueName, void* buffer,
+                       unsigned* size, RegistryType* type) {
   if (keyPath == nullptr || size == nullptr) return false;
-  if (MachineRootGiven()) return ReadRegistryFileValue(hive, keyPath, valueName, buffer, size, type);
+  if (MachineRootGiven())
+    return ReadRegistryFileValue(hive, keyPath, valueName, buffer, size, type);
   const OpenKey key(hive, keyPath);
   if (key.Get() == nullptr) return false;
   const std::wstring name = Wide(valueName != nullptr ? valueName : "");
@@ -77,8 +78,8 @@ bool ReadRegistryValue(RegistryHive hive, const char* keyPath, const char* value
   }
   std::vector<BYTE> stored(storedSize);
   if (storedSize > 0 &&
-      g_systemCalls.RegQueryValueExW(key.Get(), name.c_str(), nullptr, &storedType,
-                                     stored.data(), &storedSize) != ERROR_SUCCESS) {
+      g_systemCalls.RegQueryValueExW(key.Get(), name.c_str(), nullptr, &storedType, stored.data(),
+                                     &storedSize) != ERROR_SUCCESS) {
     return false;
   }
   stored.resize(storedSize);
@@ -100,4 +101,4 @@ bool RegistryKeyExists(RegistryHive hive, const char* keyPath) {
   return key.Get() != nullptr;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 thread_local int t_lastError = 0;
@@ -132,7 +132,7 @@ SocketHandle OpenTcpSocket() {
   const SOCKET handle = g_systemCalls.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (handle == INVALID_SOCKET) return Failed(kNoSocket);
   // Not handed to the programs this process starts (the catalog's tools).
-  SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
+  g_systemCalls.SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
   return static_cast<SocketHandle>(handle);
 }
 
@@ -235,8 +235,8 @@ SocketHandle ListenOnLoopback(unsigned short& port) {
 SocketHandle AcceptConnection(SocketHandle listener) {
   const SOCKET accepted = g_systemCalls.accept(static_cast<SOCKET>(listener), nullptr, nullptr);
   if (accepted == INVALID_SOCKET) return Failed(kNoSocket);
-  SetHandleInformation(reinterpret_cast<HANDLE>(accepted), HANDLE_FLAG_INHERIT, 0);
+  g_systemCalls.SetHandleInformation(reinterpret_cast<HANDLE>(accepted), HANDLE_FLAG_INHERIT, 0);
   return static_cast<SocketHandle>(accepted);
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -11,7 +11,7 @@
 
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 std::atomic<bool> g_stopCaught{false};
@@ -45,4 +45,4 @@ StopSignalsHeldBack::StopSignalsHeldBack() : saved_(std::make_unique<Saved>()) {
 
 StopSignalsHeldBack::~StopSignalsHeldBack() = default;
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -10,7 +10,7 @@
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 bool NameOf(COMPUTER_NAME_FORMAT format, std::string& name) {
@@ -52,4 +52,4 @@ bool FullyQualifiedName(std::string& name) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

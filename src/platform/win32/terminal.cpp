@@ -8,7 +8,7 @@
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_text.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 HANDLE Handle(StandardStream stream) {
@@ -40,8 +40,8 @@ bool WriteToStream(StandardStream stream, std::string_view text) {
   const std::wstring wide = Wide(text);
   for (std::size_t done = 0; done < wide.size();) {
     DWORD written = 0;
-    if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
-                       &written, nullptr) ||
+    if (!g_systemCalls.WriteConsoleW(handle, wide.data() + done,
+                                     static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
         written == 0) {
       return false;
     }
@@ -50,4 +50,4 @@ bool WriteToStream(StandardStream stream, std::string_view text) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 
 #include "platform/win32/system_calls.h"
 
-namespace platform {
+namespace gw::platform {
 
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -20,8 +20,8 @@ std::wstring Wide(std::string_view utf8) {
 std::string Narrow(std::wstring_view utf16) {
   if (utf16.empty()) return {};
   const int length = static_cast<int>(utf16.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, nullptr, 0, nullptr,
-                                        nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return {};
   std::string narrow(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, narrow.data(), bytes, nullptr, nullptr);
@@ -76,4 +76,4 @@ int ErrnoOf(unsigned long windowsError) {
   }
 }
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace gw::platform {
 
 // UTF-16 of UTF-8 text; invalid bytes become U+FFFD (MultiByteToWideChar's rule).
 std::wstring Wide(std::string_view utf8);
@@ -16,4 +16,4 @@ std::string Narrow(std::wstring_view utf16);
 // ERROR_ACCESS_DENIED EACCES, ...; EIO for one without a match).
 int ErrnoOf(unsigned long windowsError);
 
-}  // namespace platform
+}  // namespace gw::platform

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <thread>
 
+namespace gw::ui {
+
 namespace {
 
 // Drops what a user could do to the windows while the work runs; a close request goes
@@ -72,3 +74,5 @@ void RunBlockingWork(const std::function<void()>& work,
   while (!done) loop.exec();
   worker.join();
 }
+
+}  // namespace gw::ui

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace gw::ui {
+
 // Returns when `work` has ended on its own thread. Until then, keyboard and mouse input
 // to every window is dropped and the wait cursor shows; a request to close a window (its
 // close box) is not carried out but handed to `onCloseRequest`, on the window's thread,
@@ -11,3 +13,5 @@
 // it may ask the user.
 void RunBlockingWork(const std::function<void()>& work,
                      const std::function<void()>& onCloseRequest);
+
+}  // namespace gw::ui

@@ -14,6 +14,8 @@
 #include "ui/qt/working_dialog.h"
 #include "ui/resource_ids.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr int kTabLabelSize = 80;  // at most 79 bytes
@@ -85,7 +87,7 @@ MainWindow::MainWindow(const DialogTemplate& dialog, const MainWindowServices& s
 
   AddPage(0, IDD_CERTIFICATE_PAGE, IDS_TAB_CERTIFICATE);
   AddPage(1, IDD_GATEWAY_PAGE, IDS_TAB_GATEWAY);
-  GatewaySettings& settings = LoadGatewaySettings();
+  gateway::GatewaySettings& settings = gateway::LoadGatewaySettings();
   currentPage_ = pages_[0];
 
   DialogControls& certificatePage =
@@ -244,8 +246,8 @@ void MainWindow::TryCloseWhileWaiting() {
   if (stop && services_.abandonRequest) services_.abandonRequest();
 }
 
-void MainWindow::RunWorkingDialog(std::shared_ptr<ConnectionTest> test) {
-  ::RunWorkingDialog(pages_[0], *services_.resources, std::move(test), services_.diagnostics);
+void MainWindow::RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) {
+  ui::RunWorkingDialog(pages_[0], *services_.resources, std::move(test), services_.diagnostics);
 }
 
 KeyFilterHook::KeyFilterHook(MainWindow& window) : window_(window) {
@@ -260,3 +262,5 @@ bool KeyFilterHook::eventFilter(QObject* watched, QEvent* event) {
   if (watched != QApplication::focusWidget()) return false;
   return window_.FilterKey(static_cast<QKeyEvent*>(event));
 }
+
+}  // namespace gw::ui

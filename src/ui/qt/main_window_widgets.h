@@ -9,15 +9,22 @@
 #include "ui/gateway_page_logic.h"
 #include "ui/qt/template_dialog.h"
 
-class ConnectionTest;
 class QKeyEvent;
 class QTabWidget;
+namespace gw::conntest {
+class ConnectionTest;
+}  // namespace gw::conntest
+namespace gw::shell {
 class ResourceModule;
+}  // namespace gw::shell
+
+namespace gw::ui {
+
 class WorkingDiagnostics;
 
 // What the window works with; the program passes its real ones, tests their own.
 struct MainWindowServices {
-  const ResourceModule* resources;
+  const shell::ResourceModule* resources;
   CertificateRequest getCertificate;
   std::shared_ptr<WorkingDiagnostics> diagnostics;
   // When the user stops waiting for a certificate request and closes the window: leaves
@@ -68,7 +75,7 @@ class MainWindow : public TemplateDialog, private CertificatePageHost {
   void ShowWaitCursor() override;
   void RestoreCursor() override;
   void RunBlocking(const std::function<void()>& work) override;
-  void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) override;
+  void RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) override;
 
   MainWindowServices services_;
   TemplateDialog* pages_[2] = {nullptr, nullptr};
@@ -93,3 +100,5 @@ class KeyFilterHook : public QObject {
  private:
   MainWindow& window_;
 };
+
+}  // namespace gw::ui

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QThread>
 
+namespace gw::ui {
+
 namespace {
 
 using platform::MessageBoxAnswer;
@@ -72,3 +74,5 @@ platform::MessageBoxPresenter QtBoxPresenter() {
     return answer;
   };
 }
+
+}  // namespace gw::ui

@@ -18,6 +18,8 @@
 #include "ui/resource_ids.h"
 #include "platform/unicode_text.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -270,3 +272,5 @@ bool TemplateDialog::IsChecked(int id) const {
 void TemplateDialog::Check(int id) {
   if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(true);
 }
+
+}  // namespace gw::ui

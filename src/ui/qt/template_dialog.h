@@ -13,6 +13,8 @@
 
 class QPushButton;
 
+namespace gw::ui {
+
 // The property that marks a window made from a dialog template.
 inline constexpr const char* kTemplateWindow = "gatewrightTemplateWindow";
 
@@ -68,3 +70,5 @@ class TemplateDialog : public QWidget, public DialogControls {
   std::vector<std::uint32_t> styles_;
   CommandHandler handler_;
 };
+
+}  // namespace gw::ui

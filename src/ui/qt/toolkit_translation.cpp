@@ -8,13 +8,15 @@
 
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 namespace {
 
 std::unique_ptr<QTranslator> g_translator;
 
 }  // namespace
 
-bool TranslateToolkit(const ResourceModule& resources) {
+bool TranslateToolkit(const shell::ResourceModule& resources) {
   const char* language = ResourceTableOf(resources).toolkitLanguage;
   if (language == nullptr || language[0] == '\0') return false;
   auto translator = std::make_unique<QTranslator>();
@@ -33,3 +35,5 @@ void UntranslateToolkit() {
   QCoreApplication::removeTranslator(g_translator.get());
   g_translator.reset();
 }
+
+}  // namespace gw::ui

@@ -15,6 +15,8 @@
 #include "ui/window_module.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 namespace {
 
 // The toolkit keeps references to these for its whole life.
@@ -29,19 +31,19 @@ std::unique_ptr<KeyFilterHook> g_keyFilter;
 // A certificate request still runs on its worker and cannot be stopped: its files are
 // left as a failed request leaves them and the process ends without waiting for it.
 void AbandonRequestAndEnd() {
-  AbandonCertificateRequest();
+  enrol::AbandonCertificateRequest();
   platform::EndProcessNow(0);
 }
 
 int CreateWindow(int /*showCommand*/, int debugFlag) {
-  const ResourceModule* resources =
-      LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
+  const shell::ResourceModule* resources =
+      shell::LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   TranslateToolkit(*resources);
   platform::SetMessageBoxPresenter(QtBoxPresenter());
   g_mainWindow = MainWindow::Create(
-      {resources, GetCertificate, MakeRelayDiagnostics(), AbandonRequestAndEnd, debugFlag});
+      {resources, enrol::GetCertificate, MakeRelayDiagnostics(), AbandonRequestAndEnd, debugFlag});
   if (g_mainWindow == nullptr) return 0;
   g_mainWindow->SetClosedHandler([](int exitCode) { QCoreApplication::exit(exitCode); });
   g_keyFilter = std::make_unique<KeyFilterHook>(*g_mainWindow);
@@ -80,3 +82,5 @@ extern "C" __attribute__((visibility("default"))) const WindowModuleEntry*
 gatewright_window_entry() {
   return &kEntry;
 }
+
+}  // namespace gw::ui

@@ -14,6 +14,8 @@
 #include "ui/resource_ids.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 namespace {
 
 // What the workers and the dialog share: the dialog while it exists. A worker's call is
@@ -90,8 +92,8 @@ class WorkingFrame : public QDialog {
 
 }  // namespace
 
-bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources,
-                      std::shared_ptr<ConnectionTest> test,
+bool RunWorkingDialog(QWidget* owner, const shell::ResourceModule& resources,
+                      std::shared_ptr<conntest::ConnectionTest> test,
                       std::shared_ptr<WorkingDiagnostics> diagnostics) {
   const DialogTemplate* dialog = FindDialogTemplate(resources, IDD_WORKING);
   if (dialog == nullptr) return false;
@@ -126,3 +128,5 @@ bool RunWorkingDialog(QWidget* owner, const ResourceModule& resources,
   if (owner != nullptr) owner->window()->activateWindow();
   return true;
 }
+
+}  // namespace gw::ui

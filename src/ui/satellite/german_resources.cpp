@@ -2,6 +2,8 @@
 // German, exported as one resource table.
 #include "ui/resource_layout.h"
 
+namespace gw::ui {
+
 namespace {
 
 constexpr ResourceTexts kGerman{
@@ -60,3 +62,5 @@ constexpr ResourceTexts kGerman{
 
 extern "C" __attribute__((visibility("default"))) const ResourceTable gatewright_resource_table =
     ResourceLayout<kGerman>::kTable;
+
+}  // namespace gw::ui

@@ -9,6 +9,8 @@
 
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 extern "C" const ResourceTable gatewright_resource_table;  // the German satellite's
 
 namespace {
@@ -122,6 +124,8 @@ int Write(const ResourceTable& table, const char* path) {
 
 }  // namespace
 
+}  // namespace gw::ui
+
 // write_resource_script program|german <file.rc>
 int main(int argc, char** argv) {
   if (argc != 3 || (std::strcmp(argv[1], "program") != 0 && std::strcmp(argv[1], "german") != 0)) {
@@ -129,5 +133,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool program = std::strcmp(argv[1], "program") == 0;
-  return Write(program ? ProgramResourceTable() : gatewright_resource_table, argv[2]);
+  return gw::ui::Write(program ? gw::ui::ProgramResourceTable() : gw::ui::gatewright_resource_table,
+                       argv[2]);
 }

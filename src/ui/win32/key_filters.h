@@ -4,6 +4,8 @@
 
 #include "ui/win32/windows_api.h"
 
+namespace gw::ui {
+
 // Dialog 129, while it exists.
 extern HWND g_mainWindow;
 // The page on show (dialog 130 or 131): the one whose controls Tab moves through.
@@ -16,3 +18,5 @@ int PageKeyFilter(HWND page, MSG* message);
 // Tab (without Shift) on the tab control moves the focus into the current page; anything
 // else goes to the main window's dialog-message handling. Nonzero when consumed.
 int MainKeyFilter(HWND mainWindow, MSG* message);
+
+}  // namespace gw::ui

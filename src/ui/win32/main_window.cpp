@@ -23,6 +23,8 @@
 #include "ui/win32/working_dialog.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 HWND g_mainWindow = nullptr;
 HWND g_currentPage = nullptr;
 
@@ -51,7 +53,7 @@ bool IsUserInput(const MSG& message) {
 
 class MainDialog : private CertificatePageHost {
  public:
-  MainDialog(const ResourceModule& resources, int debugFlag)
+  MainDialog(const shell::ResourceModule& resources, int debugFlag)
       : resources_(resources), debugFlag_(debugFlag) {}
 
   bool Create(int showCommand);
@@ -72,9 +74,9 @@ class MainDialog : private CertificatePageHost {
   void ShowWaitCursor() override;
   void RestoreCursor() override;
   void RunBlocking(const std::function<void()>& work) override;
-  void RunWorkingDialog(std::shared_ptr<ConnectionTest> test) override;
+  void RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) override;
 
-  const ResourceModule& resources_;
+  const shell::ResourceModule& resources_;
   int debugFlag_;
   HWND pages_[2] = {nullptr, nullptr};
   PageCommands commands_[2];
@@ -166,7 +168,7 @@ void MainDialog::Start(HWND dialog) {
   HWND tabs = GetDlgItem(dialog, IDC_TABS);
   AddTab(tabs, 0, IDS_TAB_CERTIFICATE);
   AddTab(tabs, 1, IDS_TAB_GATEWAY);
-  GatewaySettings& settings = LoadGatewaySettings();
+  gateway::GatewaySettings& settings = gateway::LoadGatewaySettings();
   CreatePage(dialog, 0, IDD_CERTIFICATE_PAGE);
   CreatePage(dialog, 1, IDD_GATEWAY_PAGE);
   g_currentPage = pages_[0];
@@ -174,7 +176,7 @@ void MainDialog::Start(HWND dialog) {
   if (pages_[0] != nullptr) {
     CertificatePageHost& host = *this;
     certificateLogic_ = std::make_unique<CertificatePageLogic>(
-        *controls_[0], resources_, host, settings, debugFlag_, GetCertificate);
+        *controls_[0], resources_, host, settings, debugFlag_, enrol::GetCertificate);
     certificateLogic_->Start();
     commands_[0].handler = [this](int id, int code) { certificateLogic_->OnCommand(id, code); };
   }
@@ -297,13 +299,13 @@ void MainDialog::CloseWhileWaiting() {
   const bool stop = ConfirmStopWaiting(resources_) && TryClose();
   waiting_ = true;
   if (stop) {
-    AbandonCertificateRequest();
+    enrol::AbandonCertificateRequest();
     platform::EndProcessNow(0);
   }
 }
 
-void MainDialog::RunWorkingDialog(std::shared_ptr<ConnectionTest> test) {
-  ::RunWorkingDialog(pages_[0], resources_, std::move(test), diagnostics_);
+void MainDialog::RunWorkingDialog(std::shared_ptr<conntest::ConnectionTest> test) {
+  ui::RunWorkingDialog(pages_[0], resources_, std::move(test), diagnostics_);
 }
 
 bool IsTabKeyDown(const MSG* message) {
@@ -378,7 +380,8 @@ int MainKeyFilter(HWND mainWindow, MSG* message) {
 int CreateMainWindow(int showCommand, int debugFlag) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
-  const ResourceModule* resources = LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
+  const shell::ResourceModule* resources =
+      shell::LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   g_window = std::make_unique<MainDialog>(*resources, debugFlag);
   if (!g_window->Create(showCommand)) {
     g_window.reset();
@@ -418,3 +421,5 @@ platform::MessageBoxPresenter DesktopMessageBoxPresenter() {
     return terminal(caption, text, buttons);
   };
 }
+
+}  // namespace gw::ui

@@ -6,6 +6,8 @@
 #include "shell/resource_module.h"
 #include "ui/resource_table.h"
 
+namespace gw::ui {
+
 std::wstring WideText(const char* text) {
   if (text == nullptr || *text == '\0') return std::wstring();
   const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -22,12 +24,12 @@ std::string Utf8Text(const wchar_t* text, int length) {
   return platform::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), units));
 }
 
-HINSTANCE ResourceInstance(const ResourceModule& resources) {
+HINSTANCE ResourceInstance(const shell::ResourceModule& resources) {
   void* satellite = resources.NativeHandle();
   return satellite != nullptr ? static_cast<HINSTANCE>(satellite) : GetModuleHandleW(nullptr);
 }
 
-int LoadResourceString(const ResourceModule& module, int id, char* buffer, int size) {
+int LoadResourceString(const shell::ResourceModule& module, int id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   // With a zero size the system hands out the resource's own read-only text and length.
@@ -38,3 +40,5 @@ int LoadResourceString(const ResourceModule& module, int id, char* buffer, int s
   return static_cast<int>(platform::CopyCutAtCharacter(buffer, static_cast<std::size_t>(size),
                                                        Utf8Text(text, length)));
 }
+
+}  // namespace gw::ui

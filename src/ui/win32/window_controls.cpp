@@ -5,6 +5,8 @@
 
 #include "platform/unicode_text.h"
 
+namespace gw::ui {
+
 namespace {
 
 bool IsAutoRadioButton(HWND control) {
@@ -58,3 +60,5 @@ void WindowControls::Check(int id) {
     SendMessageW(control, BM_SETCHECK, chosen ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
+
+}  // namespace gw::ui

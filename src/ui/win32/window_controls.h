@@ -5,6 +5,8 @@
 #include "ui/dialog_controls.h"
 #include "ui/win32/windows_api.h"
 
+namespace gw::ui {
+
 class WindowControls : public DialogControls {
  public:
   explicit WindowControls(HWND dialog) : dialog_(dialog) {}
@@ -25,3 +27,5 @@ class WindowControls : public DialogControls {
 
 // The window's text as UTF-8.
 std::string WindowText(HWND window);
+
+}  // namespace gw::ui

@@ -12,7 +12,11 @@
 
 #include <string>
 
+namespace gw::shell {
 class ResourceModule;
+}  // namespace gw::shell
+
+namespace gw::ui {
 
 // UTF-8 as UTF-16 for the system; a null text is empty.
 std::wstring WideText(const char* text);
@@ -21,4 +25,6 @@ std::string Utf8Text(const wchar_t* text, int length = -1);
 
 // The module that dialogs and strings of `resources` are loaded from: the satellite, or
 // the program's own executable.
-HINSTANCE ResourceInstance(const ResourceModule& resources);
+HINSTANCE ResourceInstance(const shell::ResourceModule& resources);
+
+}  // namespace gw::ui

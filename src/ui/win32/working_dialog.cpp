@@ -13,6 +13,8 @@
 #include "ui/win32/window_controls.h"
 #include "ui/working_logic.h"
 
+namespace gw::ui {
+
 namespace {
 
 // Tells the dialog that changes of the workers wait for it.
@@ -79,8 +81,8 @@ class LinkedView : public WorkingView {
 };
 
 struct WorkingRunState {
-  const ResourceModule& resources;
-  std::shared_ptr<ConnectionTest> test;
+  const shell::ResourceModule& resources;
+  std::shared_ptr<conntest::ConnectionTest> test;
   std::shared_ptr<WorkingDiagnostics> diagnostics;
   std::shared_ptr<DialogLink> link = std::make_shared<DialogLink>();
 };
@@ -145,8 +147,8 @@ INT_PTR CALLBACK WorkingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-bool RunWorkingDialog(HWND owner, const ResourceModule& resources,
-                      std::shared_ptr<ConnectionTest> test,
+bool RunWorkingDialog(HWND owner, const shell::ResourceModule& resources,
+                      std::shared_ptr<conntest::ConnectionTest> test,
                       std::shared_ptr<WorkingDiagnostics> diagnostics) {
   WorkingRunState run{resources, std::move(test), std::move(diagnostics)};
   const INT_PTR result =
@@ -154,3 +156,5 @@ bool RunWorkingDialog(HWND owner, const ResourceModule& resources,
                       WorkingProc, reinterpret_cast<LPARAM>(&run));
   return result != -1;
 }
+
+}  // namespace gw::ui

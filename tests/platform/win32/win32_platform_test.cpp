@@ -14,8 +14,8 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/locale.h"
-#include "platform/path.h"
 #include "platform/lock_file.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/socket.h"
@@ -25,7 +25,7 @@
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
-namespace platform {
+namespace gw::platform {
 namespace {
 
 using test_support::FakeMachine;
@@ -35,8 +35,8 @@ using test_support::ScopedEnvironment;
 class ScratchKey {
  public:
   ScratchKey() : path_("Software\\Gatewright tests\\" + std::to_string(GetCurrentProcessId())) {
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path_).c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key_, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key_, nullptr),
               ERROR_SUCCESS);
   }
   ~ScratchKey() {
@@ -70,14 +70,17 @@ TEST(Win32Registry, TextsOfTheRealRegistryComeBackAsUtf8WithTheirSizes) {
   RegistryType type = RegistryType::None;
   ASSERT_TRUE(ReadRegistryValue(RegistryHive::CurrentUser, key.Path().c_str(), "greeting", buffer,
                                 &size, &type));
-  EXPECT_EQ(std::string(buffer, size), std::string("Gr\xC3\xBC\xC3\x9F" "e", 7) + '\0');
+  EXPECT_EQ(std::string(buffer, size), std::string("Gr\xC3\xBC\xC3\x9F"
+                                                   "e",
+                                                   7) +
+                                           '\0');
   EXPECT_EQ(type, RegistryType::String);
 
   // The UTF-8 text and its NUL take 8 bytes: 7 are too few, and nothing is written.
   char tight[7] = {'-', '-', '-', '-', '-', '-', '-'};
   size = sizeof tight;
-  EXPECT_FALSE(ReadRegistryValue(RegistryHive::CurrentUser, key.Path().c_str(), "Greeting",
-                                 tight, &size, nullptr));
+  EXPECT_FALSE(ReadRegistryValue(RegistryHive::CurrentUser, key.Path().c_str(), "Greeting", tight,
+                                 &size, nullptr));
   EXPECT_EQ(tight[0], '-');
 
   size = sizeof buffer;
@@ -95,8 +98,8 @@ TEST(Win32Registry, TextsOfTheRealRegistryComeBackAsUtf8WithTheirSizes) {
 
   EXPECT_TRUE(RegistryKeyExists(RegistryHive::CurrentUser, key.Path().c_str()));
   EXPECT_FALSE(RegistryKeyExists(RegistryHive::CurrentUser, (key.Path() + "\\missing").c_str()));
-  EXPECT_FALSE(ReadRegistryValue(RegistryHive::CurrentUser, key.Path().c_str(), "missing",
-                                 buffer, &size, nullptr));
+  EXPECT_FALSE(ReadRegistryValue(RegistryHive::CurrentUser, key.Path().c_str(), "missing", buffer,
+                                 &size, nullptr));
 }
 
 TEST(Win32Registry, AMachineRootBringsItsOwnRegistryFile) {
@@ -119,8 +122,8 @@ TEST(Win32Registry, AMachineRootBringsItsOwnRegistryFile) {
 std::vector<std::string> g_requestedAccess;
 
 HANDLE WINAPI CreateRecordingAccess(LPCWSTR path, DWORD access, DWORD share,
-                                    LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                    DWORD flags, HANDLE model) {
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                    HANDLE model) {
   std::string sddl;
   wchar_t* text = nullptr;
   if (security != nullptr && security->lpSecurityDescriptor != nullptr &&
@@ -209,11 +212,10 @@ TEST(Win32Files, ARefusedReplacementKeepsBothFiles) {
   FakeMachine machine;
   machine.WriteFile("old", "old");
   machine.WriteFile("new", "new");
-  const SystemCallOverride refused(g_systemCalls.MoveFileExW,
-                                   [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
-                                     SetLastError(ERROR_ACCESS_DENIED);
-                                     return FALSE;
-                                   });
+  const SystemCallOverride refused(g_systemCalls.MoveFileExW, [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  });
   EXPECT_FALSE(MoveFileReplacing(machine.Path("new").c_str(), machine.Path("old").c_str()));
   EXPECT_EQ(LastFileError(), EACCES);
   EXPECT_EQ(machine.ReadFile("old"), "old");
@@ -282,9 +284,14 @@ std::string Helper() {
 }
 
 TEST(Win32Process, EachArgumentArrivesAsGiven) {
-  const std::vector<std::string> given = {"plain", "two words", "quote \" inside",
-                                          "ends in one backslash\\", "ends in two\\\\",
-                                          "back\\\"slash quote", "", "-p name=a&b|c"};
+  const std::vector<std::string> given = {"plain",
+                                          "two words",
+                                          "quote \" inside",
+                                          "ends in one backslash\\",
+                                          "ends in two\\\\",
+                                          "back\\\"slash quote",
+                                          "",
+                                          "-p name=a&b|c"};
   std::vector<std::string> arguments = {Helper()};
   arguments.insert(arguments.end(), given.begin(), given.end());
   std::string output;
@@ -338,4 +345,4 @@ TEST(Win32System, TheProgramsPathUsesForwardSlashes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gw::platform
