@@ -32,3 +32,16 @@ write_screenshot_settings() {
 </broker>
 XML
 }
+
+# Takes the pictures of both pages of the main window $1 with the caller's shoot (named
+# with suffix $2), then presses Test. The tab control has the focus at start: the arrow
+# keys switch the pages, Tab goes into the page and on to Test (user, password, Send,
+# Test).
+shoot_pages_and_press_test() {
+  shoot "$1" "certificate-request-$2"
+  xdotool key --window "$1" Right
+  sleep 0.5
+  shoot "$1" "gateway-information-$2"
+  xdotool key --window "$1" Left
+  xdotool key --window "$1" Tab Tab Tab Tab space
+}

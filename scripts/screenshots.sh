@@ -75,14 +75,7 @@ pictures() {
   local window
   window=$(xdotool search --sync --onlyvisible --name "^Corvane Gatehouse$" | head -n 1)
   sleep 0.5
-  shoot "$window" "certificate-request-$2"
-  # The tab control has the focus at start: arrows switch the pages.
-  xdotool key --window "$window" Right
-  sleep 0.5
-  shoot "$window" "gateway-information-$2"
-  xdotool key --window "$window" Left
-  # Tab into the page and on to Test: user, password, Send, Test.
-  xdotool key --window "$window" Tab Tab Tab Tab space
+  shoot_pages_and_press_test "$window" "$2"
   local dialog=""
   until [ -n "$dialog" ]; do
     dialog=$(xdotool search --onlyvisible --name "^Corvane Gatehouse$" | grep -v "^$window$" || true)

@@ -75,14 +75,7 @@ pictures() {
   window=$(wait_for_window "" 60)
   [ -n "$window" ] || { echo "the program's window did not open" >&2; exit 1; }
   sleep 1
-  shoot "$window" "certificate-request-$2"
-  # The tab control has the focus at start: the arrow keys switch the pages.
-  xdotool key --window "$window" Right
-  sleep 0.5
-  shoot "$window" "gateway-information-$2"
-  xdotool key --window "$window" Left
-  # Tab into the page and on to Test: user, password, Send, Test.
-  xdotool key --window "$window" Tab Tab Tab Tab space
+  shoot_pages_and_press_test "$window" "$2"
   local dialog
   dialog=$(wait_for_window "$window" 20)
   [ -n "$dialog" ] || { echo "Test did not open the Working dialog" >&2; exit 1; }
