@@ -30,6 +30,9 @@ fail() {
   exit 1
 }
 
+# Wine's desktop outlives its programs for a while: one that earlier programs of the prefix
+# started without a display would take the window's too. It goes first.
+wineserver -k 2>/dev/null || true
 start_xvfb "$work/display"
 use_wine_frames
 
