@@ -15,11 +15,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gatewright-window-check.XXXXXX")
 xvfb_pid=
 program=
 cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
   # The prefix's processes go before their display does.
-  wineserver -k 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
