@@ -2,10 +2,10 @@
 //
 // Windows choices: the lock file gets the folder's inherited access rules, so whoever may
 // write the files beside it may take the lock, as on Linux; a reparse point in its place
-// is removed and the file made anew. The wait polls a lock that does not fail at once
-// (every kPollMs until the deadline): Wine does not wait for a byte-range lock in the
-// background, and the holders here keep it for one line of a log. A holder that dies
-// releases it (the system drops the locks of a closed handle).
+// is removed and the file made anew. A blocking LockFileEx has no time limit, so the wait
+// tries LOCKFILE_FAIL_IMMEDIATELY every kPollMs until the deadline; the holders keep the
+// lock for one line of a log. A holder that dies releases it (the system drops the locks
+// of a closed handle).
 #include "platform/lock_file.h"
 
 #include <cerrno>
