@@ -7,12 +7,16 @@ function(gatewright_library sub)
   target_link_libraries(gw_${sub} PUBLIC ${ARGN})
 endfunction()
 
-# gatewright_tests(<sub> [deps...] [EXCLUDE <test>...]): one test program per
-# tests/<sub>/*_test.cpp but the excluded ones; the other .cpp files of the folder are
-# fixtures shared by those programs.
+# gatewright_tests(<sub> [deps...] [EXCLUDE <test>...] [LINUX_ONLY <test>...]): one test
+# program per tests/<sub>/*_test.cpp but the excluded ones, and on Windows but the
+# LINUX_ONLY ones too; the other .cpp files of the folder are fixtures shared by those
+# programs.
 function(gatewright_tests sub)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;LINUX_ONLY")
   set(deps ${arg_UNPARSED_ARGUMENTS})
+  if(WIN32)
+    list(APPEND arg_EXCLUDE ${arg_LINUX_ONLY})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(excluded IN LISTS arg_EXCLUDE)
     list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${excluded}.cpp)
@@ -33,7 +37,18 @@ function(gatewright_tests sub)
                           GTest::gtest_main GTest::gmock)
     # Every table names its rows (a name generator); the printed parameter stays out of
     # the test's name, where a row without a printer would show its bytes.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gatewright_discover_tests(${name})
   endforeach()
+endfunction()
+
+# gatewright_discover_tests(<target> [more gtest_discover_tests arguments]): every case of
+# a test program as a CTest test. A cross build lists them when CTest runs (through the
+# emulator, Wine), so that building needs no Wine.
+function(gatewright_discover_tests target)
+  set(mode)
+  if(CMAKE_CROSSCOMPILING)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${mode} ${ARGN}
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

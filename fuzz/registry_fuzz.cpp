@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
-#include "platform/unix/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace {
 

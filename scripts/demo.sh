@@ -26,11 +26,8 @@ trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; wait 2>/dev/null || 
 
 step() { printf '\n== %s\n' "$*"; }
 
-# A text as a quoted value of the registry file.
-reg_string() {
-  local text=${1//\\/\\\\}
-  printf '"%s"' "${text//\"/\\\"}"
-}
+# reg_string (a quoted value of the registry file), wait_for_ready_file.
+. scripts/fake-machine-lib.sh
 
 install_and_build() {
   step "Installing packages and building"
@@ -89,12 +86,7 @@ start_relay() {
     --user "$DEMO_USER" --password "$DEMO_PASSWORD" --ca-dir "$ROOT/ca" \
     --agent-folder "$AGENT" --delivery-delay-ms 2000 >/dev/null 2>"$ROOT/relay.log" &
   relay_pid=$!
-  local tries=0
-  until [ -s "$ROOT/relay.address" ]; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || { echo "the stand-in did not start:"; cat "$ROOT/relay.log"; exit 1; }
-    sleep 0.1
-  done
+  wait_for_ready_file "$ROOT/relay.address" "$ROOT/relay.log"
   RELAY=$(head -n 1 "$ROOT/relay.address")
   echo "listening on $RELAY"
   # The core server is reached through the relay by name for SOAP, and directly for the

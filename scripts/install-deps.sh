@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (the Ansible role's too), the demo and
 # the benchmarks use; with --clang also clang and its runtimes for the clang, sanitizer
-# and fuzz scripts.
+# and fuzz scripts; with --windows the MinGW-w64 cross compilers and Wine for the Windows
+# build and its tests.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
@@ -24,6 +25,18 @@ packages=(
 # its sanitizer and libFuzzer runtimes.
 if [ "${1:-}" = "--clang" ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+
+# Only for scripts/build-windows.sh and test-windows.sh: the 64-bit MinGW-w64 compilers
+# with posix threads, their binutils (windres too), Wine to run the result (wine adds the
+# wine command to wine64's loader), and the GoogleTest sources built for Windows.
+# dpkg-dev (in build-essential) unpacks OpenSSL's source package.
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+             wine64 wine googletest)
+  # The Windows package (scripts/package-windows.sh): makensis for the installer, zip for
+  # the archive; Wine's own fonts for the window's screenshots.
+  packages+=(nsis zip fonts-wine)
 fi
 
 missing=()

@@ -15,10 +15,7 @@ OUT="$REPO/docs"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
 
-reg_string() {
-  local text=${1//\\/\\\\}
-  printf '"%s"' "${text//\"/\\\"}"
-}
+. scripts/fake-machine-lib.sh
 
 # A fresh machine whose agent uses the gateway below; $1 is the language setting.
 lay_out_machine() {
@@ -40,15 +37,7 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common Api]
 "UniqueID"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff
 REG
-  cat > "$AGENT/tbxroot/broker/broker.conf.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<broker>
-  <order>1</order>
-  <proxy>proxy.example.test:3128</proxy>
-  <ipaddress>192.0.2.10</ipaddress>
-  <host>gatehouse.example.test</host>
-</broker>
-XML
+  write_screenshot_settings "$AGENT/tbxroot/broker/broker.conf.xml"
 }
 
 start_xvfb() {
@@ -86,14 +75,7 @@ pictures() {
   local window
   window=$(xdotool search --sync --onlyvisible --name "^Corvane Gatehouse$" | head -n 1)
   sleep 0.5
-  shoot "$window" "certificate-request-$2"
-  # The tab control has the focus at start: arrows switch the pages.
-  xdotool key --window "$window" Right
-  sleep 0.5
-  shoot "$window" "gateway-information-$2"
-  xdotool key --window "$window" Left
-  # Tab into the page and on to Test: user, password, Send, Test.
-  xdotool key --window "$window" Tab Tab Tab Tab space
+  shoot_pages_and_press_test "$window" "$2"
   local dialog=""
   until [ -n "$dialog" ]; do
     dialog=$(xdotool search --onlyvisible --name "^Corvane Gatehouse$" | grep -v "^$window$" || true)

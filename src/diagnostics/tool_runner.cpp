@@ -9,12 +9,6 @@
 
 namespace gw::diagnostics {
 
-namespace {
-
-constexpr const char* kShell = "/bin/sh";
-
-}  // namespace
-
 int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view name,
             std::string_view tool) {
   const std::string& folder = catalog.GetToolsFolder();
@@ -31,16 +25,8 @@ int RunTool(const MessageCatalog& catalog, std::string& out, std::string_view na
   }
 
   const std::string path = platform::JoinPath(folder, tool);
-  // The tool itself when it may be executed, else its script.
-  for (const bool script : {false, true}) {
-    const std::string file = script ? path + ".sh" : path;
-    if (script ? !platform::IsReadableFile(file.c_str())
-               : !platform::IsExecutableFile(file.c_str())) {
-      continue;
-    }
-    std::vector<std::string> arguments;
-    if (script) arguments.push_back(kShell);
-    arguments.push_back(file);
+  // Each form the tool is installed in (a program, a script), until one starts.
+  for (std::vector<std::string> arguments : platform::ToolLaunchForms(path)) {
     arguments.insert(arguments.end(), options.begin(), options.end());
     if (RunAndCapture(out, arguments) == 0) return 0;
   }

@@ -60,9 +60,11 @@ void SetProcessEventCallback(HttpEventCallback callback, void* context) {
   g_processCallbackContext = context;
 }
 
-// The platform's sockets need no start-up, so this cannot fail; the failure event stays
-// part of the interface for a platform that has one.
-int InitSockets() { return HTTP_OK; }
+int InitSockets() {
+  if (platform::StartSockets()) return HTTP_OK;
+  RaiseHttpEvent<HttpEvent::BaseFailed>(nullptr);
+  return 1;
+}
 
 void HardCloseSocket(platform::SocketHandle socket, int linger) {
   if (linger != 0) platform::SetLingerReset(socket);
@@ -609,7 +611,9 @@ char* TokenEnd(char* text) {
 // Reads the leading decimal digits (at most INT_MAX); false when other characters follow
 // or there are no digits.
 bool ParseStatusCode(const char* text, int& status) {
-  long value = 0;
+  // 64 bits on every system (a long has 32 on Windows), so that the step before the clamp
+  // cannot overflow.
+  long long value = 0;
   const char* p = text;
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = value * 10 + (*p - '0');

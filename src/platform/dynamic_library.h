@@ -24,6 +24,11 @@ class DynamicLibrary {
   // brings the whole toolkit); a missing function then ends the process at its call.
   static std::unique_ptr<DynamicLibrary> LoadLazily(const char* path,
                                                     std::string* refusal = nullptr);
+  // A library that is read for its resources alone (a satellite resource module). Linux:
+  // as Load, its resource table being an export. Windows: mapped as a data file, so that
+  // none of its code ever runs; its resources are reached through NativeHandle.
+  static std::unique_ptr<DynamicLibrary> LoadResources(const char* path,
+                                                       std::string* refusal = nullptr);
   ~DynamicLibrary();
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
@@ -33,6 +38,9 @@ class DynamicLibrary {
   // Keeps the library loaded for the rest of the process: the destructor no longer
   // unloads it, and its symbols stay usable.
   void KeepLoaded();
+  // The system's handle of the library (dlopen's; the HMODULE on Windows), for the
+  // window's calls that load resources from it.
+  void* NativeHandle() const { return handle_; }
 
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}

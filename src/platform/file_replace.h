@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace gw::platform {
 
 // A new version of the file at a path, written in parts, that takes the path whole or not
@@ -34,9 +36,9 @@ class PendingFile {
 
  private:
   friend bool ReplaceFileContents(const char* path, std::string_view contents);
-  PendingFile(int fd, std::string target, unsigned mode);
+  PendingFile(FileHandle fd, std::string target, unsigned mode);
 
-  int fd_;
+  FileHandle fd_;
   std::string target_;
   std::string temporary_;
   unsigned mode_;

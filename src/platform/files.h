@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace gw::platform {
 
 // True when the path exists, as a file or a folder.
@@ -66,8 +68,8 @@ class File {
 
  private:
   friend std::unique_ptr<File> OpenRegularFile(const char* path, FileMode mode);
-  File(int fd, bool appending) : fd_(fd), appending_(appending) {}
-  int fd_;
+  File(FileHandle fd, bool appending) : fd_(fd), appending_(appending) {}
+  FileHandle fd_;
   bool appending_;
 };
 
@@ -109,8 +111,8 @@ class FileWriterLock {
   FileWriterLock& operator=(const FileWriterLock&) = delete;
 
  private:
-  explicit FileWriterLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit FileWriterLock(FileHandle fd) : fd_(fd) {}
+  FileHandle fd_;
 };
 
 struct FolderEntry {

@@ -18,7 +18,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+
+#include "platform/native_handle.h"
 
 namespace gw::platform {
 
@@ -42,11 +45,14 @@ class LockFile {
   // timed mutex would do, but ThreadSanitizer cannot follow its clock-based lock).
   bool TakeTurn(std::chrono::steady_clock::time_point until);
   void EndTurn();
+  // The system's half, in this thread's turn: the lock of the file at `path` by
+  // `deadline` (TickCountMs), kept in heldFd_ when Acquired; Failed records its reason.
+  LockWait LockInTurn(const char* path, std::uint64_t deadline);
 
   std::mutex turnMutex_;
   std::condition_variable turnFree_;
   bool turnTaken_ = false;
-  int heldFd_ = -1;  // the locked lock file while a thread of this process holds it
+  FileHandle heldFd_ = kNoFile;  // the locked lock file while a thread of this process holds it
 };
 
 }  // namespace gw::platform

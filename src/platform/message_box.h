@@ -1,6 +1,5 @@
-// Message boxes that ask the user and hand back the answer. The window installs a Qt
-// presenter; without one the box goes to the terminal and the answer comes from standard
-// input.
+// Message boxes that ask the user and hand back the answer. The window installs its
+// presenter; without one the box goes to the system's presenter (below).
 #pragma once
 
 #include <functional>
@@ -32,8 +31,20 @@ MessageBoxAnswer ShowMessageBox(const char* caption, const char* text,
 void ShowInformation(const char* caption, const char* text);
 
 // Replaces the presenter (the window's, or a test's scripted answers); an empty one
-// restores the terminal presenter.
+// restores the system's presenter.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// The presenter of a program that installed none. Linux: the terminal presenter over
+// standard output and input. Windows: the same when the program has a console or
+// redirected standard input (run from a command line or a script), else MessageBoxW.
+MessageBoxPresenter SystemMessageBoxPresenter();
+
+// Shows the box as the system's own message box, where the system has one: Windows'
+// MessageBoxW, without owner, a box that asks (more than one button) with the exclamation
+// icon. False, with `answer` untouched, when the box could not be shown (no desktop) or
+// the system has none (Linux, whose boxes are the window module's).
+bool ShowSystemMessageBox(const char* caption, const char* text, MessageBoxButtons buttons,
+                          MessageBoxAnswer& answer);
 
 // The terminal presenter over the given streams (the default one uses standard output
 // and input). It writes the caption and the text, each followed by a line end; a box of

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/unicode_text.h"
 #include "platform/dynamic_library.h"
+#include "platform/module_names.h"
 #include "platform/lock_file.h"
 #include "platform/message_box.h"
 #include "platform/clock.h"

@@ -15,10 +15,12 @@
 
 namespace gw::platform {
 
-// True when the path is a regular file that this process may execute.
-bool IsExecutableFile(const char* path);
-// True when the path is a regular file that this process may read.
-bool IsReadableFile(const char* path);
+// How a tool installed as `path` (its name without extension) may be started: for each
+// form there is a file for, in the order to try, the arguments that come before the
+// tool's own. Linux: the file itself when this process may execute it, else path + ".sh"
+// when it may read it, run by /bin/sh. Windows: path + ".exe", else path + ".bat" (which
+// CreateProcessW runs through the command interpreter), each when it is a regular file.
+std::vector<std::vector<std::string>> ToolLaunchForms(const std::string& path);
 
 // Runs arguments[0] (a path) with the rest as its arguments, collecting what it writes
 // until it ends or `waitMs` have passed, at most `maxOutput` bytes (more is dropped).

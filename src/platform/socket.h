@@ -1,5 +1,5 @@
 // IPv4 TCP sockets: what the HTTP client and the test servers need of the OS.
-// Handles are plain descriptors (-1 = none), owned by the caller; failures return -1 or
+// Handles (native_handle.h; kNoSocket = none) are owned by the caller; failures return -1 or
 // false and leave the OS error for LastSocketError(). Sends never raise SIGPIPE: a peer
 // that went away is an ordinary send failure. Interrupted calls are resumed.
 #pragma once
@@ -7,14 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace gw::platform {
+#include "platform/native_handle.h"
 
-using SocketHandle = int;
-inline constexpr SocketHandle kNoSocket = -1;
+namespace gw::platform {
 
 // An IPv4 address in network byte order, as inet_addr gives it.
 using Ipv4Address = std::uint32_t;
 inline constexpr Ipv4Address kAddressNone = 0xFFFFFFFFu;
+
+// Makes sockets usable for the process; true when they are. Linux: nothing to start.
+// Windows: WSAStartup for Winsock 2.2, once per process (never balanced by a clean-up,
+// as the process's sockets live until it ends); the layer's own calls start it too.
+bool StartSockets();
 
 // The OS error of this thread's last failed socket call.
 int LastSocketError();

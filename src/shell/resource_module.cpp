@@ -44,7 +44,7 @@ const ResourceModule* LoadResourceModule(const char* fileName, const ResourceMod
   path += fileName != nullptr ? fileName : "";
   std::string refusal;
   std::unique_ptr<platform::DynamicLibrary> library =
-      platform::DynamicLibrary::Load(path.c_str(), &refusal);
+      platform::DynamicLibrary::LoadResources(path.c_str(), &refusal);
   if (library == nullptr) {
     // One that others could have planted or changed is skipped, and the log says why.
     if (!refusal.empty()) {

@@ -1,5 +1,6 @@
 // The module dialogs and strings are loaded from: a satellite library for the display
-// language ("DEUgwrt.so" beside the program), else the program's own resources.
+// language ("DEUgwrt.so" beside the program, "DEUgwrt.dll" on Windows), else the
+// program's own resources.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,8 @@ class ResourceModule {
   const std::string& Path() const { return path_; }
   // An export of the satellite; null for the program and for a missing export.
   void* Symbol(const char* name) const;
+  // The satellite's system handle, for the window's resource calls; null for the program.
+  void* NativeHandle() const { return library_ != nullptr ? library_->NativeHandle() : nullptr; }
 
  private:
   std::string path_;

@@ -15,6 +15,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/lock_file.h"
+#include "platform/module_names.h"
 #include "platform/machine_root.h"
 #include "platform/path.h"
 #include "platform/registry_text.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kDefaultMaxSize = 102400;
 constexpr unsigned kLockWaitMs = 2500;
 constexpr const char* kLogPathKey = "SOFTWARE\\Corvane\\Fleetwise\\Setup";
-constexpr const char* kHookLibrary = "libspindle.so";
 
 // The log's folder when the registry names none. An installed program (in the install's
 // GATEWRIGHT_INSTALL_DIR) writes into the machine's log folder fixed at build time, where
@@ -169,8 +169,8 @@ void TraceLog::Construct(const char* executablePath) {
     // A hook library that others could have planted or changed is skipped, and the log
     // says why once it has its file.
     const std::string hookPlaces[] = {
-        platform::JoinPath(exeFolder, kHookLibrary),
-        platform::JoinPath(platform::JoinPath(exeFolder, ".."), kHookLibrary)};
+        platform::JoinPath(exeFolder, platform::kHookLibraryName),
+        platform::JoinPath(platform::JoinPath(exeFolder, ".."), platform::kHookLibraryName)};
     std::string refusals[2];
     for (int place = 0; place < 2 && !state.hookModule; ++place) {
       state.hookModule =

@@ -1,7 +1,6 @@
-// Finding dialogs and strings in the table of a resource module.
+// Finding dialogs in the table of a resource module.
 #include "shell/resource_module.h"
 #include "ui/resource_table.h"
-#include "platform/unicode_text.h"
 
 namespace gw::ui {
 
@@ -23,17 +22,6 @@ const DialogTemplate* FindDialogTemplate(const shell::ResourceModule& module, in
     if (table.dialogs[i].id == id) return &table.dialogs[i];
   }
   return nullptr;
-}
-
-int LoadResourceString(const shell::ResourceModule& module, int id, char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return 0;
-  buffer[0] = '\0';
-  const ResourceTable& table = ResourceTableOf(module);
-  for (int i = 0; i < table.stringCount; ++i) {
-    if (table.strings[i].id == id) return static_cast<int>(platform::CopyCutAtCharacter(buffer, static_cast<std::size_t>(size),
-                                                          table.strings[i].text));
-  }
-  return 0;
 }
 
 }  // namespace gw::ui

@@ -2,10 +2,12 @@
 #include "xml/xml_node_arena.h"
 
 #include <bit>
-#include <cstdlib>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include "platform/aligned_memory.h"
 
 namespace gw::xml {
 
@@ -39,7 +41,7 @@ struct SpareBlock {
   void* block = nullptr;
   bool gone = false;
   ~SpareBlock() {
-    std::free(block);
+    platform::FreeAligned(block);
     block = nullptr;
     gone = true;
   }
@@ -56,7 +58,7 @@ void XmlNodeArena::Destroy(Pool* pool) noexcept {
     if (previous == nullptr && t_spareFirstBlock.block == nullptr && !t_spareFirstBlock.gone) {
       t_spareFirstBlock.block = block;
     } else {
-      std::free(block);
+      platform::FreeAligned(block);
     }
     block = previous;
   }
@@ -64,7 +66,7 @@ void XmlNodeArena::Destroy(Pool* pool) noexcept {
 
 char* XmlNodeArena::AddBlock(std::size_t size, bool forNodes) noexcept {
   // Blocks for nodes are aligned to their size (a power of two), see PoolOf.
-  void* memory = forNodes ? std::aligned_alloc(size, size) : std::malloc(size);
+  void* memory = platform::AllocateAligned(size, forNodes ? size : alignof(std::max_align_t));
   if (memory == nullptr) return nullptr;
   auto* block = static_cast<BlockHeader*>(memory);
   block->previous = pool_->last;
@@ -83,7 +85,7 @@ XmlNodeArena::~XmlNodeArena() {
 bool XmlNodeArena::MakePool() noexcept {
   static_assert(sizeof(BlockHeader) <= kHeaderSize && std::has_single_bit(kFirstBlockSize));
   void* memory = std::exchange(t_spareFirstBlock.block, nullptr);
-  if (memory == nullptr) memory = std::aligned_alloc(kFirstBlockSize, kFirstBlockSize);
+  if (memory == nullptr) memory = platform::AllocateAligned(kFirstBlockSize, kFirstBlockSize);
   if (memory == nullptr) return false;
   auto* first = static_cast<BlockHeader*>(memory);
   char* start = static_cast<char*>(memory) + kHeaderSize;

@@ -11,6 +11,7 @@
 #include "diagnostics/message_catalog.h"
 #include "platform/locale.h"
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::diagnostics {
 
@@ -119,6 +120,9 @@ TEST(FormatNumber, TakesTheGroupSizesInTurnThenTheFirstAgain) {
 }
 
 TEST(FormatDate, FormatsValidDatesInTheCatalogsLanguageAndLeavesTheRest) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "the texts of %c and %Z and the TZ names are those of Linux's C library";
+  }
   ExpectLocales();
   test_support::ScopedEnvironment zone("TZ", "UTC");
   struct Case {
@@ -147,6 +151,9 @@ TEST(FormatDate, FormatsValidDatesInTheCatalogsLanguageAndLeavesTheRest) {
 }
 
 TEST(FormatDate, ShowsTheTimeAsWrittenInAndAroundADaylightSavingGap) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "the texts of %c and %Z and the TZ names are those of Linux's C library";
+  }
   ExpectLocales();
   test_support::ScopedEnvironment zone("TZ", "Europe/Berlin");
   struct Case {

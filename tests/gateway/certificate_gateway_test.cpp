@@ -1,10 +1,11 @@
 // Tests of the gateway address read from the "[CVFW]" section of certificate files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "gateway/certificate_gateway.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "support/case_name.h"
 #include "support/fake_machine.h"
 
@@ -53,9 +54,10 @@ class CertificateGatewayTest : public testing::Test {
     SetAge(relative, ageSeconds);
   }
   void SetAge(const std::string& relative, int ageSeconds) {
-    const auto path = machine_.Path("agent/" + relative);
-    std::filesystem::last_write_time(
-        path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+    const std::string path = machine_.Path("agent/" + relative);
+    // Through the layer, which also dates a folder on Windows (the C runtime cannot).
+    ASSERT_TRUE(platform::SetLastWriteTime(
+        path.c_str(), (platform::SecondsSince1970() - ageSeconds) * 1000000000LL));
   }
   test_support::FakeMachine machine_;
 };

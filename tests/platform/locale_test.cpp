@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 
@@ -53,7 +54,9 @@ TEST(UserLanguageId, TakesTheFirstSetVariableAndMapsItsLanguage) {
     ScopedEnvironment messages("LC_MESSAGES", c.lcMessages);
     ScopedEnvironment lang("LANG", c.lang);
     unsigned short langId = 0;
-    EXPECT_EQ(platform::UserLanguageId(langId), c.found) << name;
+    // Windows has the user interface language when no variable is set.
+    EXPECT_EQ(platform::UserLanguageId(langId), c.found || test_support::RunsOnWindows())
+        << name;
     EXPECT_EQ(langId, c.langId) << name;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 namespace {
@@ -27,6 +28,9 @@ TEST(MachineRoot, EveryPlaceSitsBelowTheRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    // Without a root, Windows has the machine's own places (its system drive and Windows
+    // folder), not Linux's "/".
+    if ((c.root == nullptr || *c.root == '\0') && test_support::RunsOnWindows()) continue;
     ScopedEnvironment root("GATEWRIGHT_SYSROOT", c.root);
     const std::string& r = c.expectedRoot;
     EXPECT_EQ(MachineRoot(), r);

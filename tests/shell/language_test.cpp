@@ -8,6 +8,7 @@
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::shell {
 
@@ -79,6 +80,10 @@ TEST(FindSystemLanguageCodeTest, FirstLocaleVariableSetWins) {
 }
 
 TEST(FindSystemLanguageCodeTest, NoLocaleFallsToTheDefaultLocaleWithATraceLine) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Windows always names the user interface language, so the system "
+                    "locale is never asked";
+  }
   FakeMachine machine;
   const CapturedTrace trace(machine.Path("trace.log"));
   const ScopedEnvironment all("LC_ALL", nullptr);

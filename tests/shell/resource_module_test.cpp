@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/module_names.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
 
@@ -30,7 +31,7 @@ class ResourceModuleTest : public ::testing::Test {
 
 TEST_F(ResourceModuleTest, LoadsTheSatelliteBesideTheModule) {
   const ResourceModule program(GATEWRIGHT_PROGRAM_DIR "/gatewright");
-  const ResourceModule* satellite = LoadResourceModule("gwrt.so", &program);
+  const ResourceModule* satellite = LoadResourceModule(platform::kSatelliteModuleSuffix, &program);
   ASSERT_NE(satellite, &program);
   EXPECT_FALSE(satellite->IsProgram());
   EXPECT_EQ(satellite->Path(), GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so");
@@ -40,10 +41,10 @@ TEST_F(ResourceModuleTest, LoadsTheSatelliteBesideTheModule) {
 
 TEST_F(ResourceModuleTest, FallsBackToTheModuleWithoutASatellite) {
   const ResourceModule elsewhere(machine_.Path("opt/tools/gatewright"));
-  EXPECT_EQ(LoadResourceModule("gwrt.so", &elsewhere), &elsewhere);
+  EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   // A satellite file that is no library counts as missing.
   machine_.WriteFile("opt/tools/DEUgwrt.so", "not a library");
-  EXPECT_EQ(LoadResourceModule("gwrt.so", &elsewhere), &elsewhere);
+  EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   // Another file name rule finds nothing either.
   const ResourceModule program(GATEWRIGHT_PROGRAM_DIR "/gatewright");
   EXPECT_EQ(LoadResourceModule("other.so", &program), &program);
@@ -57,7 +58,7 @@ TEST_F(ResourceModuleTest, SatelliteOthersMayWriteIsSkippedAndTraced) {
   std::filesystem::copy_file(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so", satellite);
   const ResourceModule program(machine_.Path("opt/tools/gatewright"));
   ASSERT_EQ(::chmod(satellite.c_str(), 0755), 0);
-  const ResourceModule* loaded = LoadResourceModule("gwrt.so", &program);
+  const ResourceModule* loaded = LoadResourceModule(platform::kSatelliteModuleSuffix, &program);
   EXPECT_NE(loaded, &program);  // the copy itself is a good satellite
 
   const ResourceModule elsewhere(machine_.Path("opt/other/gatewright"));
@@ -66,7 +67,7 @@ TEST_F(ResourceModuleTest, SatelliteOthersMayWriteIsSkippedAndTraced) {
   std::filesystem::copy_file(satellite, open);
   ASSERT_EQ(::chmod(open.c_str(), 0666), 0);
   test_support::CapturedTrace trace(machine_.Path("trace.log"));
-  EXPECT_EQ(LoadResourceModule("gwrt.so", &elsewhere), &elsewhere);
+  EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   EXPECT_TRUE(trace.HasLine("LoadResourceModule() Skipped " + open + ": " + open +
                             " may be written by others than its owner"))
       << trace.Text();
@@ -74,7 +75,7 @@ TEST_F(ResourceModuleTest, SatelliteOthersMayWriteIsSkippedAndTraced) {
 
 TEST_F(ResourceModuleTest, NullModuleMeansTheRunningProgram) {
   // This test program has no satellite beside it.
-  const ResourceModule* module = LoadResourceModule("gwrt.so", nullptr);
+  const ResourceModule* module = LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   EXPECT_EQ(module, &ProgramResourceModule());
   EXPECT_TRUE(module->IsProgram());
   EXPECT_EQ(module->Symbol("gatewright_resource_table"), nullptr);

@@ -26,7 +26,7 @@ std::filesystem::path MakeUniqueFolder() {
 }  // namespace
 
 FakeMachine::FakeMachine()
-    : root_(MakeUniqueFolder().string() + "/"),
+    : root_(MakeUniqueFolder().generic_string() + "/"),
       rootVariable_("GATEWRIGHT_SYSROOT", root_.c_str()) {
   MakeFolder("tmp");
   MakeFolder("var/tmp");

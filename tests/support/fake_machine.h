@@ -7,7 +7,10 @@
 //   platform::PathExists(machine.Path("tmp").c_str());
 //
 // The root starts with the folders "tmp" and "var/tmp" (the system and fallback temp
-// folders). The destructor removes the whole tree and restores the old GATEWRIGHT_SYSROOT.
+// folders); its path is written with '/' on every system. The machine has no ProgramFiles
+// variable, as a Linux machine has none, so its Program Files folder is <root>/opt. The
+// destructor removes the whole tree and restores the old GATEWRIGHT_SYSROOT and
+// ProgramFiles.
 #pragma once
 
 #include <string>
@@ -43,6 +46,7 @@ class FakeMachine {
  private:
   std::string root_;
   ScopedEnvironment rootVariable_;
+  ScopedEnvironment noProgramFiles_{"ProgramFiles", nullptr};
 };
 
 }  // namespace test_support

@@ -1,14 +1,13 @@
 // An environment variable set for one scope.
 #include "support/scoped_environment.h"
 
-#include <cstdlib>
-
 #include "platform/environment.h"
 
 namespace test_support {
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) saved_ = old;
+  static thread_local char old[32768];  // the longest value the environment holds
+  if (gw::platform::GetEnvironmentText(name, old, sizeof old)) saved_ = old;
   gw::platform::SetEnvironmentText(name, value);
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/case_name.h"
 #include "support/fake_machine.h"
+#include "support/this_system.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
@@ -166,6 +167,8 @@ TEST_P(XmlRoundTripTest, SecondWriteEqualsTheFirstAndIsWellFormed) {
     second->Serialize(secondText, depth, false);
     EXPECT_EQ(firstText, secondText);
     EXPECT_EQ(firstText, machine_.ReadFile("out.xml"));
+    // xmllint, the second opinion on well-formedness, is a Linux program.
+    if (test_support::RunsOnWindows()) continue;
     const auto lint = RunXmllint(out);
     EXPECT_EQ(lint.status, 0) << lint.output << firstText;
   }

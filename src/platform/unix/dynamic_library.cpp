@@ -79,6 +79,11 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadLazily(const char* path,
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }
 
+std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadResources(const char* path,
+                                                              std::string* refusal) {
+  return Load(path, refusal);
+}
+
 DynamicLibrary::~DynamicLibrary() {
   if (!keepLoaded_) g_systemCalls.dlclose(handle_);
 }

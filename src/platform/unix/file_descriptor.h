@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/file_failure.h"
+
 namespace gw::platform {
 
 // Closes its descriptor when it goes.
@@ -36,9 +38,5 @@ FileDescriptor OpenRegularDescriptor(const char* path, int flags, unsigned mode 
 
 // Writes all of `bytes`; false on any error.
 bool WriteAll(int fd, const void* bytes, std::size_t count);
-
-// Records `error` as this thread's LastFileError() and gives false: how the layer's file
-// operations fail.
-bool RecordFileFailure(int error);
 
 }  // namespace gw::platform

@@ -129,36 +129,12 @@ LockFile::~LockFile() {
   if (heldFd_ >= 0) g_systemCalls.close(heldFd_);
 }
 
-bool LockFile::TakeTurn(std::chrono::steady_clock::time_point until) {
-  std::unique_lock<std::mutex> lock(turnMutex_);
-  if (!turnFree_.wait_until(lock, until, [this] { return !turnTaken_; })) return false;
-  turnTaken_ = true;
-  return true;
-}
-
-void LockFile::EndTurn() {
-  {
-    const std::lock_guard<std::mutex> lock(turnMutex_);
-    turnTaken_ = false;
-  }
-  turnFree_.notify_one();
-}
-
-LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
-  if (path == nullptr || *path == '\0') {
-    RecordFileFailure(EINVAL);
-    return LockWait::Failed;
-  }
-  const std::uint64_t deadline = TickCountMs() + timeoutMs;
-  if (!TakeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))) {
-    return LockWait::TimedOut;
-  }
+LockWait LockFile::LockInTurn(const char* path, std::uint64_t deadline) {
   for (;;) {
     FileDescriptor fd = OpenTrusted(path);
     const LockWait result = fd.IsOpen() ? WaitForLock(fd.Get(), deadline) : LockWait::Failed;
     if (result != LockWait::Acquired) {
       if (result == LockWait::Failed) RecordFileFailure(errno);
-      EndTurn();
       return result;
     }
     // A lock file replaced while this process waited (see OpenTrusted) guards nothing
@@ -167,10 +143,7 @@ LockWait LockFile::Lock(const char* path, unsigned timeoutMs) {
       heldFd_ = fd.Release();
       return LockWait::Acquired;
     }
-    if (TickCountMs() >= deadline) {
-      EndTurn();
-      return LockWait::TimedOut;
-    }
+    if (TickCountMs() >= deadline) return LockWait::TimedOut;
   }
 }
 

@@ -17,9 +17,19 @@ namespace {
 // How often a running program is checked for its end while its output is quiet.
 constexpr int kPollSliceMs = 10;
 
+constexpr const char* kShell = "/bin/sh";
+
 bool IsRegularFile(const char* path) {
   struct stat info {};
   return path != nullptr && g_systemCalls.stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsExecutableFile(const char* path) {
+  return IsRegularFile(path) && g_systemCalls.access(path, X_OK) == 0;
+}
+
+bool IsReadableFile(const char* path) {
+  return IsRegularFile(path) && g_systemCalls.access(path, R_OK) == 0;
 }
 
 struct SpawnSetup {
@@ -52,12 +62,12 @@ bool DrainPipe(int fd, std::size_t maxOutput, std::string& output, std::size_t& 
 
 }  // namespace
 
-bool IsExecutableFile(const char* path) {
-  return IsRegularFile(path) && g_systemCalls.access(path, X_OK) == 0;
-}
-
-bool IsReadableFile(const char* path) {
-  return IsRegularFile(path) && g_systemCalls.access(path, R_OK) == 0;
+std::vector<std::vector<std::string>> ToolLaunchForms(const std::string& path) {
+  std::vector<std::vector<std::string>> forms;
+  if (IsExecutableFile(path.c_str())) forms.push_back({path});
+  const std::string script = path + ".sh";
+  if (IsReadableFile(script.c_str())) forms.push_back({kShell, script});
+  return forms;
 }
 
 bool RunCaptured(const std::vector<std::string>& arguments, unsigned waitMs, std::size_t maxOutput,

@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <memory>
 
@@ -60,19 +59,12 @@ struct AddressListFree {
 
 }  // namespace
 
+bool StartSockets() { return true; }
+
 int LastSocketError() { return t_lastError; }
 
 Ipv4Address ParseDottedAddress(const char* text) {
   return text == nullptr ? kAddressNone : inet_addr(text);
-}
-
-void FormatDottedAddress(Ipv4Address address, char* out) {
-  // Written for every connection, so without the cost of a printf.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
-  for (int i = 0; i < 4; ++i) {
-    out = std::to_chars(out, out + 3, bytes[i]).ptr;
-    *out++ = i < 3 ? '.' : '\0';
-  }
 }
 
 bool ResolveIpv4(const char* name, Ipv4Address& address) {

@@ -33,7 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <type_traits>
+#include "platform/system_call_override.h"
 
 namespace gw::platform {
 
@@ -128,22 +128,5 @@ struct SystemCalls {
 
 // The one table, set to the real calls before any constructor of the program runs.
 extern constinit SystemCalls g_systemCalls;
-
-// Replaces one entry of the table for the lifetime of the guard.
-template <typename Call>
-class SystemCallOverride {
- public:
-  SystemCallOverride(Call& entry, std::type_identity_t<Call> replacement)
-      : entry_(entry), saved_(entry) {
-    entry_ = replacement;
-  }
-  ~SystemCallOverride() { entry_ = saved_; }
-  SystemCallOverride(const SystemCallOverride&) = delete;
-  SystemCallOverride& operator=(const SystemCallOverride&) = delete;
-
- private:
-  Call& entry_;
-  Call saved_;
-};
 
 }  // namespace gw::platform

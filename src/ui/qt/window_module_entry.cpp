@@ -5,6 +5,7 @@
 
 #include "enrol/get_certificate.h"
 #include "platform/message_box.h"
+#include "platform/module_names.h"
 #include "platform/process.h"
 #include "shell/resource_module.h"
 #include "ui/qt/main_window_widgets.h"
@@ -35,7 +36,8 @@ void AbandonRequestAndEnd() {
 }
 
 int CreateWindow(int /*showCommand*/, int debugFlag) {
-  const shell::ResourceModule* resources = shell::LoadResourceModule("gwrt.so", nullptr);
+  const shell::ResourceModule* resources =
+      shell::LoadResourceModule(platform::kSatelliteModuleSuffix, nullptr);
   g_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   TranslateToolkit(*resources);

@@ -33,6 +33,12 @@ RegistryContent ParseRegistryFile(std::string_view bytes);
 // trailing '\'.
 std::string StoredKeyName(RegistryHive hive, std::string_view keyPath);
 
+// ReadRegistryValue and RegistryKeyExists (registry.h) on the registry file of the
+// machine root: the whole registry on Linux, a machine root's registry on Windows.
+bool ReadRegistryFileValue(RegistryHive hive, const char* keyPath, const char* valueName,
+                           void* buffer, unsigned* size, RegistryType* type);
+bool RegistryFileKeyExists(RegistryHive hive, const char* keyPath);
+
 // ASCII lower case of `text`.
 std::string LowerAscii(std::string_view text);
 
