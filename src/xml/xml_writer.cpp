@@ -186,12 +186,14 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
       out += '<';
       out += name_.View();
       for (const CXmlNode* attribute : items_.Attributes()) attribute->Write(out, childDepth, false);
-      if (encodedValue_.empty() && items_.Children().empty()) {
+      // A section's text is written from its decoded value: when a faulty reference
+      // leaves that empty, the element has no text to write.
+      const bool textLess = isCData_ ? GetValue().empty() : encodedValue_.empty();
+      if (textLess && items_.Children().empty()) {
         out += "/>";
         return;
       }
       out += '>';
-      const bool textLess = isCData_ ? GetValue().empty() : encodedValue_.empty();
       const bool onLines = textLess && depth >= 0;
       if (onLines) out += '\n';
       for (const CXmlNode* child : items_.Children()) {
@@ -200,8 +202,8 @@ void CXmlNode::Write(XmlOutput& out, int depth, bool withBom) const {
         if (onLines) out += '\n';
       }
       if (onLines) out.Tabs(depth - 1);
-      if (isCData_ && !GetValue().empty()) {
-        out.CData(value_.View(), *this);
+      if (isCData_) {
+        if (!textLess) out.CData(value_.View(), *this);
       } else {
         out += encodedValue_.View();
       }

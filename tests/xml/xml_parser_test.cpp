@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<a><![CDATA[x</a>]]></a>", "End of CDATA block not found", 3},
         ErrorCase{"<a>1<!-- <a> -->2</a>", "End tag not found", 0},
         ErrorCase{"<a><b></b></x></a>", "End tag not found", 10},
+        // An end tag where a start tag belongs, also in its empty-element form.
+        ErrorCase{"</a/>", "End tag not found", 0},
+        ErrorCase{"<a><![CDATA[<a>]]></a/></a>", "End tag not found", 18},
         ErrorCase{"<a =1/>", "Empty attribute name", 2},
         ErrorCase{"<a x='1' =1/>", "Empty attribute name", 2},
         ErrorCase{"<a b/>", "Attibute missing value (no '=')", 2},

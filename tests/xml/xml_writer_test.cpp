@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<B><a><![CDATA[x<]]><![CDATA[/b y<]]><![CDATA[a><ab]]></a></B>"},
         // A NUL byte cannot be written raw: that text is written escaped instead.
         WriteCase{"<a>&#x;<![CDATA[b]]></a>", -1, "<a>&#x00;b</a>"},
+        // A section's text is its decoded value: a faulty reference that leaves it empty
+        // leaves no text.
+        WriteCase{"<a><![CDATA[]]>&</a>", -1, "<a/>"},
+        WriteCase{"<a><![CDATA[]]>&<b/></a>", -1, "<a><b/></a>"},
         WriteCase{"<?pi?><!DOCTYPE a [<!ENTITY e 'x'>]><a/>", -1,
                   "<?pi?><!DOCTYPE a [<!ENTITY e 'x'>]><a/>"},
         WriteCase{"<r><a><b/><c>t</c></a></r>", 0,
