@@ -35,6 +35,13 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Corvane"
 
+; Its pages in English or German, as the user's display language is: the program itself
+; speaks both.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\German.nlf"
+LangString NEEDS_64_BIT ${LANG_ENGLISH} "${PRODUCT} needs 64-bit Windows."
+LangString NEEDS_64_BIT ${LANG_GERMAN} "${PRODUCT} braucht ein 64-Bit-Windows."
+
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -60,7 +67,7 @@ FunctionEnd
 
 Function .onInit
   ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(NEEDS_64_BIT)" /SD IDOK
     Abort
   ${EndIf}
   SetRegView 64
