@@ -687,8 +687,9 @@ const char* XmlTreeBuilder::ParseStartTag(TextState& state, const char* s, const
   const std::size_t mark = collected_.size();
   if (nameEnd != tagEnd && !ParseAttributes(node.get(), nameEnd, tagEnd)) return nullptr;
   // "</" where a start tag belongs is an end tag with nothing to close. As an element it
-  // would be named "/x" and written back as an end tag that closes its parent early.
-  if (name.front() == '/') return Fail("End tag not found", s);
+  // would be named "/x" and written back as an end tag that closes its parent early. (The
+  // optimistic mode has given such a tag up already.)
+  if (!kOptimistic && name.front() == '/') return Fail("End tag not found", s);
   const std::size_t attributes = collected_.size() - mark;
   const char* next = gt + 1;
   if (!emptyElement) {
