@@ -3,10 +3,11 @@
 # caller): it opens with the main window's title; the arrow keys switch the pages and Tab
 # goes from the tab control into the page and on to Test (the two Tab-key filters); Test
 # opens the Working dialog (its connection refused: the relay's address is a closed port)
-# and the dialog's Close closes it; Send ends with a message (no agent is installed, so no
-# request can be made) that OK closes; after a click on another route of the gateway page
-# the main window's Close asks about the unsaved settings, Cancel keeps the window and OK
-# ends the program with exit status 0.
+# and the dialog's Close closes it; Shift+Tab goes back to Send, which ends with a message
+# (no agent is installed, so no request can be made) that OK closes; after a click on
+# another route of the gateway page, Tab leaves the page from its last tab stop for the
+# main window's Close, which asks about the unsaved settings; Cancel keeps the window, and
+# OK on the next question ends the program with exit status 0.
 # usage: bash scripts/windows-window-check.sh WINDOWS_PROGRAM
 set -euo pipefail
 . "$(dirname "$0")/windows-window-lib.sh"
@@ -57,14 +58,15 @@ sleep 1
 echo "Close closed the Working dialog"
 
 # Send: the request cannot be made (the agent is not installed), and its failure comes in
-# a box with OK alone.
-click_dialog_units "$window" 299 346 44 149
+# a box with OK alone. The focus came back to Test with the main window: Shift+Tab goes
+# back to Send inside the page.
+xdotool key --window "$window" shift+Tab space
 box=$(wait_for_window "$window" 60)
-[ -n "$box" ] || fail "Send did not end with a message"
+[ -n "$box" ] || fail "Shift+Tab and space on Test did not press Send"
 click_box_button "$box" 1 1
 sleep 1
 [ -z "$(windows_titled | grep -x "$box")" ] || fail "OK did not close the message of Send"
-echo "Send ended with a message, which OK closed"
+echo "Shift+Tab from Test reached Send, which ended with a message; OK closed it"
 
 # The gateway page's tab, and its radio button "Connect directly to CVFW core" (not the
 # saved route: the settings are unsaved). Close then asks; Cancel keeps the window, OK
@@ -73,14 +75,17 @@ click_dialog_units "$window" 299 346 111 13
 sleep 0.5
 click_dialog_units "$window" 299 346 27 247
 sleep 0.5
-click_main_close "$window"
+# Tab goes from that radio button to Update (the dialog manager passes over the group's
+# unchecked buttons; the change enabled Update), and Tab on Update, the page's last tab
+# stop, leaves the page for the main window's Close.
+xdotool key --window "$window" Tab Tab space
 box=$(wait_for_window "$window" 20)
-[ -n "$box" ] || fail "Close with unsaved settings did not ask"
+[ -n "$box" ] || fail "Close, reached by Tab from the page, did not ask about the unsaved settings"
 click_box_button "$box" 2 2
 sleep 1
 kill -0 "$program" 2>/dev/null && [ -n "$(windows_titled | grep -x "$window")" ] ||
   fail "Cancel on the question did not keep the window"
-echo "Close with unsaved settings asked; Cancel kept the window"
+echo "Tab left the gateway page for Close, which asked about the unsaved settings; Cancel kept the window"
 click_main_close "$window"
 box=$(wait_for_window "$window" 20)
 [ -n "$box" ] || fail "Close with unsaved settings did not ask again"
