@@ -138,6 +138,7 @@ int RunGatewright(int argc, char** argv) {
                             ShowPingProgress(options, *progressLine));
   };
   modes.createMainWindow = [](const shell::ChosenOptions& options, int showCommand) {
+    platform::ReleaseOwnConsole();
     return ui::CreateMainWindow(showCommand, options.debugFlag);
   };
   modes.runMainWindowLoop = ui::RunMainWindowLoop;

@@ -16,4 +16,11 @@ bool IsTerminal(StandardStream stream);
 // when the stream refuses it.
 bool WriteToStream(StandardStream stream, std::string_view text);
 
+// Gives up a console that was made for this program alone, so that a window started from
+// the desktop does not stand beside an empty console window; a console shared with the
+// program that started it (a command line) stays. Windows: a console program started from
+// Explorer or a shortcut gets a console of its own. Linux: nothing to give up; a terminal
+// always belongs to whoever started the program.
+void ReleaseOwnConsole();
+
 }  // namespace gw::platform

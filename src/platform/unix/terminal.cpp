@@ -27,4 +27,6 @@ bool WriteToStream(StandardStream stream, std::string_view text) {
   return WriteAll(Descriptor(stream), text.data(), text.size());
 }
 
+void ReleaseOwnConsole() {}
+
 }  // namespace gw::platform

@@ -142,6 +142,8 @@ struct SystemCalls {
   (HANDLE console, const VOID* text, DWORD count, LPDWORD written,
    LPVOID reserved) = &::WriteConsoleW;
   HWND(WINAPI* GetConsoleWindow)() = &::GetConsoleWindow;
+  DWORD(WINAPI* GetConsoleProcessList)(LPDWORD processes, DWORD count) = &::GetConsoleProcessList;
+  BOOL(WINAPI* FreeConsole)() = &::FreeConsole;
   BOOL(WINAPI* SetConsoleCtrlHandler)
   (PHANDLER_ROUTINE handler, BOOL add) = &::SetConsoleCtrlHandler;
 

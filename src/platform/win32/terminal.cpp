@@ -50,4 +50,11 @@ bool WriteToStream(StandardStream stream, std::string_view text) {
   return true;
 }
 
+void ReleaseOwnConsole() {
+  // The console's processes: this one alone when the console was made for it. Room for
+  // two is enough to tell.
+  DWORD processes[2];
+  if (g_systemCalls.GetConsoleProcessList(processes, 2) == 1) g_systemCalls.FreeConsole();
+}
+
 }  // namespace gw::platform

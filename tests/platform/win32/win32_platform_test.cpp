@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/socket.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
 #include "support/fake_machine.h"
@@ -345,4 +346,28 @@ TEST(Win32System, TheProgramsPathUsesForwardSlashes) {
 }
 
 }  // namespace
+// Started from the desktop the program's console holds it alone and goes; started from a
+// command line the console is shared with the shell and stays; without a console there is
+// nothing to give up.
+TEST(Win32Console, OnlyAConsoleOfItsOwnIsGivenUp) {
+  struct Case {
+    DWORD processes;
+    bool freed;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{3, false}, Case{0, false}}) {
+    static DWORD s_processes;
+    static int s_freed;
+    s_processes = c.processes;
+    s_freed = 0;
+    const SystemCallOverride list(g_systemCalls.GetConsoleProcessList,
+                                  [](LPDWORD, DWORD) -> DWORD { return s_processes; });
+    const SystemCallOverride free(g_systemCalls.FreeConsole, []() -> BOOL {
+      ++s_freed;
+      return TRUE;
+    });
+    ReleaseOwnConsole();
+    EXPECT_EQ(s_freed, c.freed ? 1 : 0) << c.processes << " processes";
+  }
+}
+
 }  // namespace gw::platform
