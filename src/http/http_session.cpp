@@ -249,6 +249,7 @@ void CHTTPSession::CloseSocket(int linger) {
   const std::lock_guard<std::mutex> guard(socketLock_);
   HardCloseSocket(socket_, linger);
   socket_ = platform::kNoSocket;
+  unTaken_ = 0;
 }
 
 void CHTTPSession::Abort() {
@@ -257,11 +258,17 @@ void CHTTPSession::Abort() {
   if (socket_ != platform::kNoSocket) platform::ShutdownBoth(socket_);
 }
 
-platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
+platform::SocketHandle CHTTPSession::GetSocket() {
+  // Whoever reads from the handle finds the connection where the session's reads end.
+  int count = 0;
+  TakeUnTaken(nullptr, 0, count);
+  return socket_;
+}
 
 void CHTTPSession::SetSocket(platform::SocketHandle handle) {
   const std::lock_guard<std::mutex> guard(socketLock_);
   socket_ = handle;
+  unTaken_ = 0;
 }
 
 int CHTTPSession::Write(const void* buffer, int length, int* sent) {
@@ -312,38 +319,61 @@ int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
 }
 
 int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds, bool peek) {
+  int count = 0;
   if (received != nullptr) *received = 0;
+  if (unTaken_ > 0) {
+    // A blocking read takes them with what follows them; anything else first takes them
+    // alone, so that its wait and its look start after them.
+    const bool withNext = !peek && waitSeconds < 0;
+    const int rc = withNext ? TakeUnTaken(buffer, size, count) : TakeUnTaken(nullptr, 0, count);
+    if (rc != HTTP_OK || count > 0) {
+      if (received != nullptr) *received = count;
+      return rc;
+    }
+  }
   if (const int rc = WaitToRead(waitSeconds); rc != HTTP_OK) return rc;
   const std::size_t room = static_cast<std::size_t>(size);
-  const long count = peek ? platform::PeekSome(socket_, buffer, room)
-                          : platform::ReceiveSome(socket_, buffer, room);
-  if (count == 0) return HTTP_CLOSED;
-  if (count < 0) {
-    RaiseHttpEvent<HttpEvent::ReadError>(this, DecimalText(platform::LastSocketError()).c_str());
-    return HTTP_SOCKET_ERROR;
-  }
-  if (received != nullptr) *received = static_cast<int>(count);
+  const long got = peek ? platform::PeekSome(socket_, buffer, room)
+                        : platform::ReceiveSome(socket_, buffer, room);
+  if (got == 0) return HTTP_CLOSED;
+  if (got < 0) return ReadFailed();
+  if (received != nullptr) *received = static_cast<int>(got);
   return HTTP_OK;
 }
 
-int CHTTPSession::Take(char* buffer, int count) {
-  // The bytes were seen, so they are there: each receive only hands out fewer when a
-  // signal cuts it short.
-  for (int taken = 0; taken < count;) {
-    int got = 0;
-    const int rc = Read(buffer + taken, count - taken, &got, -1);
-    if (rc != HTTP_OK) return rc;
-    taken += got;
+int CHTTPSession::ReadFailed() {
+  RaiseHttpEvent<HttpEvent::ReadError>(this, DecimalText(platform::LastSocketError()).c_str());
+  return HTTP_SOCKET_ERROR;
+}
+
+int CHTTPSession::TakeUnTaken(void* buffer, int size, int& count) {
+  count = 0;
+  // The bytes were seen, so they are there: a receive returns at once, with them and
+  // with whatever of the rest has arrived, never waiting for more.
+  char bytes[2 * kLineBufferSize];
+  while (unTaken_ > 0) {
+    int room = static_cast<int>(sizeof bytes);
+    if (unTaken_ < room) room = unTaken_ + (buffer != nullptr ? std::min(size, room - unTaken_) : 0);
+    const long got = platform::ReceiveSome(socket_, bytes, static_cast<std::size_t>(room));
+    if (got <= 0) {
+      unTaken_ = 0;
+      return got == 0 ? HTTP_CLOSED : ReadFailed();
+    }
+    if (got <= unTaken_) {
+      unTaken_ -= static_cast<int>(got);
+      continue;
+    }
+    count = static_cast<int>(got) - unTaken_;
+    std::memcpy(buffer, bytes + unTaken_, static_cast<std::size_t>(count));
+    unTaken_ = 0;
   }
   return HTTP_OK;
 }
 
-int CHTTPSession::TakeSeen() {
-  if (lookAhead_ == nullptr || lookAhead_->taken_ == lookAhead_->start_) return HTTP_OK;
-  const int rc = Take(lookAhead_->bytes_ + lookAhead_->taken_,
-                      lookAhead_->start_ - lookAhead_->taken_);
-  if (rc == HTTP_OK) lookAhead_->taken_ = lookAhead_->start_;
-  return rc;
+void CHTTPSession::TakeSeen() {
+  if (lookAhead_ == nullptr) return;
+  unTaken_ += lookAhead_->start_ - lookAhead_->taken_;
+  lookAhead_->taken_ = lookAhead_->start_;
 }
 
 CHTTPSession::LookAheadScope::LookAheadScope(CHTTPSession& session) : session_(session) {
@@ -382,7 +412,7 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
     } else {
       if (lookAhead_ != nullptr) {
         // The next look starts where the lines used so far end.
-        if ((rc = TakeSeen()) != HTTP_OK) break;
+        TakeSeen();
         seen = lookAhead_->bytes_;
       }
       if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
@@ -425,8 +455,8 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
     taken += used;
     if (lookAhead_ != nullptr) {
       lookAhead_->start_ += used;  // taken with the rest of the head's lines
-    } else if ((rc = Take(seen, used)) != HTTP_OK) {  // the same bytes again
-      break;
+    } else {
+      unTaken_ += used;  // taken by the next receive
     }
   }
   if (count != nullptr) *count = taken;
@@ -663,8 +693,8 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
 
   const bool digitsOnly = ParseStatusCode(statusText, code);
   const bool badStatus = !digitsOnly || code < 100 || code > 600;
-  // A bad status line ends the head: it leaves the connection now.
-  if (badStatus && (rc = TakeSeen()) != HTTP_OK) return failed(rc);
+  // A bad status line ends the head.
+  if (badStatus) TakeSeen();
   platform::CopyBounded(responseVersion_, version);
   if (status != nullptr) *status = code;
   if (badStatus) {
@@ -721,7 +751,7 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
     // (a blank line, or one that makes it malformed).
     if (rc == HTTP_OK &&
         (*text == '\0' || colon == nullptr || colon == text || headBytes > kMaxHeadBytes)) {
-      rc = TakeSeen();
+      TakeSeen();
     }
     if (rc != HTTP_OK) {
       RaiseHttpEvent<HttpEvent::ResponseHeader>(this, DecimalText(rc).c_str());

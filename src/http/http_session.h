@@ -218,10 +218,14 @@ class CHTTPSession : public CHTTPBase {
   int WriteAll(const void* buffer, int length, int* sent, platform::SendFlush flush);
   // Read without its argument checks; with `peek` the bytes are looked at, not taken.
   int Receive(void* buffer, int size, int* received, int waitSeconds, bool peek);
-  // Takes `count` bytes that Peek has seen.
-  int Take(char* buffer, int count);
-  // Takes the bytes the lines read under the look-ahead used and left on the connection.
-  int TakeSeen();
+  // Raises the failed receive's event; HTTP_SOCKET_ERROR.
+  int ReadFailed();
+  // Takes the unTaken_ bytes from the connection; with a buffer, also up to `size` of the
+  // bytes that have arrived after them, into `buffer`, their number into `count` (0 when
+  // none had), without waiting for any.
+  int TakeUnTaken(void* buffer, int size, int& count);
+  // Leaves the bytes the lines read under the look-ahead used to the next receive.
+  void TakeSeen();
   bool StoreHeader(const char* name, const char* value);
 
   // The header lines of an answer whose status line and earlier lines took `headBytes`.
@@ -232,6 +236,12 @@ class CHTTPSession : public CHTTPBase {
   bool aborted_ = false;
   platform::SocketHandle socket_ = platform::kNoSocket;
   LookAheadScope* lookAhead_ = nullptr;
+  // Bytes that reads of lines have used but left on the connection (at most a look's
+  // worth): the next blocking read takes them with the first bytes after them, in one
+  // receive, and every other receive, and GetSocket, takes them first. So the end of a
+  // head and the start of its body leave the connection together, and the connection is
+  // still where a byte-by-byte read would have left it for whoever reads it next.
+  int unTaken_ = 0;
   std::uint64_t answerDeadlineMs_ = 0;  // of the tick counter; 0: none
   int headerCount_ = 0;
   const char* headerNames_[kMaxHeaders] = {};
