@@ -278,8 +278,14 @@ int CHTTPSession::Write(const void* buffer, int length, int* sent) {
 int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
                            platform::SendFlush flush) {
   if (length < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
-  const auto* data = static_cast<const char*>(buffer);
   int done = 0;
+  const int rc = SendBytes(static_cast<const char*>(buffer), length, done, flush);
+  if (rc == HTTP_OK && sent != nullptr) *sent = length;
+  return rc;
+}
+
+int CHTTPSession::SendBytes(const char* data, int length, int& done, platform::SendFlush flush) {
+  done = 0;
   while (done < length) {
     const long count = platform::SendSome(socket_, data + done,
                                           static_cast<std::size_t>(length - done), flush);
@@ -289,7 +295,6 @@ int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
     }
     done += static_cast<int>(count);
   }
-  if (sent != nullptr) *sent = length;
   return HTTP_OK;
 }
 
@@ -482,9 +487,12 @@ namespace {
 // may take at most this many bytes, closing blank line included.
 constexpr std::size_t kHeadLimit = CHTTPSession::kRequestHeadSize - 2;
 
-class RequestHead {
+}  // namespace
+
+class CHTTPSession::RequestHead {
  public:
-  // Appends the pieces only when they all fit; false (and nothing appended) otherwise.
+  // Appends the pieces only when they all fit the head; false (and nothing appended)
+  // otherwise.
   bool Append(std::initializer_list<std::string_view> pieces) {
     std::size_t total = 0;
     for (std::string_view piece : pieces) total += piece.size();
@@ -496,15 +504,24 @@ class RequestHead {
     buffer_[length_] = '\0';
     return true;
   }
+  // Appends a body after the finished head when it fits the room left for one.
+  bool AppendBody(std::string_view body) {
+    if (body.size() > sizeof buffer_ - length_) return false;
+    std::memcpy(buffer_ + length_, body.data(), body.size());
+    length_ += body.size();
+    return true;
+  }
   const char* Data() const { return buffer_; }
   int Length() const { return static_cast<int>(length_); }
 
  private:
   // Not cleared: every Append writes its terminator, and a request's head is built anew
   // for every exchange of the ping runner.
-  char buffer_[CHTTPSession::kRequestHeadSize];
+  char buffer_[kRequestHeadSize + kBodyWithHeadSize];
   std::size_t length_ = 0;
 };
+
+namespace {
 
 // A CR or LF inside one field would let the text start lines of its own.
 bool BreaksLine(std::string_view text) {
@@ -547,6 +564,47 @@ bool AnnouncesBody(const char* const* names, const char* const* values) {
 int CHTTPSession::SendRequest(const char* verb, const char* path,
                               const char* const* headerNames, const char* const* headerValues,
                               const char* preformattedHeaders) {
+  RequestHead head;
+  const int rc = BuildRequestHead(head, verb, path, headerNames, headerValues,
+                                  preformattedHeaders);
+  if (rc != HTTP_OK) return rc;
+  // A head with a body to follow waits for the body's first send, so that the peer gets
+  // the request in one piece and is woken once for it; still two sends, the same bytes.
+  return WriteAll(head.Data(), head.Length(), nullptr,
+                  AnnouncesBody(headerNames, headerValues) ? platform::SendFlush::WithNextSend
+                                                           : platform::SendFlush::Now);
+}
+
+int CHTTPSession::SendRequestWithBody(const char* verb, const char* path,
+                                      const char* const* headerNames,
+                                      const char* const* headerValues, std::string_view body,
+                                      int& writeResult) {
+  writeResult = HTTP_OK;
+  RequestHead request;
+  const int rc = BuildRequestHead(request, verb, path, headerNames, headerValues, nullptr);
+  if (rc != HTTP_OK) return rc;
+  const int headLength = request.Length();
+  if (body.empty() || !request.AppendBody(body)) {
+    const int sent = WriteAll(request.Data(), headLength, nullptr,
+                              AnnouncesBody(headerNames, headerValues)
+                                  ? platform::SendFlush::WithNextSend
+                                  : platform::SendFlush::Now);
+    if (sent != HTTP_OK) return sent;
+    writeResult = Write(body.data(), static_cast<int>(body.size()), nullptr);
+    return HTTP_OK;
+  }
+  // One send; a failure before the head is out is the request's, after it the body's.
+  int done = 0;
+  const int sent = SendBytes(request.Data(), request.Length(), done, platform::SendFlush::Now);
+  if (sent != HTTP_OK && done < headLength) return sent;
+  writeResult = sent;
+  return HTTP_OK;
+}
+
+int CHTTPSession::BuildRequestHead(RequestHead& head, const char* verb, const char* path,
+                                   const char* const* headerNames,
+                                   const char* const* headerValues,
+                                   const char* preformattedHeaders) {
   if (verb == nullptr) return HTTP_BAD_ARGUMENT;
   const char* effectivePath = path != nullptr && path[0] != '\0' ? path : "/";
   RaiseHttpEvent<HttpEvent::Request>(this, verb, effectivePath);
@@ -564,12 +622,13 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
   headerCount_ = 0;
 
   const bool viaProxy = proxy_[0] != '\0';
-  const char* version = version_[0] != '\0' ? version_ : "HTTP/1.1";
-  RequestHead head;
-  if (BreaksLine(verb) || BreaksLine(effectivePath) || BreaksLine(version) ||
+  const std::string_view verbText = verb;
+  const std::string_view pathText = effectivePath;
+  const std::string_view version = version_[0] != '\0' ? version_ : "HTTP/1.1";
+  if (BreaksLine(verbText) || BreaksLine(pathText) || BreaksLine(version) ||
       (viaProxy && BreaksLine(hostText)) ||
-      !head.Append({verb, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
-                    effectivePath, " ", version, "\r\n"})) {
+      !head.Append({verbText, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
+                    pathText, " ", version, "\r\n"})) {
     return overflow(effectivePath);
   }
   if (!CallerSuppliesHost(headerNames, headerValues, preformattedHeaders) &&
@@ -583,8 +642,9 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
   for (int i = 0; headerNames != nullptr && headerValues != nullptr &&
                   headerNames[i] != nullptr && headerValues[i] != nullptr;
        ++i) {
-    if (BreaksLine(headerNames[i]) || BreaksLine(headerValues[i]) ||
-        !head.Append({headerNames[i], ":", headerValues[i], "\r\n"})) {
+    const std::string_view name = headerNames[i];
+    const std::string_view value = headerValues[i];
+    if (BreaksLine(name) || BreaksLine(value) || !head.Append({name, ":", value, "\r\n"})) {
       return overflow(headerNames[i]);
     }
   }
@@ -596,11 +656,7 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
     RaiseHttpEvent<HttpEvent::RequestEndOverflow>(this, "EOH");
     return HTTP_BAD_ARGUMENT;
   }
-  // A head with a body to follow waits for the body's first send, so that the peer gets
-  // the request in one piece and is woken once for it; still two sends, the same bytes.
-  return WriteAll(head.Data(), head.Length(), nullptr,
-                  AnnouncesBody(headerNames, headerValues) ? platform::SendFlush::WithNextSend
-                                                           : platform::SendFlush::Now);
+  return HTTP_OK;
 }
 
 // The response: status line, header lines and header lookup.

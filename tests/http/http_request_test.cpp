@@ -327,6 +327,54 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldHeadCase{"LengthNotANumber", "x1", "", false}),
     [](const testing::TestParamInfo<HeldHeadCase>& info) { return std::string(info.param.name); });
 
+struct WithBodyCase {
+  const char* name;
+  std::size_t bodySize;
+  std::size_t sends;  // of this thread
+};
+
+void PrintTo(const WithBodyCase& c, std::ostream* out) { *out << c.name; }
+
+class HttpRequestWithBody : public testing::TestWithParam<WithBodyCase> {};
+
+// The head and a body that fits beside it leave in one send; a longer body follows the
+// held head as SendRequest and Write send them. The bytes are the same either way.
+TEST_P(HttpRequestWithBody, SendsTheBytesOfRequestAndWrite) {
+  const WithBodyCase& c = GetParam();
+  ScriptedServer server({kOk});
+  CHTTPSession session;
+  ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  std::string body(c.bodySize, 'b');
+  body.back() = 'e';
+  const std::string length = std::to_string(body.size());
+  const char* names[] = {"Content-Length", nullptr};
+  const char* values[] = {length.c_str(), nullptr};
+  g_recordedThread = std::this_thread::get_id();
+  g_sendFlags.clear();
+  {
+    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
+    int writeResult = -1;
+    ASSERT_EQ(session.SendRequestWithBody("POST", "/p", names, values, body, writeResult), HTTP_OK);
+    EXPECT_EQ(writeResult, HTTP_OK);
+    int status = 0;
+    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
+  }
+  ASSERT_EQ(g_sendFlags.size(), c.sends);
+  EXPECT_EQ((g_sendFlags[0] & MSG_MORE) != 0, c.sends > 1);
+  session.Close(0);
+  EXPECT_EQ(server.Received(0), "POST /p HTTP/1.1\r\nHost:" + server.Address() +
+                                    "\r\nContent-Length:" + length + "\r\n\r\n" + body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpRequestWithBody,
+    testing::Values(WithBodyCase{"Short", 5, 1},
+                    WithBodyCase{"AtTheSizeSentWithTheHead", CHTTPSession::kBodyWithHeadSize, 1},
+                    WithBodyCase{"LongerThanHeadAndBodyBuffer",
+                                 CHTTPSession::kRequestHeadSize + CHTTPSession::kBodyWithHeadSize,
+                                 2}),
+    [](const testing::TestParamInfo<WithBodyCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 }  // namespace gw::http
