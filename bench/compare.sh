@@ -8,7 +8,7 @@
 #
 # Usage: bench/compare.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR defaults to build-bench beside the sources; each ping run lasts SECONDS
-# (default 2). Every figure is the best of 3 runs (of 15 starts for the window), the two
+# (default 2). Every figure is the best of 3 runs (of 40 starts for the window), the two
 # sides taking turns, so that a burst of other work on the machine does not decide a
 # ratio; on a busy machine the ratios still move by some per cent.
 set -eu
@@ -17,7 +17,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-bench}
 seconds=${2:-2}
 rounds=3
-window_rounds=15
+window_rounds=40
 size_in=100
 return_size=200
 
