@@ -8,15 +8,16 @@
 #
 # Usage: bench/compare.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR defaults to build-bench beside the sources; each ping run lasts SECONDS
-# (default 2). Every figure is the best of 3 runs, the two sides taking turns, so that a
-# burst of other work on the machine does not decide a ratio; on a busy machine the
-# ratios still move by some per cent.
+# (default 2). Every figure is the best of 3 runs (of 40 starts for the window), the two
+# sides taking turns, so that a burst of other work on the machine does not decide a
+# ratio; on a busy machine the ratios still move by some per cent.
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-bench}
 seconds=${2:-2}
 rounds=3
+window_rounds=40
 size_in=100
 return_size=200
 
@@ -148,9 +149,12 @@ fi
 
 echo
 if [ -x /usr/bin/Xvfb ]; then
-  echo "Window start against a minimal Qt dialog with the same controls and texts (goal <= 1.2):"
-  "$build/bench/window_start_bench" "$gatewright" "$build/bench/minimal_dialog" "$rounds" |
-    grep 'first paint'
+  # A start takes tens of milliseconds and a busy machine moves it by as much, so the
+  # window is timed in more rounds than the rest (the two programs taking turns).
+  echo "Window start against a minimal Qt dialog with the same controls and texts (goal <= 1.2),"
+  echo "least of $window_rounds starts each:"
+  "$build/bench/window_start_bench" "$gatewright" "$build/bench/minimal_dialog" \
+    "$window_rounds" | grep 'first paint'
 else
   echo "Window start: left out, Xvfb is not installed."
 fi

@@ -92,17 +92,18 @@ bool ParseContentLength(const char* text, LengthRule rule, long maxLength, long&
   return true;
 }
 
-int SendExchangeRequest(CHTTPBase& session, const char* target, const char* const* names,
+int SendExchangeRequest(CHTTPSession& session, const char* target, const char* const* names,
                         const char* const* values, std::string_view body,
                         const ExchangeOptions& options) {
-  int code = session.SendRequest("POST", target, names, values, nullptr);
+  int writeCode = HTTP_OK;
+  int code = session.SendRequestWithBody("POST", target, names, values, body, writeCode);
   Trace(options.requestResultLine, code);
   if (code != HTTP_OK) {
     Trace(options.requestFailedLine);
     if (options.closeOnSendFailure) session.Close(0);
     return code;
   }
-  code = session.Write(body.data(), static_cast<int>(body.size()), nullptr);
+  code = writeCode;
   Trace(options.writeResultLine, code);
   if (code != HTTP_OK) {
     Trace(options.writeFailedLine);

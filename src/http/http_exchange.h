@@ -60,8 +60,9 @@ struct ExchangeOptions {
 // refuses it or it exceeds `maxLength`.
 bool ParseContentLength(const char* text, LengthRule rule, long maxLength, long& length);
 
-// Sends the request head and then `body`; HTTP_OK or the failing step's result.
-int SendExchangeRequest(CHTTPBase& session, const char* target, const char* const* names,
+// Sends the request head and then `body` (together when they fit one send); HTTP_OK or
+// the failing step's result.
+int SendExchangeRequest(CHTTPSession& session, const char* target, const char* const* names,
                         const char* const* values, std::string_view body,
                         const ExchangeOptions& options);
 

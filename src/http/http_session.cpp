@@ -249,6 +249,7 @@ void CHTTPSession::CloseSocket(int linger) {
   const std::lock_guard<std::mutex> guard(socketLock_);
   HardCloseSocket(socket_, linger);
   socket_ = platform::kNoSocket;
+  unTaken_ = 0;
 }
 
 void CHTTPSession::Abort() {
@@ -257,11 +258,17 @@ void CHTTPSession::Abort() {
   if (socket_ != platform::kNoSocket) platform::ShutdownBoth(socket_);
 }
 
-platform::SocketHandle CHTTPSession::GetSocket() { return socket_; }
+platform::SocketHandle CHTTPSession::GetSocket() {
+  // Whoever reads from the handle finds the connection where the session's reads end.
+  int count = 0;
+  TakeUnTaken(nullptr, 0, count);
+  return socket_;
+}
 
 void CHTTPSession::SetSocket(platform::SocketHandle handle) {
   const std::lock_guard<std::mutex> guard(socketLock_);
   socket_ = handle;
+  unTaken_ = 0;
 }
 
 int CHTTPSession::Write(const void* buffer, int length, int* sent) {
@@ -271,8 +278,14 @@ int CHTTPSession::Write(const void* buffer, int length, int* sent) {
 int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
                            platform::SendFlush flush) {
   if (length < 1 || buffer == nullptr) return HTTP_BAD_ARGUMENT;
-  const auto* data = static_cast<const char*>(buffer);
   int done = 0;
+  const int rc = SendBytes(static_cast<const char*>(buffer), length, done, flush);
+  if (rc == HTTP_OK && sent != nullptr) *sent = length;
+  return rc;
+}
+
+int CHTTPSession::SendBytes(const char* data, int length, int& done, platform::SendFlush flush) {
+  done = 0;
   while (done < length) {
     const long count = platform::SendSome(socket_, data + done,
                                           static_cast<std::size_t>(length - done), flush);
@@ -282,7 +295,6 @@ int CHTTPSession::WriteAll(const void* buffer, int length, int* sent,
     }
     done += static_cast<int>(count);
   }
-  if (sent != nullptr) *sent = length;
   return HTTP_OK;
 }
 
@@ -312,38 +324,61 @@ int CHTTPSession::Read(void* buffer, int size, int* received, int waitSeconds) {
 }
 
 int CHTTPSession::Receive(void* buffer, int size, int* received, int waitSeconds, bool peek) {
+  int count = 0;
   if (received != nullptr) *received = 0;
+  if (unTaken_ > 0) {
+    // A blocking read takes them with what follows them; anything else first takes them
+    // alone, so that its wait and its look start after them.
+    const bool withNext = !peek && waitSeconds < 0;
+    const int rc = withNext ? TakeUnTaken(buffer, size, count) : TakeUnTaken(nullptr, 0, count);
+    if (rc != HTTP_OK || count > 0) {
+      if (received != nullptr) *received = count;
+      return rc;
+    }
+  }
   if (const int rc = WaitToRead(waitSeconds); rc != HTTP_OK) return rc;
   const std::size_t room = static_cast<std::size_t>(size);
-  const long count = peek ? platform::PeekSome(socket_, buffer, room)
-                          : platform::ReceiveSome(socket_, buffer, room);
-  if (count == 0) return HTTP_CLOSED;
-  if (count < 0) {
-    RaiseHttpEvent<HttpEvent::ReadError>(this, DecimalText(platform::LastSocketError()).c_str());
-    return HTTP_SOCKET_ERROR;
-  }
-  if (received != nullptr) *received = static_cast<int>(count);
+  const long got = peek ? platform::PeekSome(socket_, buffer, room)
+                        : platform::ReceiveSome(socket_, buffer, room);
+  if (got == 0) return HTTP_CLOSED;
+  if (got < 0) return ReadFailed();
+  if (received != nullptr) *received = static_cast<int>(got);
   return HTTP_OK;
 }
 
-int CHTTPSession::Take(char* buffer, int count) {
-  // The bytes were seen, so they are there: each receive only hands out fewer when a
-  // signal cuts it short.
-  for (int taken = 0; taken < count;) {
-    int got = 0;
-    const int rc = Read(buffer + taken, count - taken, &got, -1);
-    if (rc != HTTP_OK) return rc;
-    taken += got;
+int CHTTPSession::ReadFailed() {
+  RaiseHttpEvent<HttpEvent::ReadError>(this, DecimalText(platform::LastSocketError()).c_str());
+  return HTTP_SOCKET_ERROR;
+}
+
+int CHTTPSession::TakeUnTaken(void* buffer, int size, int& count) {
+  count = 0;
+  // The bytes were seen, so they are there: a receive returns at once, with them and
+  // with whatever of the rest has arrived, never waiting for more.
+  char bytes[2 * kLineBufferSize];
+  while (unTaken_ > 0) {
+    int room = static_cast<int>(sizeof bytes);
+    if (unTaken_ < room) room = unTaken_ + (buffer != nullptr ? std::min(size, room - unTaken_) : 0);
+    const long got = platform::ReceiveSome(socket_, bytes, static_cast<std::size_t>(room));
+    if (got <= 0) {
+      unTaken_ = 0;
+      return got == 0 ? HTTP_CLOSED : ReadFailed();
+    }
+    if (got <= unTaken_) {
+      unTaken_ -= static_cast<int>(got);
+      continue;
+    }
+    count = static_cast<int>(got) - unTaken_;
+    std::memcpy(buffer, bytes + unTaken_, static_cast<std::size_t>(count));
+    unTaken_ = 0;
   }
   return HTTP_OK;
 }
 
-int CHTTPSession::TakeSeen() {
-  if (lookAhead_ == nullptr || lookAhead_->taken_ == lookAhead_->start_) return HTTP_OK;
-  const int rc = Take(lookAhead_->bytes_ + lookAhead_->taken_,
-                      lookAhead_->start_ - lookAhead_->taken_);
-  if (rc == HTTP_OK) lookAhead_->taken_ = lookAhead_->start_;
-  return rc;
+void CHTTPSession::TakeSeen() {
+  if (lookAhead_ == nullptr) return;
+  unTaken_ += lookAhead_->start_ - lookAhead_->taken_;
+  lookAhead_->taken_ = lookAhead_->start_;
 }
 
 CHTTPSession::LookAheadScope::LookAheadScope(CHTTPSession& session) : session_(session) {
@@ -382,7 +417,7 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
     } else {
       if (lookAhead_ != nullptr) {
         // The next look starts where the lines used so far end.
-        if ((rc = TakeSeen()) != HTTP_OK) break;
+        TakeSeen();
         seen = lookAhead_->bytes_;
       }
       if ((rc = Receive(seen, room, &available, waitSeconds, true)) != HTTP_OK) break;
@@ -425,8 +460,8 @@ int CHTTPSession::ReadUntil(char* buffer, const char* bufferEnd, char* lastChar,
     taken += used;
     if (lookAhead_ != nullptr) {
       lookAhead_->start_ += used;  // taken with the rest of the head's lines
-    } else if ((rc = Take(seen, used)) != HTTP_OK) {  // the same bytes again
-      break;
+    } else {
+      unTaken_ += used;  // taken by the next receive
     }
   }
   if (count != nullptr) *count = taken;
@@ -452,9 +487,12 @@ namespace {
 // may take at most this many bytes, closing blank line included.
 constexpr std::size_t kHeadLimit = CHTTPSession::kRequestHeadSize - 2;
 
-class RequestHead {
+}  // namespace
+
+class CHTTPSession::RequestHead {
  public:
-  // Appends the pieces only when they all fit; false (and nothing appended) otherwise.
+  // Appends the pieces only when they all fit the head; false (and nothing appended)
+  // otherwise.
   bool Append(std::initializer_list<std::string_view> pieces) {
     std::size_t total = 0;
     for (std::string_view piece : pieces) total += piece.size();
@@ -466,15 +504,24 @@ class RequestHead {
     buffer_[length_] = '\0';
     return true;
   }
+  // Appends a body after the finished head when it fits the room left for one.
+  bool AppendBody(std::string_view body) {
+    if (body.size() > sizeof buffer_ - length_) return false;
+    std::memcpy(buffer_ + length_, body.data(), body.size());
+    length_ += body.size();
+    return true;
+  }
   const char* Data() const { return buffer_; }
   int Length() const { return static_cast<int>(length_); }
 
  private:
   // Not cleared: every Append writes its terminator, and a request's head is built anew
   // for every exchange of the ping runner.
-  char buffer_[CHTTPSession::kRequestHeadSize];
+  char buffer_[kRequestHeadSize + kBodyWithHeadSize];
   std::size_t length_ = 0;
 };
+
+namespace {
 
 // A CR or LF inside one field would let the text start lines of its own.
 bool BreaksLine(std::string_view text) {
@@ -517,6 +564,47 @@ bool AnnouncesBody(const char* const* names, const char* const* values) {
 int CHTTPSession::SendRequest(const char* verb, const char* path,
                               const char* const* headerNames, const char* const* headerValues,
                               const char* preformattedHeaders) {
+  RequestHead head;
+  const int rc = BuildRequestHead(head, verb, path, headerNames, headerValues,
+                                  preformattedHeaders);
+  if (rc != HTTP_OK) return rc;
+  // A head with a body to follow waits for the body's first send, so that the peer gets
+  // the request in one piece and is woken once for it; still two sends, the same bytes.
+  return WriteAll(head.Data(), head.Length(), nullptr,
+                  AnnouncesBody(headerNames, headerValues) ? platform::SendFlush::WithNextSend
+                                                           : platform::SendFlush::Now);
+}
+
+int CHTTPSession::SendRequestWithBody(const char* verb, const char* path,
+                                      const char* const* headerNames,
+                                      const char* const* headerValues, std::string_view body,
+                                      int& writeResult) {
+  writeResult = HTTP_OK;
+  RequestHead request;
+  const int rc = BuildRequestHead(request, verb, path, headerNames, headerValues, nullptr);
+  if (rc != HTTP_OK) return rc;
+  const int headLength = request.Length();
+  if (body.empty() || !request.AppendBody(body)) {
+    const int sent = WriteAll(request.Data(), headLength, nullptr,
+                              AnnouncesBody(headerNames, headerValues)
+                                  ? platform::SendFlush::WithNextSend
+                                  : platform::SendFlush::Now);
+    if (sent != HTTP_OK) return sent;
+    writeResult = Write(body.data(), static_cast<int>(body.size()), nullptr);
+    return HTTP_OK;
+  }
+  // One send; a failure before the head is out is the request's, after it the body's.
+  int done = 0;
+  const int sent = SendBytes(request.Data(), request.Length(), done, platform::SendFlush::Now);
+  if (sent != HTTP_OK && done < headLength) return sent;
+  writeResult = sent;
+  return HTTP_OK;
+}
+
+int CHTTPSession::BuildRequestHead(RequestHead& head, const char* verb, const char* path,
+                                   const char* const* headerNames,
+                                   const char* const* headerValues,
+                                   const char* preformattedHeaders) {
   if (verb == nullptr) return HTTP_BAD_ARGUMENT;
   const char* effectivePath = path != nullptr && path[0] != '\0' ? path : "/";
   RaiseHttpEvent<HttpEvent::Request>(this, verb, effectivePath);
@@ -534,12 +622,13 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
   headerCount_ = 0;
 
   const bool viaProxy = proxy_[0] != '\0';
-  const char* version = version_[0] != '\0' ? version_ : "HTTP/1.1";
-  RequestHead head;
-  if (BreaksLine(verb) || BreaksLine(effectivePath) || BreaksLine(version) ||
+  const std::string_view verbText = verb;
+  const std::string_view pathText = effectivePath;
+  const std::string_view version = version_[0] != '\0' ? version_ : "HTTP/1.1";
+  if (BreaksLine(verbText) || BreaksLine(pathText) || BreaksLine(version) ||
       (viaProxy && BreaksLine(hostText)) ||
-      !head.Append({verb, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
-                    effectivePath, " ", version, "\r\n"})) {
+      !head.Append({verbText, " ", viaProxy ? "http://" : "", viaProxy ? hostText : "",
+                    pathText, " ", version, "\r\n"})) {
     return overflow(effectivePath);
   }
   if (!CallerSuppliesHost(headerNames, headerValues, preformattedHeaders) &&
@@ -553,8 +642,9 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
   for (int i = 0; headerNames != nullptr && headerValues != nullptr &&
                   headerNames[i] != nullptr && headerValues[i] != nullptr;
        ++i) {
-    if (BreaksLine(headerNames[i]) || BreaksLine(headerValues[i]) ||
-        !head.Append({headerNames[i], ":", headerValues[i], "\r\n"})) {
+    const std::string_view name = headerNames[i];
+    const std::string_view value = headerValues[i];
+    if (BreaksLine(name) || BreaksLine(value) || !head.Append({name, ":", value, "\r\n"})) {
       return overflow(headerNames[i]);
     }
   }
@@ -566,11 +656,7 @@ int CHTTPSession::SendRequest(const char* verb, const char* path,
     RaiseHttpEvent<HttpEvent::RequestEndOverflow>(this, "EOH");
     return HTTP_BAD_ARGUMENT;
   }
-  // A head with a body to follow waits for the body's first send, so that the peer gets
-  // the request in one piece and is woken once for it; still two sends, the same bytes.
-  return WriteAll(head.Data(), head.Length(), nullptr,
-                  AnnouncesBody(headerNames, headerValues) ? platform::SendFlush::WithNextSend
-                                                           : platform::SendFlush::Now);
+  return HTTP_OK;
 }
 
 // The response: status line, header lines and header lookup.
@@ -663,8 +749,8 @@ int CHTTPSession::ReadResponse(int* status, int waitSeconds) {
 
   const bool digitsOnly = ParseStatusCode(statusText, code);
   const bool badStatus = !digitsOnly || code < 100 || code > 600;
-  // A bad status line ends the head: it leaves the connection now.
-  if (badStatus && (rc = TakeSeen()) != HTTP_OK) return failed(rc);
+  // A bad status line ends the head.
+  if (badStatus) TakeSeen();
   platform::CopyBounded(responseVersion_, version);
   if (status != nullptr) *status = code;
   if (badStatus) {
@@ -721,7 +807,7 @@ int CHTTPSession::ReadHeaderLines(int waitSeconds, char* lineBuffer, int lineBuf
     // (a blank line, or one that makes it malformed).
     if (rc == HTTP_OK &&
         (*text == '\0' || colon == nullptr || colon == text || headBytes > kMaxHeadBytes)) {
-      rc = TakeSeen();
+      TakeSeen();
     }
     if (rc != HTTP_OK) {
       RaiseHttpEvent<HttpEvent::ResponseHeader>(this, DecimalText(rc).c_str());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/format_check.h"
 #include "platform/socket.h"
@@ -111,6 +112,8 @@ class CHTTPSession : public CHTTPBase {
   static constexpr int kHeaderStorageSize = 8192;
   static constexpr int kLineBufferSize = 4096;
   static constexpr int kRequestHeadSize = 4096;
+  // SendRequestWithBody sends a body of up to this many bytes in one send with its head.
+  static constexpr int kBodyWithHeadSize = 8192;
 
   CHTTPSession();
   ~CHTTPSession() override;
@@ -152,6 +155,15 @@ class CHTTPSession : public CHTTPBase {
   void SetSocket(platform::SocketHandle handle) override;
   int ReadHeaders(int waitSeconds, char* lineBuffer, int lineBufferSize) override;
   void CloseSocket(int linger) override;
+
+  // SendRequest(verb, path, names, values, null) and, when that succeeded, Write(body),
+  // with the same events and bytes: the result is SendRequest's, `writeResult` receives
+  // Write's (HTTP_OK when it did not run). A body of up to kBodyWithHeadSize bytes leaves
+  // in one send with the head, so a failure is the request's until all of the head is
+  // out and the body's from then on.
+  int SendRequestWithBody(const char* verb, const char* path, const char* const* headerNames,
+                          const char* const* headerValues, std::string_view body,
+                          int& writeResult);
 
   // Ends the connection from another thread: a connect, send or wait on it that blocks
   // fails at once, and so does every later start of this session. The descriptor stays
@@ -216,12 +228,23 @@ class CHTTPSession : public CHTTPBase {
   int WaitToRead(int waitSeconds);
   // Write, the bytes held back until the next send when `flush` says so.
   int WriteAll(const void* buffer, int length, int* sent, platform::SendFlush flush);
+  // Sends `length` bytes (at least 1); `done` receives how many went, also on a failure.
+  int SendBytes(const char* data, int length, int& done, platform::SendFlush flush);
+  // A request's head (SendRequest's checks, events and layout) into `head`.
+  class RequestHead;
+  int BuildRequestHead(RequestHead& head, const char* verb, const char* path,
+                       const char* const* headerNames, const char* const* headerValues,
+                       const char* preformattedHeaders);
   // Read without its argument checks; with `peek` the bytes are looked at, not taken.
   int Receive(void* buffer, int size, int* received, int waitSeconds, bool peek);
-  // Takes `count` bytes that Peek has seen.
-  int Take(char* buffer, int count);
-  // Takes the bytes the lines read under the look-ahead used and left on the connection.
-  int TakeSeen();
+  // Raises the failed receive's event; HTTP_SOCKET_ERROR.
+  int ReadFailed();
+  // Takes the unTaken_ bytes from the connection; with a buffer, also up to `size` of the
+  // bytes that have arrived after them, into `buffer`, their number into `count` (0 when
+  // none had), without waiting for any.
+  int TakeUnTaken(void* buffer, int size, int& count);
+  // Leaves the bytes the lines read under the look-ahead used to the next receive.
+  void TakeSeen();
   bool StoreHeader(const char* name, const char* value);
 
   // The header lines of an answer whose status line and earlier lines took `headBytes`.
@@ -232,6 +255,12 @@ class CHTTPSession : public CHTTPBase {
   bool aborted_ = false;
   platform::SocketHandle socket_ = platform::kNoSocket;
   LookAheadScope* lookAhead_ = nullptr;
+  // Bytes that reads of lines have used but left on the connection (at most a look's
+  // worth): the next blocking read takes them with the first bytes after them, in one
+  // receive, and every other receive, and GetSocket, takes them first. So the end of a
+  // head and the start of its body leave the connection together, and the connection is
+  // still where a byte-by-byte read would have left it for whoever reads it next.
+  int unTaken_ = 0;
   std::uint64_t answerDeadlineMs_ = 0;  // of the tick counter; 0: none
   int headerCount_ = 0;
   const char* headerNames_[kMaxHeaders] = {};

@@ -28,6 +28,12 @@ int LastSocketError();
 // them (so "255.255.255.255" also gives kAddressNone).
 Ipv4Address ParseDottedAddress(const char* text);
 
+// The common form "a.b.c.d" (four decimal numbers up to 255, none with a leading 0, and
+// nothing after them) into `address` as ParseDottedAddress gives it, without the C
+// library's general parse, which ParseDottedAddress leaves to the other forms; false
+// for any other text.
+bool ParsePlainDotted(const char* text, Ipv4Address& address);
+
 // The dotted form of `address` ("a.b.c.d") into `out`, which holds at least 16 bytes.
 void FormatDottedAddress(Ipv4Address address, char* out);
 

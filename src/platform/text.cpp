@@ -47,6 +47,8 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     } else if (LowerAscii(text[i]) != first) {
       continue;
     }
+    // The second byte settles most candidates (a tag's name after its '<') at once.
+    if (!rest.empty() && LowerAscii(text[i + 1]) != LowerAscii(rest.front())) continue;
     if (StartsWithNoCase(text.substr(i + 1), rest)) return i;
   }
   return std::string_view::npos;

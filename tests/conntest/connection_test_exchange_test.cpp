@@ -270,19 +270,23 @@ TEST_F(ConnectionTestExchange, RelayNotListeningFailsAtOnceWithoutTrace) {
 }
 
 TEST_F(ConnectionTestExchange, FailedSendsAreRecorded) {
-  const std::vector<std::pair<int, std::string>> cases{
-      {1, "Could not make HTTP request"}, {2, "Could not write soap to server"}};
-  for (const auto& [failingSend, logLine] : cases) {
-    // The n-th send of this thread fails (1 = the request head, 2 = the envelope); in
-    // place before the server's thread runs, so nothing swaps the table under it.
-    SystemCallFaults faults(FaultyCall::Send, {.nth = failingSend,
+  // Head and envelope leave in one send: a failure before the head is out fails the
+  // request, one after it the envelope. Half of the bytes lie past the head, as the
+  // envelope of 400 letters is longer than the head.
+  const std::vector<std::pair<bool, std::string>> cases{
+      {false, "Could not make HTTP request"}, {true, "Could not write soap to server"}};
+  for (const auto& [halfFirst, logLine] : cases) {
+    // This thread's first send fails (after sending half its bytes, or at once); in place
+    // before the server's thread runs, so nothing swaps the table under it.
+    SystemCallFaults faults(FaultyCall::Send, {.nth = 1,
                                                .error = ECONNRESET,
+                                               .halfFirst = halfFirst,
                                                .armingThreadOnly = true});
     ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}}});
     UseRelay(server.Address());
     machine_.WriteFile("test.log", "");
     ConnectionTest test;
-    test.SetSizes(4, 7);
+    test.SetSizes(400, 7);
     test.SetWebPath(http::kTestServicePath);
     EXPECT_FALSE(test.RunTest()) << logLine;
     EXPECT_EQ(test.GetResult(), 0);

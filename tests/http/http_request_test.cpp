@@ -271,6 +271,24 @@ ssize_t RecordSendFlags(int fd, const void* data, size_t length, int flags) {
   return ::send(fd, data, length, flags);
 }
 
+// Starts `session` against `server`, runs `send` with this thread's sends recorded, reads
+// the answer (a 200) and closes: the flags of each recorded send.
+template <typename Send>
+std::vector<int> RecordSends(const ScriptedServer& server, CHTTPSession& session, Send send) {
+  EXPECT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
+  g_recordedThread = std::this_thread::get_id();
+  g_sendFlags.clear();
+  {
+    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
+    send();
+    int status = 0;
+    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
+    EXPECT_EQ(status, 200);
+  }
+  session.Close(0);
+  return g_sendFlags;
+}
+
 struct HeldHeadCase {
   const char* name;
   const char* contentLength;  // null: no such header
@@ -288,28 +306,20 @@ TEST_P(HttpRequestHeldHead, WaitsForTheBodyOnlyWhenOneIsAnnounced) {
   const HeldHeadCase& c = GetParam();
   ScriptedServer server({kOk});
   CHTTPSession session;
-  ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
   const char* names[] = {"Content-Type", c.contentLength != nullptr ? "content-length" : nullptr,
                          nullptr};
   const char* values[] = {"text/xml", c.contentLength, nullptr};
-  g_recordedThread = std::this_thread::get_id();
-  g_sendFlags.clear();
-  {
-    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
+  const std::vector<int> flags = RecordSends(server, session, [&] {
     ASSERT_EQ(session.SendRequest("POST", "/p", names, values, nullptr), HTTP_OK);
     if (!c.body.empty()) {
       ASSERT_EQ(session.Write(c.body.data(), static_cast<int>(c.body.size()), nullptr), HTTP_OK);
     }
-    int status = 0;
-    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
-    EXPECT_EQ(status, 200);
-  }
-  ASSERT_EQ(g_sendFlags.size(), c.body.empty() ? 1u : 2u);
-  EXPECT_EQ((g_sendFlags[0] & MSG_MORE) != 0, c.headHeld);
+  });
+  ASSERT_EQ(flags.size(), c.body.empty() ? 1u : 2u);
+  EXPECT_EQ((flags[0] & MSG_MORE) != 0, c.headHeld);
   if (!c.body.empty()) {
-    EXPECT_EQ(g_sendFlags[1] & MSG_MORE, 0);
+    EXPECT_EQ(flags[1] & MSG_MORE, 0);
   }
-  session.Close(0);
   const std::string length =
       c.contentLength != nullptr ? std::string("content-length:") + c.contentLength + "\r\n" : "";
   EXPECT_EQ(server.Received(0),
@@ -326,6 +336,47 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldHeadCase{"NoLength", nullptr, "", false},
                     HeldHeadCase{"LengthNotANumber", "x1", "", false}),
     [](const testing::TestParamInfo<HeldHeadCase>& info) { return std::string(info.param.name); });
+
+struct WithBodyCase {
+  const char* name;
+  std::size_t bodySize;
+  std::size_t sends;  // of this thread
+};
+
+void PrintTo(const WithBodyCase& c, std::ostream* out) { *out << c.name; }
+
+class HttpRequestWithBody : public testing::TestWithParam<WithBodyCase> {};
+
+// The head and a body that fits beside it leave in one send; a longer body follows the
+// held head as SendRequest and Write send them. The bytes are the same either way.
+TEST_P(HttpRequestWithBody, SendsTheBytesOfRequestAndWrite) {
+  const WithBodyCase& c = GetParam();
+  ScriptedServer server({kOk});
+  CHTTPSession session;
+  std::string body(c.bodySize, 'b');
+  body.back() = 'e';
+  const std::string length = std::to_string(body.size());
+  const char* names[] = {"Content-Length", nullptr};
+  const char* values[] = {length.c_str(), nullptr};
+  const std::vector<int> flags = RecordSends(server, session, [&] {
+    int writeResult = -1;
+    ASSERT_EQ(session.SendRequestWithBody("POST", "/p", names, values, body, writeResult), HTTP_OK);
+    EXPECT_EQ(writeResult, HTTP_OK);
+  });
+  ASSERT_EQ(flags.size(), c.sends);
+  EXPECT_EQ((flags[0] & MSG_MORE) != 0, c.sends > 1);
+  EXPECT_EQ(server.Received(0), "POST /p HTTP/1.1\r\nHost:" + server.Address() +
+                                    "\r\nContent-Length:" + length + "\r\n\r\n" + body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpRequestWithBody,
+    testing::Values(WithBodyCase{"Short", 5, 1},
+                    WithBodyCase{"AtTheSizeSentWithTheHead", CHTTPSession::kBodyWithHeadSize, 1},
+                    WithBodyCase{"LongerThanHeadAndBodyBuffer",
+                                 CHTTPSession::kRequestHeadSize + CHTTPSession::kBodyWithHeadSize,
+                                 2}),
+    [](const testing::TestParamInfo<WithBodyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -40,6 +40,31 @@ TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
   EXPECT_EQ(ParseDottedAddress(nullptr), kAddressNone);
 }
 
+// The plain form is parsed without the C library; every text gives what inet_addr gives,
+// whichever way it goes.
+TEST(DottedAddress, PlainFormAgreesWithInetAddr) {
+  struct Case {
+    const char* text;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1", true},        {"0.0.0.0", true},          {"255.255.255.254", true},
+      {"255.255.255.255", true},  {"9.99.199.250", true},     {"01.2.3.4", false},
+      {"1.2.3.04", false},        {"1.2.3.0400", false},      {"256.1.1.1", false},
+      {"1.2.3.1000", false},      {"1.2.3.4 ", false},        {"1.2.3.4x", false},
+      {"1.2.3", false},           {"1..2.3", false},          {".1.2.3", false},
+      {"1.2.3.", false},          {"1.2.3.4.5", false},       {"0x1.2.3.4", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ipv4Address plain = 0;
+    EXPECT_EQ(ParsePlainDotted(c.text, plain), c.plain);
+    if (c.plain) EXPECT_EQ(plain, inet_addr(c.text));
+    EXPECT_EQ(ParseDottedAddress(c.text), inet_addr(c.text));
+  }
+}
+
 TEST(DottedAddress, FormatsNetworkOrder) {
   for (const char* text : {"127.0.0.1", "0.0.0.0", "192.168.200.1", "255.255.255.254"}) {
     SCOPED_TRACE(text);

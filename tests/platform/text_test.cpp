@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"x\xc3\x84y", "\xc3\xa4", -1}, FindCase{"[{", "{", 1},
                     // False starts before the match, and a match in the last place.
                     FindCase{"aaAb", "AB", 2}, FindCase{"<a<b<C", "<c", 4},
-                    FindCase{"<a<b<", "<c", -1}, FindCase{"ab<", "<", 2}),
+                    FindCase{"<a<b<", "<c", -1}, FindCase{"ab<", "<", 2},
+                    // The byte after the first is compared without regard to case too.
+                    FindCase{"<x<Ab", "<aB", 2}, FindCase{"xaAB", "Ab", 2}),
     test_support::CaseNameOf<&FindCase::needle>());
 
 struct CompareCase {

@@ -64,7 +64,10 @@ bool StartSockets() { return true; }
 int LastSocketError() { return t_lastError; }
 
 Ipv4Address ParseDottedAddress(const char* text) {
-  return text == nullptr ? kAddressNone : inet_addr(text);
+  // A session parses its target's address at every start; mostly it is the plain form.
+  Ipv4Address address = kAddressNone;
+  if (text == nullptr || ParsePlainDotted(text, address)) return address;
+  return inet_addr(text);
 }
 
 bool ResolveIpv4(const char* name, Ipv4Address& address) {
