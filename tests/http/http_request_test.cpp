@@ -1,18 +1,17 @@
 // The exact bytes of request heads: direct, through a proxy with credentials, through the
 // relay with an absolute URL, and the limits of the head buffer.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "event_recorder.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
-#include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
+#include "support/socket_recorder.h"
+#include "support/this_system.h"
 
 namespace gw::http {
 
@@ -262,15 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 internal.httpbase.http.bufoverflow where=/v", "HTTP/1.1\nX: 1"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-// The flags of this thread's sends; the scripted server's own sends pass unrecorded.
-std::thread::id g_recordedThread;
-std::vector<int> g_sendFlags;
-
-ssize_t RecordSendFlags(int fd, const void* data, size_t length, int flags) {
-  if (std::this_thread::get_id() == g_recordedThread) g_sendFlags.push_back(flags);
-  return ::send(fd, data, length, flags);
-}
-
 struct HeldHeadCase {
   const char* name;
   const char* contentLength;  // null: no such header
@@ -285,29 +275,30 @@ class HttpRequestHeldHead : public testing::TestWithParam<HeldHeadCase> {};
 // A head that announces a body leaves with it; any other goes at once, for nothing would
 // follow to push it out.
 TEST_P(HttpRequestHeldHead, WaitsForTheBodyOnlyWhenOneIsAnnounced) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Winsock has no MSG_MORE: every send leaves at once";
+  }
   const HeldHeadCase& c = GetParam();
+  // This thread's sends only; the scripted server's own pass unrecorded.
+  test_support::SocketRecorder recorder(test_support::Peer::Real);
   ScriptedServer server({kOk});
   CHTTPSession session;
   ASSERT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
   const char* names[] = {"Content-Type", c.contentLength != nullptr ? "content-length" : nullptr,
                          nullptr};
   const char* values[] = {"text/xml", c.contentLength, nullptr};
-  g_recordedThread = std::this_thread::get_id();
-  g_sendFlags.clear();
-  {
-    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
-    ASSERT_EQ(session.SendRequest("POST", "/p", names, values, nullptr), HTTP_OK);
-    if (!c.body.empty()) {
-      ASSERT_EQ(session.Write(c.body.data(), static_cast<int>(c.body.size()), nullptr), HTTP_OK);
-    }
-    int status = 0;
-    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
-    EXPECT_EQ(status, 200);
-  }
-  ASSERT_EQ(g_sendFlags.size(), c.body.empty() ? 1u : 2u);
-  EXPECT_EQ((g_sendFlags[0] & MSG_MORE) != 0, c.headHeld);
+  ASSERT_EQ(session.SendRequest("POST", "/p", names, values, nullptr), HTTP_OK);
   if (!c.body.empty()) {
-    EXPECT_EQ(g_sendFlags[1] & MSG_MORE, 0);
+    ASSERT_EQ(session.Write(c.body.data(), static_cast<int>(c.body.size()), nullptr), HTTP_OK);
+  }
+  int status = 0;
+  EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
+  EXPECT_EQ(status, 200);
+  const std::vector<test_support::RecordedSend> sends = recorder.Sends();
+  ASSERT_EQ(sends.size(), c.body.empty() ? 1u : 2u);
+  EXPECT_EQ(sends[0].heldForNext, c.headHeld);
+  if (!c.body.empty()) {
+    EXPECT_FALSE(sends[1].heldForNext);
   }
   session.Close(0);
   const std::string length =

@@ -1,0 +1,224 @@
+// The calls SystemCallFaults fails on Windows, with the Windows error that matches the
+// fault's errno value (both tables in system_call_faults.h).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/win32/system_calls.h"
+#include "platform/win32/wide_text.h"
+#include "support/fault_plan.h"
+
+namespace test_support {
+namespace {
+
+using gw::platform::g_systemCalls;
+
+decltype(g_systemCalls.CreateFileW) g_realCreate;
+decltype(g_systemCalls.WriteFile) g_realWriteFile;
+decltype(g_systemCalls.MoveFileExW) g_realMove;
+decltype(g_systemCalls.ReplaceFileW) g_realReplace;
+decltype(g_systemCalls.send) g_realSend;
+decltype(g_systemCalls.recv) g_realRecv;
+decltype(g_systemCalls.FlushFileBuffers) g_realFlush;
+decltype(g_systemCalls.getaddrinfo) g_realLookup;
+decltype(g_systemCalls.socket) g_realSocket;
+
+constexpr std::uintptr_t kNoHandle = static_cast<std::uintptr_t>(gw::platform::kNoSocket);
+
+struct ErrorPair {
+  int errnoValue;
+  DWORD windowsError;
+};
+
+constexpr ErrorPair kFileErrors[] = {
+    {ENOSPC, ERROR_DISK_FULL},       {EIO, ERROR_WRITE_FAULT},
+    {EACCES, ERROR_ACCESS_DENIED},   {ENOENT, ERROR_FILE_NOT_FOUND},
+    {EEXIST, ERROR_FILE_EXISTS},
+};
+
+constexpr ErrorPair kSocketErrors[] = {
+    {ECONNRESET, WSAECONNRESET},     {EPIPE, WSAECONNABORTED},
+    {ECONNREFUSED, WSAECONNREFUSED}, {ETIMEDOUT, WSAETIMEDOUT},
+    {EMFILE, WSAEMFILE},             {ENOBUFS, WSAENOBUFS},
+};
+
+template <std::size_t N>
+DWORD WindowsErrorOf(const ErrorPair (&table)[N], int error) {
+  for (const ErrorPair& pair : table) {
+    if (pair.errnoValue == error) return pair.windowsError;
+  }
+  ADD_FAILURE() << "errno " << error << " has no Windows error in system_call_faults.h";
+  return ERROR_GEN_FAILURE;
+}
+
+// Fails the call as the system would: its error for GetLastError.
+void SetFileError(FaultyCall call) {
+  SetLastError(WindowsErrorOf(kFileErrors, PlannedError(call)));
+}
+
+std::uintptr_t HandleOf(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+HANDLE WINAPI FaultyCreate(LPCWSTR path, DWORD access, DWORD share,
+                           LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                           HANDLE model) {
+  const bool creates = disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
+                       disposition == OPEN_ALWAYS;
+  if (!creates || !CountsPath(FaultyCall::FileCreate, gw::platform::Narrow(path)) ||
+      Judge(FaultyCall::FileCreate, kNoHandle) == Verdict::Pass) {
+    return g_realCreate(path, access, share, security, disposition, flags, model);
+  }
+  SetFileError(FaultyCall::FileCreate);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL WINAPI FaultyWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
+                            LPOVERLAPPED overlapped) {
+  switch (Judge(FaultyCall::FileWrite, HandleOf(file))) {
+    case Verdict::Pass:
+      return g_realWriteFile(file, bytes, count, written, overlapped);
+    case Verdict::Half:
+      return g_realWriteFile(file, bytes, count > 1 ? count / 2 : count, written, overlapped);
+    case Verdict::Fail:
+      break;
+  }
+  if (written != nullptr) *written = 0;
+  SetFileError(FaultyCall::FileWrite);
+  return FALSE;
+}
+
+BOOL WINAPI FaultyMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) return g_realMove(from, to, flags);
+  SetFileError(FaultyCall::Rename);
+  return FALSE;
+}
+
+BOOL WINAPI FaultyReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                          LPVOID exclude, LPVOID reserved) {
+  if (Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) {
+    return g_realReplace(replaced, replacement, backup, flags, exclude, reserved);
+  }
+  SetFileError(FaultyCall::Rename);
+  return FALSE;
+}
+
+BOOL WINAPI FaultyFlush(HANDLE file) {
+  if (Judge(FaultyCall::FileSync, HandleOf(file)) == Verdict::Pass) return g_realFlush(file);
+  SetFileError(FaultyCall::FileSync);
+  return FALSE;
+}
+
+INT WSAAPI FaultyLookup(PCSTR node, PCSTR service, const ADDRINFOA* hints, PADDRINFOA* found) {
+  if (Judge(FaultyCall::NameLookup, kNoHandle) == Verdict::Pass) {
+    return g_realLookup(node, service, hints, found);
+  }
+  WSASetLastError(WSAHOST_NOT_FOUND);
+  return WSAHOST_NOT_FOUND;
+}
+
+SOCKET WSAAPI FaultySocket(int family, int type, int protocol) {
+  if (Judge(FaultyCall::SocketOpen, kNoHandle) == Verdict::Pass) {
+    return g_realSocket(family, type, protocol);
+  }
+  WSASetLastError(SocketErrorOf(PlannedError(FaultyCall::SocketOpen)));
+  return INVALID_SOCKET;
+}
+
+template <typename Real>
+int Transfer(Real real, FaultyCall call, SOCKET socket, int count) {
+  switch (Judge(call, static_cast<std::uintptr_t>(socket))) {
+    case Verdict::Pass:
+      return real(count);
+    case Verdict::Half:
+      return real(count > 1 ? count / 2 : count);
+    case Verdict::Fail:
+      break;
+  }
+  WSASetLastError(SocketErrorOf(PlannedError(call)));
+  return SOCKET_ERROR;
+}
+
+int WSAAPI FaultySend(SOCKET socket, const char* bytes, int count, int flags) {
+  return Transfer([=](int n) { return g_realSend(socket, bytes, n, flags); }, FaultyCall::Send,
+                  socket, count);
+}
+
+int WSAAPI FaultyRecv(SOCKET socket, char* bytes, int count, int flags) {
+  return Transfer([=](int n) { return g_realRecv(socket, bytes, n, flags); },
+                  FaultyCall::Receive, socket, count);
+}
+
+}  // namespace
+
+void InstallFault(FaultyCall call) {
+  switch (call) {
+    case FaultyCall::FileCreate:
+      g_realCreate = g_systemCalls.CreateFileW;
+      g_systemCalls.CreateFileW = &FaultyCreate;
+      break;
+    case FaultyCall::FileWrite:
+      g_realWriteFile = g_systemCalls.WriteFile;
+      g_systemCalls.WriteFile = &FaultyWriteFile;
+      break;
+    case FaultyCall::Rename:
+      g_realMove = g_systemCalls.MoveFileExW;
+      g_realReplace = g_systemCalls.ReplaceFileW;
+      g_systemCalls.MoveFileExW = &FaultyMove;
+      g_systemCalls.ReplaceFileW = &FaultyReplace;
+      break;
+    case FaultyCall::Send:
+      g_realSend = g_systemCalls.send;
+      g_systemCalls.send = &FaultySend;
+      break;
+    case FaultyCall::Receive:
+      g_realRecv = g_systemCalls.recv;
+      g_systemCalls.recv = &FaultyRecv;
+      break;
+    case FaultyCall::FileSync:
+      g_realFlush = g_systemCalls.FlushFileBuffers;
+      g_systemCalls.FlushFileBuffers = &FaultyFlush;
+      break;
+    case FaultyCall::NameLookup:
+      g_realLookup = g_systemCalls.getaddrinfo;
+      g_systemCalls.getaddrinfo = &FaultyLookup;
+      break;
+    case FaultyCall::SocketOpen:
+      g_realSocket = g_systemCalls.socket;
+      g_systemCalls.socket = &FaultySocket;
+      break;
+  }
+}
+
+void RemoveFault(FaultyCall call) {
+  switch (call) {
+    case FaultyCall::FileCreate:
+      g_systemCalls.CreateFileW = g_realCreate;
+      break;
+    case FaultyCall::FileWrite:
+      g_systemCalls.WriteFile = g_realWriteFile;
+      break;
+    case FaultyCall::Rename:
+      g_systemCalls.MoveFileExW = g_realMove;
+      g_systemCalls.ReplaceFileW = g_realReplace;
+      break;
+    case FaultyCall::Send:
+      g_systemCalls.send = g_realSend;
+      break;
+    case FaultyCall::Receive:
+      g_systemCalls.recv = g_realRecv;
+      break;
+    case FaultyCall::FileSync:
+      g_systemCalls.FlushFileBuffers = g_realFlush;
+      break;
+    case FaultyCall::NameLookup:
+      g_systemCalls.getaddrinfo = g_realLookup;
+      break;
+    case FaultyCall::SocketOpen:
+      g_systemCalls.socket = g_realSocket;
+      break;
+  }
+}
+
+int SocketErrorOf(int error) { return static_cast<int>(WindowsErrorOf(kSocketErrors, error)); }
+
+}  // namespace test_support
