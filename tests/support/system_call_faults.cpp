@@ -25,7 +25,7 @@ struct Plan {
   std::atomic<int> calls{0};
 };
 
-Plan g_plans[static_cast<int>(FaultyCall::SocketOpen) + 1];  // one per kind
+Plan g_plans[static_cast<int>(FaultyCall::LocalAddress) + 1];  // one per kind
 
 Plan& PlanOf(FaultyCall call) { return g_plans[static_cast<int>(call)]; }
 

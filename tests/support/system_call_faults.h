@@ -1,5 +1,6 @@
 // Makes a chosen call of the platform layer's system-call table fail: the Nth file
-// creation, write, rename or sync, socket send or receive, name lookup or new socket,
+// creation, write, rename or sync, socket send or receive, name lookup, new socket or
+// its local address,
 // optionally on one socket, one file name or one thread only, optionally after a short
 // first part (a disk that fills half-way through a write).
 //
@@ -21,6 +22,7 @@
 //   Receive       recv           recv
 //   NameLookup    getaddrinfo    getaddrinfo (the name is unknown; the error is not used)
 //   SocketOpen    socket         socket
+//   LocalAddress  getsockname    getsockname (counted: a test asks whether it is called)
 //
 // A fault's error is always written as an errno value. On Windows it becomes the matching
 // Windows error, here and nowhere else:
@@ -50,7 +52,8 @@ enum class FaultyCall {
   Send,
   Receive,
   NameLookup,
-  SocketOpen
+  SocketOpen,
+  LocalAddress
 };
 
 struct Fault {

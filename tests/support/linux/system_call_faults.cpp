@@ -20,6 +20,7 @@ decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.fsync) g_realSync;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
+decltype(g_systemCalls.getsockname) g_realLocalAddress;
 
 constexpr std::uintptr_t kNoHandle = static_cast<std::uintptr_t>(-1);
 
@@ -91,6 +92,14 @@ int FaultySocket(int domain, int type, int protocol) {
   return -1;
 }
 
+int FaultyLocalAddress(int fd, sockaddr* address, socklen_t* length) {
+  if (Judge(FaultyCall::LocalAddress, HandleOf(fd)) == Verdict::Pass) {
+    return g_realLocalAddress(fd, address, length);
+  }
+  errno = PlannedError(FaultyCall::LocalAddress);
+  return -1;
+}
+
 }  // namespace
 
 void InstallFault(FaultyCall call) {
@@ -127,6 +136,10 @@ void InstallFault(FaultyCall call) {
       g_realSocket = g_systemCalls.socket;
       g_systemCalls.socket = &FaultySocket;
       break;
+    case FaultyCall::LocalAddress:
+      g_realLocalAddress = g_systemCalls.getsockname;
+      g_systemCalls.getsockname = &FaultyLocalAddress;
+      break;
   }
 }
 
@@ -155,6 +168,9 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::SocketOpen:
       g_systemCalls.socket = g_realSocket;
+      break;
+    case FaultyCall::LocalAddress:
+      g_systemCalls.getsockname = g_realLocalAddress;
       break;
   }
 }

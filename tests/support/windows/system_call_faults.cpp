@@ -23,6 +23,7 @@ decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.FlushFileBuffers) g_realFlush;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
+decltype(g_systemCalls.getsockname) g_realLocalAddress;
 
 constexpr std::uintptr_t kNoHandle = static_cast<std::uintptr_t>(gw::platform::kNoSocket);
 
@@ -148,6 +149,14 @@ int WSAAPI FaultyRecv(SOCKET socket, char* bytes, int count, int flags) {
                   FaultyCall::Receive, socket, count);
 }
 
+int WSAAPI FaultyLocalAddress(SOCKET socket, sockaddr* address, int* length) {
+  if (Judge(FaultyCall::LocalAddress, static_cast<std::uintptr_t>(socket)) == Verdict::Pass) {
+    return g_realLocalAddress(socket, address, length);
+  }
+  WSASetLastError(SocketErrorOf(PlannedError(FaultyCall::LocalAddress)));
+  return SOCKET_ERROR;
+}
+
 }  // namespace
 
 void InstallFault(FaultyCall call) {
@@ -186,6 +195,10 @@ void InstallFault(FaultyCall call) {
       g_realSocket = g_systemCalls.socket;
       g_systemCalls.socket = &FaultySocket;
       break;
+    case FaultyCall::LocalAddress:
+      g_realLocalAddress = g_systemCalls.getsockname;
+      g_systemCalls.getsockname = &FaultyLocalAddress;
+      break;
   }
 }
 
@@ -215,6 +228,9 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::SocketOpen:
       g_systemCalls.socket = g_realSocket;
+      break;
+    case FaultyCall::LocalAddress:
+      g_systemCalls.getsockname = g_realLocalAddress;
       break;
   }
 }
