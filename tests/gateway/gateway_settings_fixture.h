@@ -51,7 +51,7 @@ class GatewaySettingsTest : public testing::Test {
   void ExpectWrittenFileSound() {
     EXPECT_FALSE(machine_.Exists(std::string(kSettingsFile) + ".new"));
     // xmllint, the second opinion on well-formedness, is a Linux program, and permission
-    // bits are Linux's (a new file's access list on Windows: NewFileIsForItsOwnerAlone).
+    // bits are Linux's.
     if (test_support::RunsOnWindows()) return;
     const auto lint = xml::RunXmllint(machine_.Path(kSettingsFile));
     EXPECT_EQ(lint.status, 0) << lint.output;
@@ -60,6 +60,12 @@ class GatewaySettingsTest : public testing::Test {
     EXPECT_EQ(permissions & (perms::owner_read | perms::owner_write),
               perms::owner_read | perms::owner_write);
     EXPECT_EQ(permissions & perms::others_all, perms::none);
+  }
+
+  // The permission bits of the settings file.
+  std::filesystem::perms Permissions() const {
+    return std::filesystem::status(machine_.Path(kSettingsFile)).permissions() &
+           std::filesystem::perms::all;
   }
 
   test_support::FakeMachine machine_;

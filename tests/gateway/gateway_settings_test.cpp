@@ -14,7 +14,6 @@
 #include "support/captured_trace.h"
 #include "support/case_name.h"
 #include "support/fake_machine.h"
-#include "support/file_access.h"
 #include "support/scoped_environment.h"
 #include "support/system_call_faults.h"
 #include "support/this_system.h"
@@ -155,8 +154,17 @@ TEST_F(GatewaySettingsTest, NewFileHoldsTheElementsInReverseOrder) {
             Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials><host>gw.test</host>"
                    "<ipaddress>10.0.0.1</ipaddress><proxy>px:3128</proxy><order>1</order>"));
   ExpectWrittenFileSound();
-  // It holds a password: for its owner alone (on Windows, Administrators and SYSTEM).
-  EXPECT_TRUE(test_support::IsOwnerOnly(machine_.Path(kSettingsFile)));
+}
+
+// It holds a password: for its owner alone.
+TEST_F(GatewaySettingsTest, NewFileIsForItsOwnerAlone) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Wine keeps of an access list only what a file mode says; the list the "
+                    "layer asks for is checked in win32_platform_test";
+  }
+  SetSettings("10.0.0.1", "gw.test", "px:3128", "bob", "s3cret", ROUTE_GATEWAY);
+  ASSERT_EQ(SaveGatewayConfig(), 0);
+  EXPECT_EQ(Permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(GatewaySettingsTest, SaveWritesThroughALinkToItsTarget) {

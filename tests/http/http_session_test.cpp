@@ -14,6 +14,7 @@
 #include "support/scripted_server.h"
 #include "support/socket_recorder.h"
 #include "support/system_call_faults.h"
+#include "support/this_system.h"
 
 namespace gw::http {
 
@@ -247,6 +248,10 @@ TEST(HttpSession, ReadResults) {
 }
 
 TEST(HttpSession, PeerResetIsAReadError) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "under Wine a close with a zero linger time ends the connection "
+                    "gracefully: no reset reaches the peer";
+  }
   ScriptedServer server({{.answer = {"partial"}, .when = AnswerWhen::AtOnce, .ending = Ending::Reset}});
   CHTTPSession session;
   EventRecorder events(session);

@@ -18,8 +18,16 @@ Verdict Judge(FaultyCall call, std::uintptr_t handle);
 // The errno value the armed fault of `call` fails with.
 int PlannedError(FaultyCall call);
 
-// Whether `path` is one the armed fault of `call` counts (its pathEnding).
-bool CountsPath(FaultyCall call, std::string_view path);
+// The pathEnding of the armed fault of `call`; null when it counts every path.
+const char* PlannedPathEnding(FaultyCall call);
+
+// Whether the armed fault of `call` counts the file whose path `pathOf()` gives; the path
+// is only asked for when the fault names an ending.
+template <typename PathOf>
+bool CountsPath(FaultyCall call, PathOf pathOf) {
+  const char* ending = PlannedPathEnding(call);
+  return ending == nullptr || std::string_view(pathOf()).ends_with(ending);
+}
 
 // Each system's part: puts the replacement of `call` into the system-call table, and
 // takes it out again.

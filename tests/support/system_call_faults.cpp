@@ -48,10 +48,7 @@ Verdict Judge(FaultyCall kind, std::uintptr_t handle) {
 
 int PlannedError(FaultyCall call) { return PlanOf(call).error.load(); }
 
-bool CountsPath(FaultyCall call, std::string_view path) {
-  const char* ending = PlanOf(call).pathEnding.load();
-  return ending == nullptr || path.ends_with(ending);
-}
+const char* PlannedPathEnding(FaultyCall call) { return PlanOf(call).pathEnding.load(); }
 
 SystemCallFaults::SystemCallFaults(FaultyCall call, Fault fault) : call_(call) {
   Arm(fault);

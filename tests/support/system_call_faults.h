@@ -1,7 +1,7 @@
 // Makes a chosen call of the platform layer's system-call table fail: the Nth file
-// creation, write, rename or sync, socket send or receive, name lookup, new socket or
-// its local address,
-// optionally on one socket, one file name or one thread only, optionally after a short
+// creation, write, rename or sync, socket send or receive, name lookup, the machine's
+// name, a new socket or its local address,
+// optionally on one socket, one file or one thread only, optionally after a short
 // first part (a disk that fills half-way through a write).
 //
 // The replacement entry is put in the table when the object is made and taken out when it
@@ -20,7 +20,9 @@
 //   FileSync      fsync          FlushFileBuffers
 //   Send          send           send
 //   Receive       recv           recv
-//   NameLookup    getaddrinfo    getaddrinfo (the name is unknown; the error is not used)
+//   NameLookup    getaddrinfo    getaddrinfo, and GetComputerNameExW of the machine's DNS
+//                                name (the name is unknown; the error is not used)
+//   HostName      gethostname    GetComputerNameExW (the error is not used)
 //   SocketOpen    socket         socket
 //   LocalAddress  getsockname    getsockname (counted: a test asks whether it is called)
 //
@@ -52,6 +54,7 @@ enum class FaultyCall {
   Send,
   Receive,
   NameLookup,
+  HostName,
   SocketOpen,
   LocalAddress
 };
@@ -64,7 +67,8 @@ struct Fault {
   // Only calls on this socket count (on Linux a file descriptor too); kNoSocket: every call.
   gw::platform::SocketHandle descriptor = gw::platform::kNoSocket;
   bool armingThreadOnly = false;  // only calls of the thread that armed it count
-  const char* pathEnding = nullptr;  // FileCreate: only paths ending so count; null: every path
+  // FileCreate, FileWrite: only files whose path ends so count; null: every file.
+  const char* pathEnding = nullptr;
 };
 
 class SystemCallFaults {

@@ -1,8 +1,10 @@
 // The calls SystemCallFaults fails on Linux (the table in system_call_faults.h), with
 // errno set to the fault's error.
+#include <climits>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/unix/system_calls.h"
 #include "support/fault_plan.h"
@@ -20,6 +22,7 @@ decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.fsync) g_realSync;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
+decltype(g_systemCalls.gethostname) g_realHostName;
 decltype(g_systemCalls.getsockname) g_realLocalAddress;
 
 constexpr std::uintptr_t kNoHandle = static_cast<std::uintptr_t>(-1);
@@ -41,7 +44,7 @@ ssize_t Transfer(Real real, FaultyCall call, int fd, std::size_t count) {
 }
 
 int FaultyOpen(const char* path, int flags, mode_t mode) {
-  if ((flags & O_CREAT) == 0 || !CountsPath(FaultyCall::FileCreate, path) ||
+  if ((flags & O_CREAT) == 0 || !CountsPath(FaultyCall::FileCreate, [=] { return path; }) ||
       Judge(FaultyCall::FileCreate, kNoHandle) == Verdict::Pass) {
     return g_realOpen(path, flags, mode);
   }
@@ -49,7 +52,18 @@ int FaultyOpen(const char* path, int flags, mode_t mode) {
   return -1;
 }
 
+// The path of the file open on `fd`.
+std::string PathOf(int fd) {
+  char path[PATH_MAX] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
 ssize_t FaultyWrite(int fd, const void* bytes, size_t count) {
+  if (!CountsPath(FaultyCall::FileWrite, [=] { return PathOf(fd); })) {
+    return g_realWrite(fd, bytes, count);
+  }
   return Transfer([=](size_t n) { return g_realWrite(fd, bytes, n); }, FaultyCall::FileWrite, fd,
                   count);
 }
@@ -82,6 +96,12 @@ int FaultyLookup(const char* node, const char* service, const addrinfo* hints,
     return g_realLookup(node, service, hints, found);
   }
   return EAI_NONAME;
+}
+
+int FaultyHostName(char* name, size_t size) {
+  if (Judge(FaultyCall::HostName, kNoHandle) == Verdict::Pass) return g_realHostName(name, size);
+  errno = PlannedError(FaultyCall::HostName);
+  return -1;
 }
 
 int FaultySocket(int domain, int type, int protocol) {
@@ -132,6 +152,10 @@ void InstallFault(FaultyCall call) {
       g_realLookup = g_systemCalls.getaddrinfo;
       g_systemCalls.getaddrinfo = &FaultyLookup;
       break;
+    case FaultyCall::HostName:
+      g_realHostName = g_systemCalls.gethostname;
+      g_systemCalls.gethostname = &FaultyHostName;
+      break;
     case FaultyCall::SocketOpen:
       g_realSocket = g_systemCalls.socket;
       g_systemCalls.socket = &FaultySocket;
@@ -165,6 +189,9 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::NameLookup:
       g_systemCalls.getaddrinfo = g_realLookup;
+      break;
+    case FaultyCall::HostName:
+      g_systemCalls.gethostname = g_realHostName;
       break;
     case FaultyCall::SocketOpen:
       g_systemCalls.socket = g_realSocket;

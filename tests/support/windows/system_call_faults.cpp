@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/win32/system_calls.h"
 #include "platform/win32/wide_text.h"
@@ -23,6 +25,8 @@ decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.FlushFileBuffers) g_realFlush;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
+decltype(g_systemCalls.GetComputerNameExW) g_realComputerName;
+decltype(g_systemCalls.GetComputerNameExW) g_realDnsName;
 decltype(g_systemCalls.getsockname) g_realLocalAddress;
 
 constexpr std::uintptr_t kNoHandle = static_cast<std::uintptr_t>(gw::platform::kNoSocket);
@@ -65,7 +69,7 @@ HANDLE WINAPI FaultyCreate(LPCWSTR path, DWORD access, DWORD share,
                            HANDLE model) {
   const bool creates = disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
                        disposition == OPEN_ALWAYS;
-  if (!creates || !CountsPath(FaultyCall::FileCreate, gw::platform::Narrow(path)) ||
+  if (!creates || !CountsPath(FaultyCall::FileCreate, [=] { return gw::platform::Narrow(path); }) ||
       Judge(FaultyCall::FileCreate, kNoHandle) == Verdict::Pass) {
     return g_realCreate(path, access, share, security, disposition, flags, model);
   }
@@ -73,8 +77,19 @@ HANDLE WINAPI FaultyCreate(LPCWSTR path, DWORD access, DWORD share,
   return INVALID_HANDLE_VALUE;
 }
 
+// The path of the file open on `file`.
+std::string PathOf(HANDLE file) {
+  wchar_t path[MAX_PATH * 4] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file, path, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+  return length > 0 && length < MAX_PATH * 4 ? gw::platform::Narrow(std::wstring_view(path, length))
+                                             : std::string();
+}
+
 BOOL WINAPI FaultyWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
                             LPOVERLAPPED overlapped) {
+  if (!CountsPath(FaultyCall::FileWrite, [=] { return PathOf(file); })) {
+    return g_realWriteFile(file, bytes, count, written, overlapped);
+  }
   switch (Judge(FaultyCall::FileWrite, HandleOf(file))) {
     case Verdict::Pass:
       return g_realWriteFile(file, bytes, count, written, overlapped);
@@ -115,6 +130,24 @@ INT WSAAPI FaultyLookup(PCSTR node, PCSTR service, const ADDRINFOA* hints, PADDR
   }
   WSASetLastError(WSAHOST_NOT_FOUND);
   return WSAHOST_NOT_FOUND;
+}
+
+// The machine's DNS name is the one name Windows finds without a lookup.
+BOOL WINAPI FaultyDnsName(COMPUTER_NAME_FORMAT format, LPWSTR buffer, LPDWORD size) {
+  if (format != ComputerNameDnsFullyQualified ||
+      Judge(FaultyCall::NameLookup, kNoHandle) == Verdict::Pass) {
+    return g_realDnsName(format, buffer, size);
+  }
+  SetLastError(ERROR_NO_DATA);
+  return FALSE;
+}
+
+BOOL WINAPI FaultyComputerName(COMPUTER_NAME_FORMAT format, LPWSTR buffer, LPDWORD size) {
+  if (Judge(FaultyCall::HostName, kNoHandle) == Verdict::Pass) {
+    return g_realComputerName(format, buffer, size);
+  }
+  SetLastError(ERROR_NO_DATA);
+  return FALSE;
 }
 
 SOCKET WSAAPI FaultySocket(int family, int type, int protocol) {
@@ -190,6 +223,12 @@ void InstallFault(FaultyCall call) {
     case FaultyCall::NameLookup:
       g_realLookup = g_systemCalls.getaddrinfo;
       g_systemCalls.getaddrinfo = &FaultyLookup;
+      g_realDnsName = g_systemCalls.GetComputerNameExW;
+      g_systemCalls.GetComputerNameExW = &FaultyDnsName;
+      break;
+    case FaultyCall::HostName:
+      g_realComputerName = g_systemCalls.GetComputerNameExW;
+      g_systemCalls.GetComputerNameExW = &FaultyComputerName;
       break;
     case FaultyCall::SocketOpen:
       g_realSocket = g_systemCalls.socket;
@@ -225,6 +264,10 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::NameLookup:
       g_systemCalls.getaddrinfo = g_realLookup;
+      g_systemCalls.GetComputerNameExW = g_realDnsName;
+      break;
+    case FaultyCall::HostName:
+      g_systemCalls.GetComputerNameExW = g_realComputerName;
       break;
     case FaultyCall::SocketOpen:
       g_systemCalls.socket = g_realSocket;
