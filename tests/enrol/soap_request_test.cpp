@@ -463,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                   RESULT_NOT_RECEIVED,
                   SentLinesAnd({kBodyReadLine,
                                 "ReadSoapResponseToFile() Could not open cert file to write"})},
-        // A device in the certificate's place is never written to nor replaced.
+        // A device in the certificate's place is never written to nor replaced (under Wine
+        // the same device, through the drive that maps the Linux root).
         TraceCase{"DeviceInTheCertificatesPlace",
                   {CertificateAnswer("NEW")},
                   "/dev/full",
