@@ -1,5 +1,5 @@
 // Makes a chosen call of the platform layer's system-call table fail: the Nth file
-// creation, write, rename or sync, socket send or receive, name lookup, the machine's
+// creation, write, rename, sync or lock, socket send or receive, name lookup, the machine's
 // name, a new socket or its local address,
 // optionally on one socket, one file or one thread only, optionally after a short
 // first part (a disk that fills half-way through a write).
@@ -18,6 +18,7 @@
 //   FileWrite     write          WriteFile
 //   Rename        rename         MoveFileExW, ReplaceFileW
 //   FileSync      fsync          FlushFileBuffers
+//   FileLock      flock          LockFileEx
 //   Send          send           send
 //   Receive       recv           recv
 //   NameLookup    getaddrinfo    getaddrinfo, and GetComputerNameExW of the machine's DNS
@@ -30,7 +31,8 @@
 // Windows error, here and nowhere else:
 //
 //   files       ENOSPC ERROR_DISK_FULL, EIO ERROR_WRITE_FAULT, EACCES ERROR_ACCESS_DENIED,
-//               ENOENT ERROR_FILE_NOT_FOUND, EEXIST ERROR_FILE_EXISTS
+//               ENOENT ERROR_FILE_NOT_FOUND, EEXIST ERROR_FILE_EXISTS, EINVAL
+//               ERROR_INVALID_PARAMETER, ENOLCK ERROR_SHARING_BUFFER_EXCEEDED
 //   sockets     ECONNRESET WSAECONNRESET, EPIPE WSAECONNABORTED, ECONNREFUSED
 //               WSAECONNREFUSED, ETIMEDOUT WSAETIMEDOUT, EMFILE WSAEMFILE, ENOBUFS WSAENOBUFS
 //
@@ -51,6 +53,7 @@ enum class FaultyCall {
   FileWrite,
   Rename,
   FileSync,
+  FileLock,
   Send,
   Receive,
   NameLookup,

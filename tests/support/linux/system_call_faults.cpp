@@ -20,6 +20,7 @@ decltype(g_systemCalls.rename) g_realRename;
 decltype(g_systemCalls.send) g_realSend;
 decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.fsync) g_realSync;
+decltype(g_systemCalls.flock) g_realLock;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
 decltype(g_systemCalls.gethostname) g_realHostName;
@@ -90,6 +91,12 @@ int FaultySync(int fd) {
   return -1;
 }
 
+int FaultyLock(int fd, int operation) {
+  if (Judge(FaultyCall::FileLock, HandleOf(fd)) == Verdict::Pass) return g_realLock(fd, operation);
+  errno = PlannedError(FaultyCall::FileLock);
+  return -1;
+}
+
 int FaultyLookup(const char* node, const char* service, const addrinfo* hints,
                  addrinfo** found) {
   if (Judge(FaultyCall::NameLookup, kNoHandle) == Verdict::Pass) {
@@ -148,6 +155,10 @@ void InstallFault(FaultyCall call) {
       g_realSync = g_systemCalls.fsync;
       g_systemCalls.fsync = &FaultySync;
       break;
+    case FaultyCall::FileLock:
+      g_realLock = g_systemCalls.flock;
+      g_systemCalls.flock = &FaultyLock;
+      break;
     case FaultyCall::NameLookup:
       g_realLookup = g_systemCalls.getaddrinfo;
       g_systemCalls.getaddrinfo = &FaultyLookup;
@@ -186,6 +197,9 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::FileSync:
       g_systemCalls.fsync = g_realSync;
+      break;
+    case FaultyCall::FileLock:
+      g_systemCalls.flock = g_realLock;
       break;
     case FaultyCall::NameLookup:
       g_systemCalls.getaddrinfo = g_realLookup;

@@ -23,6 +23,7 @@ decltype(g_systemCalls.ReplaceFileW) g_realReplace;
 decltype(g_systemCalls.send) g_realSend;
 decltype(g_systemCalls.recv) g_realRecv;
 decltype(g_systemCalls.FlushFileBuffers) g_realFlush;
+decltype(g_systemCalls.LockFileEx) g_realLock;
 decltype(g_systemCalls.getaddrinfo) g_realLookup;
 decltype(g_systemCalls.socket) g_realSocket;
 decltype(g_systemCalls.GetComputerNameExW) g_realComputerName;
@@ -39,7 +40,8 @@ struct ErrorPair {
 constexpr ErrorPair kFileErrors[] = {
     {ENOSPC, ERROR_DISK_FULL},       {EIO, ERROR_WRITE_FAULT},
     {EACCES, ERROR_ACCESS_DENIED},   {ENOENT, ERROR_FILE_NOT_FOUND},
-    {EEXIST, ERROR_FILE_EXISTS},
+    {EEXIST, ERROR_FILE_EXISTS},     {EINVAL, ERROR_INVALID_PARAMETER},
+    {ENOLCK, ERROR_SHARING_BUFFER_EXCEEDED},
 };
 
 constexpr ErrorPair kSocketErrors[] = {
@@ -121,6 +123,15 @@ BOOL WINAPI FaultyReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
 BOOL WINAPI FaultyFlush(HANDLE file) {
   if (Judge(FaultyCall::FileSync, HandleOf(file)) == Verdict::Pass) return g_realFlush(file);
   SetFileError(FaultyCall::FileSync);
+  return FALSE;
+}
+
+BOOL WINAPI FaultyLock(HANDLE file, DWORD flags, DWORD reserved, DWORD lowBytes, DWORD highBytes,
+                       LPOVERLAPPED overlapped) {
+  if (Judge(FaultyCall::FileLock, HandleOf(file)) == Verdict::Pass) {
+    return g_realLock(file, flags, reserved, lowBytes, highBytes, overlapped);
+  }
+  SetFileError(FaultyCall::FileLock);
   return FALSE;
 }
 
@@ -220,6 +231,10 @@ void InstallFault(FaultyCall call) {
       g_realFlush = g_systemCalls.FlushFileBuffers;
       g_systemCalls.FlushFileBuffers = &FaultyFlush;
       break;
+    case FaultyCall::FileLock:
+      g_realLock = g_systemCalls.LockFileEx;
+      g_systemCalls.LockFileEx = &FaultyLock;
+      break;
     case FaultyCall::NameLookup:
       g_realLookup = g_systemCalls.getaddrinfo;
       g_systemCalls.getaddrinfo = &FaultyLookup;
@@ -261,6 +276,9 @@ void RemoveFault(FaultyCall call) {
       break;
     case FaultyCall::FileSync:
       g_systemCalls.FlushFileBuffers = g_realFlush;
+      break;
+    case FaultyCall::FileLock:
+      g_systemCalls.LockFileEx = g_realLock;
       break;
     case FaultyCall::NameLookup:
       g_systemCalls.getaddrinfo = g_realLookup;
