@@ -13,6 +13,7 @@
 
 #include "support/fake_machine.h"
 #include "support/system_call_faults.h"
+#include "support/this_system.h"
 #include "trace_log_fixture.h"
 
 namespace gw::shell {
@@ -196,8 +197,6 @@ TEST_P(TraceLogRotationTest, RotatesOnlyAboveTheLimit) {
   const std::string line = "edge\n";
   const std::string before(c.sizeAfterLine - line.size(), 'a');
   machine.WriteFile(base + ".log", before);
-  fs::permissions(machine.Path(base + ".log"),
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   TraceLog log(machine.Path(base).c_str());
   WriteLine(log, LOG_NEWLINE, "edge");
@@ -205,8 +204,6 @@ TEST_P(TraceLogRotationTest, RotatesOnlyAboveTheLimit) {
   if (c.rotated) {
     EXPECT_EQ(machine.ReadFile(base + ".log"), "");
     EXPECT_EQ(machine.ReadFile(base + ".old"), before + line);
-    EXPECT_EQ(fs::status(machine.Path(base + ".old")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   } else {
     EXPECT_EQ(machine.ReadFile(base + ".log"), before + line);
     EXPECT_FALSE(machine.Exists(base + ".old"));
@@ -219,6 +216,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceLogRotationTest,
                                            RotationCase{"AlreadyFullRotates", kLimit + 5, true},
                                            RotationCase{"WellBelowStays", 5, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceLogTest, RotatedCopyKeepsTheLogsPermissionBits) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "permission bits are Linux's; Windows copies the log's access list, "
+                    "of which Wine keeps only what a file mode says";
+  }
+  FakeMachine machine;
+  const std::string base = Unique("gwbits");
+  machine.WriteFile(base + ".log", std::string(kLimit, 'a'));
+  fs::permissions(machine.Path(base + ".log"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TraceLog log(machine.Path(base).c_str());
+  WriteLine(log, LOG_NEWLINE, "edge");
+  ASSERT_EQ(machine.ReadFile(base + ".old"), std::string(kLimit, 'a') + "edge\n");
+  EXPECT_EQ(fs::status(machine.Path(base + ".old")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
 
 TEST(TraceLogTest, SecondRotationReplacesOldCopy) {
   FakeMachine machine;
