@@ -356,7 +356,8 @@ TEST(MakeRequestTest, HostThatDoesNotResolveGetsTheComputerNameAsCommonName) {
 TEST(MakeRequestTest, NoHostNameFailsEachOperationWithItsWording) {
   test_support::FakeMachine machine;
   machine.WriteFile("DIVAVOZ.CFG", std::string("Device ID=") + kInventoryId + "\r\n");
-  SystemCallFaults noHostName(FaultyCall::HostName, {.nth = 1, .error = EFAULT, .fromThenOn = true});
+  SystemCallFaults noHostName(FaultyCall::HostName,
+                              {.nth = 1, .error = EFAULT, .fromThenOn = true});
   CMakeKey maker;
   std::string name = "previous";
   EXPECT_EQ(maker.GetFullyQualifiedName(name), 1);
@@ -488,7 +489,8 @@ TEST(MakeRequestTest, FailedSyncPutsNoFileInPlace) {
   CMakeKey maker;
   ASSERT_EQ(maker.MakeRequest("broker"), 0) << maker.LastError();
   {
-    SystemCallFaults failingSync(FaultyCall::FileSync, {.nth = 1, .error = EIO, .fromThenOn = true});
+    SystemCallFaults failingSync(FaultyCall::FileSync,
+                                 {.nth = 1, .error = EIO, .fromThenOn = true});
     EXPECT_EQ(maker.WriteRequestFiles(machine.Path("broker").c_str()), 1);
   }
   EXPECT_EQ(maker.LastError(),

@@ -16,7 +16,8 @@
 
 namespace gw::gateway {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr const char* kDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 constexpr const char* kSettingsFile = "agent/tbxroot/broker/broker.conf.xml";
 
 inline std::string Broker(const std::string& content) {

@@ -164,7 +164,8 @@ TEST_F(GatewaySettingsTest, NewFileIsForItsOwnerAlone) {
   }
   SetSettings("10.0.0.1", "gw.test", "px:3128", "bob", "s3cret", ROUTE_GATEWAY);
   ASSERT_EQ(SaveGatewayConfig(), 0);
-  EXPECT_EQ(Permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(Permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(GatewaySettingsTest, SaveWritesThroughALinkToItsTarget) {
@@ -191,10 +192,12 @@ TEST_F(GatewaySettingsTest, ReadOnlyFolderSavesInPlace) {
   const std::string folder = machine_.Path("agent/tbxroot/broker");
   SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
   using std::filesystem::perms;
-  std::filesystem::permissions(folder, perms::owner_write | perms::group_write, std::filesystem::perm_options::remove);
+  std::filesystem::permissions(folder, perms::owner_write | perms::group_write,
+                               std::filesystem::perm_options::remove);
   int saved = -1;
   {
-    SystemCallFaults refuse(FaultyCall::FileCreate, {.nth = 1, .error = EACCES, .fromThenOn = true});
+    SystemCallFaults refuse(FaultyCall::FileCreate,
+                            {.nth = 1, .error = EACCES, .fromThenOn = true});
     saved = SaveGatewayConfig();
   }
   std::filesystem::permissions(folder, perms::owner_write, std::filesystem::perm_options::add);

@@ -15,7 +15,8 @@
 namespace gw::shell {
 
 inline constexpr int kLimit = 102400;
-inline const char* const kTimestamp = R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} )";
+inline const char* const kTimestamp =
+    R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} )";
 
 inline void WriteLine(TraceLog& log, unsigned flags, const char* format, ...) {
   va_list arguments;

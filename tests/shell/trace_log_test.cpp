@@ -160,7 +160,8 @@ TEST(TraceLogTest, WaitThatDoesNotHoldTheLockDropsTheLine) {
   TraceLog log(machine.Path(base).c_str());
   for (int failure : {EINVAL, ENOLCK}) {
     SCOPED_TRACE(failure);
-    SystemCallFaults failing(FaultyCall::FileLock, {.nth = 1, .error = failure, .fromThenOn = true});
+    SystemCallFaults failing(FaultyCall::FileLock,
+                             {.nth = 1, .error = failure, .fromThenOn = true});
     WriteLine(log, LOG_NEWLINE, "lost");
   }
   WriteLine(log, LOG_NEWLINE, "kept");
