@@ -2,8 +2,8 @@
 // and the verdict on each kind of answer with its trace line.
 #include "conntest/connection_test_exchange.h"
 
-#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -16,9 +16,9 @@
 #include "exchange_fixture.h"
 #include "http/core_services.h"
 #include "platform/path.h"
-#include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
 #include "support/system_call_faults.h"
+#include "support/timed_out_waits.h"
 
 namespace gw::conntest {
 
@@ -322,15 +322,6 @@ TEST_F(ConnectionTestExchange, ResetAtEveryPointFailsTheTest) {
   }
 }
 
-// The longest wait the session asks of poll; the scripted server's own short waits pass.
-std::atomic<int> g_longestWaitMs{0};
-
-int RecordLongWaits(struct pollfd* fds, nfds_t count, int timeoutMs) {
-  if (timeoutMs <= 1000) return ::poll(fds, count, timeoutMs);
-  if (timeoutMs > g_longestWaitMs.load()) g_longestWaitMs = timeoutMs;
-  return 0;  // time over at once
-}
-
 TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
   ScriptedServer server({{.answer = {}, .ending = Ending::Hold}});
   UseRelay(server.Address());
@@ -338,16 +329,18 @@ TEST_F(ConnectionTestExchange, AnswerIsAwaited480Seconds) {
   test.SetSizes(4, 7);
   test.SetWebPath(http::kTestServicePath);
   ASSERT_TRUE(test.SendTestRequest());
-  g_longestWaitMs = 0;
+  std::uint64_t waitedMs = 0;
   {
-    platform::SystemCallOverride recordWaits(platform::g_systemCalls.poll, &RecordLongWaits);
+    // This thread's waits end at once; the scripted server's go on.
+    test_support::TimedOutWaits waits;
     test.ReadTestResponse();
+    waitedMs = waits.WaitedMs();
   }
   EXPECT_EQ(test.GetResult(), 0);
   EXPECT_EQ(test.GetFailure(), TestFailure::TimedOut);
   // The wait is counted down from its start, so a moment may already have gone.
-  EXPECT_LE(g_longestWaitMs.load(), 480000);
-  EXPECT_GT(g_longestWaitMs.load(), 479000);
+  EXPECT_LE(waitedMs, 480000u);
+  EXPECT_GT(waitedMs, 479000u);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Response problem; ret = 1, status = 0"});
 }
 
@@ -399,24 +392,19 @@ TEST_F(ConnectionTestExchange, ResetForgetsTheTestAndRemovesItsDiagnosticFile) {
 // The local port only names the relay's diagnostic file: a test that asks for none (every
 // exchange of the ping runner) does not ask the system for it.
 TEST_F(ConnectionTestExchange, LocalPortIsNotedOnlyForADiagnosticFile) {
-  static std::atomic<int> asked;
-  // Made before the server's thread uses the layer; its own calls are counted out below.
-  platform::SystemCallOverride count(platform::g_systemCalls.getsockname,
-                                     [](int fd, sockaddr* address, socklen_t* length) {
-                                       ++asked;
-                                       return ::getsockname(fd, address, length);
-                                     });
+  // Made before the server's thread uses the layer; it counts this thread's calls only.
+  SystemCallFaults asked(FaultyCall::LocalAddress);
   ScriptedServer server({{.answer = {GoodAnswer("ABCDEFG")}}, {.answer = {GoodAnswer("ABCDEFG")}}});
   UseRelay(server.Address());
   for (const int diagnostic : {0, 1}) {
     SCOPED_TRACE(diagnostic);
-    asked = 0;
+    asked.Arm({.armingThreadOnly = true});
     ConnectionTest test;
     test.SetSizes(4, 7);
     test.SetWebPath(http::kTestServicePath);
     test.SetDiagnostic(diagnostic);
     ASSERT_TRUE(test.SendTestRequest());
-    EXPECT_EQ(asked, diagnostic);
+    EXPECT_EQ(asked.Calls(), diagnostic);
     EXPECT_EQ(test.GetLocalPort() != 0, diagnostic != 0);
     test.ReadTestResponse();
     EXPECT_EQ(test.GetResult(), 1);

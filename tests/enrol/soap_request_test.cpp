@@ -3,10 +3,8 @@
 #include "enrol/soap_request.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -22,7 +20,7 @@
 #include "support/fake_machine.h"
 #include "support/fast_clock.h"
 #include "support/scripted_server.h"
-#include "platform/unix/system_calls.h"
+#include "support/system_call_faults.h"
 
 namespace gw::enrol {
 
@@ -204,14 +202,6 @@ TEST_F(SoapRequestTest, RelayNotListeningFailsTheRequest) {
   EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
 }
 
-// True when `fd` is open on the certificate's temporary file.
-bool IsCertificateTemporary(int fd) {
-  char link[PATH_MAX] = {};
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(proc.c_str(), link, sizeof link - 1);
-  return length > 0 && std::string_view(link, static_cast<std::size_t>(length)).ends_with("broker.crt.new");
-}
-
 // A disk that fills up half-way through the certificate leaves no empty or partial
 // certificate: an earlier one stays whole, and without one there is none.
 TEST_F(SoapRequestTest, FullDiskLeavesNoEmptyCertificate) {
@@ -220,21 +210,18 @@ TEST_F(SoapRequestTest, FullDiskLeavesNoEmptyCertificate) {
     if (!earlier) std::filesystem::remove(certificatePath_);
     // In place before the server's thread starts: the certificate's first write takes half
     // its bytes, the next finds the disk full. Other files (the trace log) are written.
-    static int s_certificateWrites;
-    s_certificateWrites = 0;
-    platform::SystemCallOverride full(
-        platform::g_systemCalls.write, [](int fd, const void* bytes, size_t count) -> ssize_t {
-          if (!IsCertificateTemporary(fd)) return ::write(fd, bytes, count);
-          if (++s_certificateWrites == 1) return ::write(fd, bytes, count / 2);
-          errno = ENOSPC;
-          return -1;
-        });
+    test_support::SystemCallFaults full(test_support::FaultyCall::FileWrite,
+                                        {.nth = 1,
+                                         .error = ENOSPC,
+                                         .halfFirst = true,
+                                         .fromThenOn = true,
+                                         .pathEnding = "broker.crt.new"});
     ScriptedServer server({{.answer = {CertificateAnswer("NEW CERTIFICATE\n")}}});
     ASSERT_TRUE(server.Listening());
 
     EXPECT_EQ(Post(server, "user", "pass"), RESULT_NOT_RECEIVED);
 
-    EXPECT_EQ(s_certificateWrites, 2);
+    EXPECT_EQ(full.Calls(), 2);
     if (earlier) {
       EXPECT_EQ(machine_.ReadFile("broker.crt"), kOldCertificate);
     } else {
@@ -476,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                   RESULT_NOT_RECEIVED,
                   SentLinesAnd({kBodyReadLine,
                                 "ReadSoapResponseToFile() Could not open cert file to write"})},
-        // A device in the certificate's place is never written to nor replaced.
+        // A device in the certificate's place is never written to nor replaced (under Wine
+        // the same device, through the drive that maps the Linux root).
         TraceCase{"DeviceInTheCertificatesPlace",
                   {CertificateAnswer("NEW")},
                   "/dev/full",

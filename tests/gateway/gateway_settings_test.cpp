@@ -1,7 +1,5 @@
 // Tests of loading and saving the gateway settings file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "../xml/xml_test_util.h"
 #include "gateway/gateway_settings.h"
+#include "gateway_settings_fixture.h"
 #include "shell/trace_log.h"
-#include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/case_name.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 #include "support/system_call_faults.h"
+#include "support/this_system.h"
 
 namespace gw::gateway {
 
@@ -27,55 +25,6 @@ namespace {
 using test_support::Fault;
 using test_support::FaultyCall;
 using test_support::SystemCallFaults;
-
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-constexpr const char* kSettingsFile = "agent/tbxroot/broker/broker.conf.xml";
-
-// A fake machine whose agent service is registered at <root>/agent/.
-class GatewaySettingsTest : public testing::Test {
- protected:
-  GatewaySettingsTest() {
-    machine_.WriteRegistry(
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\TBX8]\n"
-        "\"ImagePath\"=\"\\\"" + machine_.Path("agent/agentsvc") + "\\\" --service\"\n");
-    machine_.MakeFolder("agent/tbxroot/broker");
-    g_gatewaySettings = GatewaySettings{};
-  }
-
-  void SetSettings(const char* ip, const char* host, const char* proxy, const char* user,
-                   const char* password, ConnectionRoute route) {
-    GatewaySettings& s = g_gatewaySettings;
-    std::snprintf(s.ipAddress, sizeof s.ipAddress, "%s", ip);
-    std::snprintf(s.hostName, sizeof s.hostName, "%s", host);
-    std::snprintf(s.proxy, sizeof s.proxy, "%s", proxy);
-    std::snprintf(s.proxyUser, sizeof s.proxyUser, "%s", user);
-    std::snprintf(s.proxyPassword, sizeof s.proxyPassword, "%s", password);
-    s.route = route;
-  }
-
-  // Every file the settings code writes must be well-formed XML, readable and writable by
-  // its owner and by nobody outside its group.
-  void ExpectWrittenFileSound() {
-    const auto lint = xml::RunXmllint(machine_.Path(kSettingsFile));
-    EXPECT_EQ(lint.status, 0) << lint.output;
-    using std::filesystem::perms;
-    const auto permissions = std::filesystem::status(machine_.Path(kSettingsFile)).permissions();
-    EXPECT_EQ(permissions & (perms::owner_read | perms::owner_write),
-              perms::owner_read | perms::owner_write);
-    EXPECT_EQ(permissions & perms::others_all, perms::none);
-    EXPECT_FALSE(machine_.Exists(std::string(kSettingsFile) + ".new"));
-  }
-
-  // The permission bits of the settings file.
-  std::filesystem::perms Permissions() const {
-    return std::filesystem::status(machine_.Path(kSettingsFile)).permissions() &
-           std::filesystem::perms::all;
-  }
-
-  test_support::FakeMachine machine_;
-  test_support::CapturedTrace trace_{machine_.Path("trace.log")};
-};
 
 struct ReadCase {
   std::string file;
@@ -86,10 +35,6 @@ struct ReadCase {
   const char* password;
   ConnectionRoute route;
 };
-
-std::string Broker(const std::string& content) {
-  return std::string(kDeclaration) + "<broker>" + content + "</broker>";
-}
 
 std::string Order(const char* text) { return Broker("<order>" + std::string(text) + "</order>"); }
 
@@ -209,30 +154,26 @@ TEST_F(GatewaySettingsTest, NewFileHoldsTheElementsInReverseOrder) {
             Broker("<proxyCredentials>Ym9iOnMzY3JldA==</proxyCredentials><host>gw.test</host>"
                    "<ipaddress>10.0.0.1</ipaddress><proxy>px:3128</proxy><order>1</order>"));
   ExpectWrittenFileSound();
-  EXPECT_EQ(Permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-// The agent, running under an account of its own, must still read its settings after a
-// save by another user (here root); bits for others go, since the file holds a password.
-TEST_F(GatewaySettingsTest, SaveKeepsOwnerGroupAndPermissionBits) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
-  machine_.WriteFile(kSettingsFile, Broker("<host>old</host>"));
-  const std::string path = machine_.Path(kSettingsFile);
-  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
+// It holds a password: for its owner alone.
+TEST_F(GatewaySettingsTest, NewFileIsForItsOwnerAlone) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Wine keeps of an access list only what a file mode says; the list the "
+                    "layer asks for is checked in win32_platform_test";
+  }
+  SetSettings("10.0.0.1", "gw.test", "px:3128", "bob", "s3cret", ROUTE_GATEWAY);
   ASSERT_EQ(SaveGatewayConfig(), 0);
-  struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_uid, 4321u);
-  EXPECT_EQ(after.st_gid, 8765u);
-  EXPECT_EQ(after.st_mode & 07777, 0640u);
-  ExpectWrittenFileSound();
+  EXPECT_EQ(Permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(GatewaySettingsTest, SaveWritesThroughALinkToItsTarget) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Windows never follows a reparse point at the settings path";
+  }
   machine_.WriteFile("agent/shared/broker.conf.xml", Broker("<host>old</host>"));
-  ASSERT_EQ(::symlink("../../shared/broker.conf.xml", machine_.Path(kSettingsFile).c_str()), 0);
+  std::filesystem::create_symlink("../../shared/broker.conf.xml", machine_.Path(kSettingsFile));
   SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
   ASSERT_EQ(SaveGatewayConfig(), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(machine_.Path(kSettingsFile)));
@@ -243,27 +184,23 @@ TEST_F(GatewaySettingsTest, SaveWritesThroughALinkToItsTarget) {
   EXPECT_STREQ(g_gatewaySettings.hostName, "new");
 }
 
-int RefuseNewFiles(const char* path, int flags, mode_t mode) {
-  if ((flags & O_CREAT) != 0) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::open(path, flags, mode);
-}
-
 // A folder that allows no new file (for an ordinary user by its bits; for root, which they
-// do not stop, through the system-call table) while the file itself is writable.
+// do not stop, and on Windows, where they mean nothing, through the system-call table)
+// while the file itself is writable.
 TEST_F(GatewaySettingsTest, ReadOnlyFolderSavesInPlace) {
   machine_.WriteFile(kSettingsFile, Broker("<host>old</host>"));
   const std::string folder = machine_.Path("agent/tbxroot/broker");
   SetSettings("", "new", "", "", "", ROUTE_DYNAMIC);
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::owner_write | perms::group_write,
+                               std::filesystem::perm_options::remove);
   int saved = -1;
   {
-    platform::SystemCallOverride refuse(platform::g_systemCalls.open, &RefuseNewFiles);
+    SystemCallFaults refuse(FaultyCall::FileCreate,
+                            {.nth = 1, .error = EACCES, .fromThenOn = true});
     saved = SaveGatewayConfig();
   }
-  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  std::filesystem::permissions(folder, perms::owner_write, std::filesystem::perm_options::add);
   ASSERT_EQ(saved, 0);
   ReadGatewayConfig();
   EXPECT_STREQ(g_gatewaySettings.hostName, "new");

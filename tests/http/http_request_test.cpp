@@ -1,18 +1,17 @@
 // The exact bytes of request heads: direct, through a proxy with credentials, through the
 // relay with an absolute URL, and the limits of the head buffer.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "event_recorder.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
-#include "platform/unix/system_calls.h"
 #include "support/scripted_server.h"
+#include "support/socket_recorder.h"
+#include "support/this_system.h"
 
 namespace gw::http {
 
@@ -262,31 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 internal.httpbase.http.bufoverflow where=/v", "HTTP/1.1\nX: 1"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-// The flags of this thread's sends; the scripted server's own sends pass unrecorded.
-std::thread::id g_recordedThread;
-std::vector<int> g_sendFlags;
-
-ssize_t RecordSendFlags(int fd, const void* data, size_t length, int flags) {
-  if (std::this_thread::get_id() == g_recordedThread) g_sendFlags.push_back(flags);
-  return ::send(fd, data, length, flags);
-}
-
-// Starts `session` against `server`, runs `send` with this thread's sends recorded, reads
-// the answer (a 200) and closes: the flags of each recorded send.
+// Starts `session` against `server`, runs `send`, reads the answer (a 200) and closes:
+// the sends of this thread that `recorder` saw.
 template <typename Send>
-std::vector<int> RecordSends(const ScriptedServer& server, CHTTPSession& session, Send send) {
+std::vector<test_support::RecordedSend> RecordSends(const test_support::SocketRecorder& recorder,
+                                                    const ScriptedServer& server,
+                                                    CHTTPSession& session, Send send) {
   EXPECT_EQ(session.StartSession(server.Address().c_str(), 30, nullptr, nullptr, nullptr), HTTP_OK);
-  g_recordedThread = std::this_thread::get_id();
-  g_sendFlags.clear();
-  {
-    platform::SystemCallOverride record(platform::g_systemCalls.send, &RecordSendFlags);
-    send();
-    int status = 0;
-    EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
-    EXPECT_EQ(status, 200);
-  }
+  send();
+  int status = 0;
+  EXPECT_EQ(session.ReadResponse(&status, 30), HTTP_OK);
+  EXPECT_EQ(status, 200);
   session.Close(0);
-  return g_sendFlags;
+  return recorder.Sends();
 }
 
 struct HeldHeadCase {
@@ -303,22 +290,27 @@ class HttpRequestHeldHead : public testing::TestWithParam<HeldHeadCase> {};
 // A head that announces a body leaves with it; any other goes at once, for nothing would
 // follow to push it out.
 TEST_P(HttpRequestHeldHead, WaitsForTheBodyOnlyWhenOneIsAnnounced) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Winsock has no MSG_MORE: every send leaves at once";
+  }
   const HeldHeadCase& c = GetParam();
+  // This thread's sends only; the scripted server's own pass unrecorded.
+  test_support::SocketRecorder recorder(test_support::Peer::Real);
   ScriptedServer server({kOk});
   CHTTPSession session;
   const char* names[] = {"Content-Type", c.contentLength != nullptr ? "content-length" : nullptr,
                          nullptr};
   const char* values[] = {"text/xml", c.contentLength, nullptr};
-  const std::vector<int> flags = RecordSends(server, session, [&] {
+  const std::vector<test_support::RecordedSend> sends = RecordSends(recorder, server, session, [&] {
     ASSERT_EQ(session.SendRequest("POST", "/p", names, values, nullptr), HTTP_OK);
     if (!c.body.empty()) {
       ASSERT_EQ(session.Write(c.body.data(), static_cast<int>(c.body.size()), nullptr), HTTP_OK);
     }
   });
-  ASSERT_EQ(flags.size(), c.body.empty() ? 1u : 2u);
-  EXPECT_EQ((flags[0] & MSG_MORE) != 0, c.headHeld);
+  ASSERT_EQ(sends.size(), c.body.empty() ? 1u : 2u);
+  EXPECT_EQ(sends[0].heldForNext, c.headHeld);
   if (!c.body.empty()) {
-    EXPECT_EQ(flags[1] & MSG_MORE, 0);
+    EXPECT_FALSE(sends[1].heldForNext);
   }
   const std::string length =
       c.contentLength != nullptr ? std::string("content-length:") + c.contentLength + "\r\n" : "";
@@ -351,6 +343,7 @@ class HttpRequestWithBody : public testing::TestWithParam<WithBodyCase> {};
 // held head as SendRequest and Write send them. The bytes are the same either way.
 TEST_P(HttpRequestWithBody, SendsTheBytesOfRequestAndWrite) {
   const WithBodyCase& c = GetParam();
+  test_support::SocketRecorder recorder(test_support::Peer::Real);
   ScriptedServer server({kOk});
   CHTTPSession session;
   std::string body(c.bodySize, 'b');
@@ -358,13 +351,15 @@ TEST_P(HttpRequestWithBody, SendsTheBytesOfRequestAndWrite) {
   const std::string length = std::to_string(body.size());
   const char* names[] = {"Content-Length", nullptr};
   const char* values[] = {length.c_str(), nullptr};
-  const std::vector<int> flags = RecordSends(server, session, [&] {
+  const std::vector<test_support::RecordedSend> sends = RecordSends(recorder, server, session, [&] {
     int writeResult = -1;
     ASSERT_EQ(session.SendRequestWithBody("POST", "/p", names, values, body, writeResult), HTTP_OK);
     EXPECT_EQ(writeResult, HTTP_OK);
   });
-  ASSERT_EQ(flags.size(), c.sends);
-  EXPECT_EQ((flags[0] & MSG_MORE) != 0, c.sends > 1);
+  ASSERT_EQ(sends.size(), c.sends);
+  // A head sent apart waits for its body, where the system can hold a send back (Winsock
+  // cannot).
+  EXPECT_EQ(sends[0].heldForNext, c.sends > 1 && !test_support::RunsOnWindows());
   EXPECT_EQ(server.Received(0), "POST /p HTTP/1.1\r\nHost:" + server.Address() +
                                     "\r\nContent-Length:" + length + "\r\n\r\n" + body);
 }

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/tcp.h>
-
 #include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "event_recorder.h"
-#include "platform/unix/system_calls.h"
+#include "platform/socket.h"
 #include "support/scripted_server.h"
+#include "support/socket_recorder.h"
 #include "support/system_call_faults.h"
+#include "support/this_system.h"
 
 namespace gw::http {
 
@@ -25,6 +25,7 @@ using test_support::ConnectionScript;
 using test_support::Ending;
 using test_support::FaultyCall;
 using test_support::ScriptedServer;
+using test_support::SocketErrorOf;
 using test_support::SystemCallFaults;
 using Lines = std::vector<std::string>;
 
@@ -52,11 +53,7 @@ TEST(HttpSession, StartRaisesEventsInOrderAndConnects) {
                    "0 internal.httpbase.http.startsession host=" + address + " proxy= proxyuser=",
                    "0 internal.httpbase.http.connectaddr addr=127.0.0.1"}));
   // Head and body go out in two sends: neither may wait for a delayed acknowledgement.
-  int noDelay = 0;
-  socklen_t length = sizeof noDelay;
-  ASSERT_EQ(platform::g_systemCalls.getsockopt(session.GetSocket(), IPPROTO_TCP, TCP_NODELAY,
-                                               &noDelay, &length), 0);
-  EXPECT_NE(noDelay, 0);
+  EXPECT_TRUE(test_support::NoDelayIsSet(session.GetSocket()));
   session.Close(0);
   EXPECT_FALSE(session.IsConnected());
   EXPECT_EQ(server.Received(0), "");
@@ -79,11 +76,11 @@ void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
 class HttpSessionStartFailure : public testing::TestWithParam<StartFailure> {};
 
 // Every name lookup fails, so no case depends on the machine's resolver.
-int NoSuchName(const char*, const char*, const addrinfo*, addrinfo**) { return EAI_NONAME; }
+constexpr test_support::Fault kNoSuchName{.nth = 1, .fromThenOn = true};
 
 TEST_P(HttpSessionStartFailure, RefusesWithResultAndEvent) {
   const StartFailure& c = GetParam();
-  platform::SystemCallOverride noLookup(platform::g_systemCalls.getaddrinfo, &NoSuchName);
+  SystemCallFaults noLookup(FaultyCall::NameLookup, kNoSuchName);
   CHTTPSession session;
   EventRecorder events(session);
   EXPECT_EQ(session.StartSessionEx(c.host.c_str(), c.ipAddressToUse, 30, c.proxy, c.proxyUser,
@@ -145,25 +142,23 @@ TEST(HttpSession, ConnectRefusedReportsErrnoAndAddress) {
   EXPECT_EQ(session.StartSession(host.c_str(), 30, nullptr, nullptr, nullptr), HTTP_SOCKET_ERROR);
   EXPECT_FALSE(session.IsConnected());
   EXPECT_EQ(events.Errors(),
-            (Lines{"1 internal.httpbase.http.connectfailed errno=" + std::to_string(ECONNREFUSED) +
-                   " addr=127.0.0.1"}));
+            (Lines{"1 internal.httpbase.http.connectfailed errno=" +
+                   std::to_string(SocketErrorOf(ECONNREFUSED)) + " addr=127.0.0.1"}));
 }
 
 TEST(HttpSession, SocketCreationFailureReportsErrno) {
-  platform::SystemCallOverride noSockets(platform::g_systemCalls.socket, [](int, int, int) {
-    errno = EMFILE;
-    return -1;
-  });
+  SystemCallFaults noSockets(FaultyCall::SocketOpen, {.nth = 1, .error = EMFILE});
   CHTTPSession session;
   EventRecorder events(session);
   EXPECT_EQ(session.StartSession("127.0.0.1:80", 30, nullptr, nullptr, nullptr), HTTP_SOCKET_ERROR);
   EXPECT_FALSE(session.IsConnected());
   EXPECT_EQ(events.Errors(),
-            (Lines{"1 internal.httpbase.http.sockcreateerr errno=" + std::to_string(EMFILE)}));
+            (Lines{"1 internal.httpbase.http.sockcreateerr errno=" +
+                   std::to_string(SocketErrorOf(EMFILE))}));
 }
 
 TEST(HttpSession, IpAddressToUseReplacesAnUnresolvedName) {
-  platform::SystemCallOverride noLookup(platform::g_systemCalls.getaddrinfo, &NoSuchName);
+  SystemCallFaults noLookup(FaultyCall::NameLookup, kNoSuchName);
   ScriptedServer server({Silent()});
   CHTTPSession session;
   const std::string host = "core.example.test:" + std::to_string(server.Port());
@@ -172,30 +167,17 @@ TEST(HttpSession, IpAddressToUseReplacesAnUnresolvedName) {
   EXPECT_TRUE(session.IsConnected());
 }
 
-// What the injected connect and send saw.
-unsigned short g_connectedPort = 0;
-std::string g_sentBytes;
-
 TEST(HttpSession, HostWithoutPortConnectsToPort80AndOmitsItInTheHostLine) {
-  g_connectedPort = 0;
-  g_sentBytes.clear();
-  platform::SystemCallOverride connect(
-      platform::g_systemCalls.connect, [](int, const sockaddr* address, socklen_t) {
-        g_connectedPort = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
-        return 0;
-      });
-  platform::SystemCallOverride send(platform::g_systemCalls.send,
-                                    [](int, const void* data, size_t length, int) {
-                                      g_sentBytes.append(static_cast<const char*>(data), length);
-                                      return static_cast<ssize_t>(length);
-                                    });
+  test_support::SocketRecorder recorder(test_support::Peer::Pretended);
   CHTTPSession session;
   ASSERT_EQ(session.StartSessionEx("  core.example.test  ", "127.0.0.1", 30, nullptr, nullptr,
                                    nullptr),
             HTTP_OK);
-  EXPECT_EQ(g_connectedPort, 80);
+  EXPECT_EQ(recorder.ConnectedPorts(), std::vector<unsigned short>{80});
   ASSERT_EQ(session.SendRequest("GET", "/", nullptr, nullptr, nullptr), HTTP_OK);
-  EXPECT_EQ(g_sentBytes, "GET / HTTP/1.1\r\nHost:core.example.test\r\n\r\n");
+  std::string sent;
+  for (const test_support::RecordedSend& part : recorder.Sends()) sent += part.bytes;
+  EXPECT_EQ(sent, "GET / HTTP/1.1\r\nHost:core.example.test\r\n\r\n");
 }
 
 TEST(HttpSession, SendFailureReportsWriteError) {
@@ -208,7 +190,8 @@ TEST(HttpSession, SendFailureReportsWriteError) {
   events.Clear();
   EXPECT_EQ(session.Write("abc", 3, nullptr), HTTP_SOCKET_ERROR);
   EXPECT_EQ(events.Lines(),
-            (Lines{"1 internal.httpbase.http.writeerror error=" + std::to_string(EPIPE)}));
+            (Lines{"1 internal.httpbase.http.writeerror error=" +
+                   std::to_string(SocketErrorOf(EPIPE))}));
 }
 
 TEST(HttpSession, ReceiveFailureReportsReadError) {
@@ -224,7 +207,8 @@ TEST(HttpSession, ReceiveFailureReportsReadError) {
   EXPECT_EQ(session.Read(&byte, 1, nullptr, 30), HTTP_SOCKET_ERROR);
   EXPECT_EQ(faults.Calls(), 1);
   EXPECT_EQ(events.Lines(),
-            (Lines{"1 internal.httpbase.http.readerror error=" + std::to_string(ECONNRESET)}));
+            (Lines{"1 internal.httpbase.http.readerror error=" +
+                   std::to_string(SocketErrorOf(ECONNRESET))}));
 }
 
 TEST(HttpSession, WriteSendsAllBytesAndRefusesEmptyWrites) {
@@ -264,6 +248,10 @@ TEST(HttpSession, ReadResults) {
 }
 
 TEST(HttpSession, PeerResetIsAReadError) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "under Wine a close with a zero linger time ends the connection "
+                    "gracefully: no reset reaches the peer";
+  }
   ScriptedServer server({{.answer = {"partial"}, .when = AnswerWhen::AtOnce, .ending = Ending::Reset}});
   CHTTPSession session;
   EventRecorder events(session);
@@ -277,7 +265,8 @@ TEST(HttpSession, PeerResetIsAReadError) {
   }
   EXPECT_EQ(rc, HTTP_SOCKET_ERROR);
   EXPECT_EQ(events.Lines(),
-            (Lines{"1 internal.httpbase.http.readerror error=" + std::to_string(ECONNRESET)}));
+            (Lines{"1 internal.httpbase.http.readerror error=" +
+                   std::to_string(SocketErrorOf(ECONNRESET))}));
 }
 
 struct ReadUntilCase {

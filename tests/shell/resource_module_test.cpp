@@ -2,7 +2,6 @@
 #include "shell/resource_module.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,12 +9,16 @@
 #include "platform/module_names.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/this_system.h"
 
 namespace gw::shell {
 
 namespace {
 
 using test_support::FakeMachine;
+
+// The German satellite's file name: "DEUgwrt.so", on Windows "DEUgwrt.dll".
+const std::string kSatellite = std::string("DEU") + platform::kSatelliteModuleSuffix;
 
 // The program as built, with the German satellite beside it. The language of this test
 // program is German for its whole life (decided once, on first use).
@@ -34,7 +37,17 @@ TEST_F(ResourceModuleTest, LoadsTheSatelliteBesideTheModule) {
   const ResourceModule* satellite = LoadResourceModule(platform::kSatelliteModuleSuffix, &program);
   ASSERT_NE(satellite, &program);
   EXPECT_FALSE(satellite->IsProgram());
-  EXPECT_EQ(satellite->Path(), GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so");
+  EXPECT_EQ(satellite->Path(), GATEWRIGHT_PROGRAM_DIR "/" + kSatellite);
+  EXPECT_NE(satellite->NativeHandle(), nullptr);
+}
+
+TEST_F(ResourceModuleTest, SatelliteExportsItsTable) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "a Windows satellite holds resources, mapped as data, and exports nothing";
+  }
+  const ResourceModule program(GATEWRIGHT_PROGRAM_DIR "/gatewright");
+  const ResourceModule* satellite = LoadResourceModule(platform::kSatelliteModuleSuffix, &program);
+  ASSERT_NE(satellite, &program);
   EXPECT_NE(satellite->Symbol("gatewright_resource_table"), nullptr);
   EXPECT_EQ(satellite->Symbol("no_such_export"), nullptr);
 }
@@ -43,7 +56,7 @@ TEST_F(ResourceModuleTest, FallsBackToTheModuleWithoutASatellite) {
   const ResourceModule elsewhere(machine_.Path("opt/tools/gatewright"));
   EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   // A satellite file that is no library counts as missing.
-  machine_.WriteFile("opt/tools/DEUgwrt.so", "not a library");
+  machine_.WriteFile("opt/tools/" + kSatellite, "not a library");
   EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   // Another file name rule finds nothing either.
   const ResourceModule program(GATEWRIGHT_PROGRAM_DIR "/gatewright");
@@ -53,19 +66,28 @@ TEST_F(ResourceModuleTest, FallsBackToTheModuleWithoutASatellite) {
 // A satellite that others could have changed is never loaded: its code would run with
 // this user's rights. The trace log says why.
 TEST_F(ResourceModuleTest, SatelliteOthersMayWriteIsSkippedAndTraced) {
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "Windows loads satellites only from the program's folder, whose access "
+                    "rules are the installation's; there are no permission bits to check";
+  }
+  using std::filesystem::perms;
   machine_.MakeFolder("opt/tools");
-  const std::string satellite = machine_.Path("opt/tools/DEUgwrt.so");
-  std::filesystem::copy_file(GATEWRIGHT_PROGRAM_DIR "/DEUgwrt.so", satellite);
+  const std::string satellite = machine_.Path("opt/tools/" + kSatellite);
+  std::filesystem::copy_file(GATEWRIGHT_PROGRAM_DIR "/" + kSatellite, satellite);
   const ResourceModule program(machine_.Path("opt/tools/gatewright"));
-  ASSERT_EQ(::chmod(satellite.c_str(), 0755), 0);
+  std::filesystem::permissions(satellite, perms::owner_all | perms::group_read |
+                                              perms::group_exec | perms::others_read |
+                                              perms::others_exec);
   const ResourceModule* loaded = LoadResourceModule(platform::kSatelliteModuleSuffix, &program);
   EXPECT_NE(loaded, &program);  // the copy itself is a good satellite
 
   const ResourceModule elsewhere(machine_.Path("opt/other/gatewright"));
   machine_.MakeFolder("opt/other");
-  const std::string open = machine_.Path("opt/other/DEUgwrt.so");
+  const std::string open = machine_.Path("opt/other/" + kSatellite);
   std::filesystem::copy_file(satellite, open);
-  ASSERT_EQ(::chmod(open.c_str(), 0666), 0);
+  std::filesystem::permissions(open, perms::owner_read | perms::owner_write | perms::group_read |
+                                         perms::group_write | perms::others_read |
+                                         perms::others_write);
   test_support::CapturedTrace trace(machine_.Path("trace.log"));
   EXPECT_EQ(LoadResourceModule(platform::kSatelliteModuleSuffix, &elsewhere), &elsewhere);
   EXPECT_TRUE(trace.HasLine("LoadResourceModule() Skipped " + open + ": " + open +

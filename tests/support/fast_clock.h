@@ -4,24 +4,20 @@
 //
 //   test_support::FastClock fast(100);  // 30 s of the clock pass in 0.3 s
 //
-// The calendar clock is left alone. Make it before any other thread of the test uses the
-// layer (a scripted server's thread), as the system-call table is not locked.
+// The calendar clock is left alone. Each system speeds up its own monotonic calls (Linux:
+// clock_gettime of CLOCK_MONOTONIC; Windows: GetTickCount64 and QueryPerformanceCounter).
+// One at a time; make it before any other thread of the test uses the layer (a scripted
+// server's thread), as the system-call table is not locked.
 #pragma once
-
-#include <ctime>
-
-#include "platform/unix/system_calls.h"
 
 namespace test_support {
 
 class FastClock {
  public:
   explicit FastClock(int factor);
+  ~FastClock();
   FastClock(const FastClock&) = delete;
   FastClock& operator=(const FastClock&) = delete;
-
- private:
-  gw::platform::SystemCallOverride<int (*)(clockid_t, struct timespec*)> override_;
 };
 
 }  // namespace test_support

@@ -23,12 +23,20 @@ namespace {
 constexpr unsigned kNewFileMode = 0600;
 
 // The errno value for what stands at `path` when it is not a regular file or nothing:
-// 0 when it is one of those.
+// 0 when it is one of those. A device or pipe (whose attributes may look like a file's or
+// not be given at all) is told by its type, on a handle that asks for no access.
 int NotARegularFile(const std::string& path) {
   const DWORD standing = g_systemCalls.GetFileAttributesW(Wide(path).c_str());
-  if (standing == INVALID_FILE_ATTRIBUTES) return 0;
-  if ((standing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
-  if ((standing & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return ELOOP;
+  }
+  if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EISDIR;
+  }
+  const OwnedHandle existing = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (existing.IsOpen() && g_systemCalls.GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+    return EINVAL;
+  }
   return 0;
 }
 

@@ -61,7 +61,10 @@ OpenRequest RequestFor(FileMode mode) {
     case FileMode::Append:
       return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FileAccessRule::Inherited};
     case FileMode::CreateOwnerOnly:
-      return {GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FileAccessRule::AdministratorsOnly};
+      // WRITE_DAC: a new file of this process may be given another file's access list
+      // (CopyPermissionsTo), which GENERIC_WRITE alone does not allow.
+      return {GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW,
+              FileAccessRule::AdministratorsOnly};
     case FileMode::Update:
       return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FileAccessRule::Inherited};
     case FileMode::Read:

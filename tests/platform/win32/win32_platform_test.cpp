@@ -223,6 +223,34 @@ TEST(Win32Files, ARefusedReplacementKeepsBothFiles) {
   EXPECT_EQ(machine.ReadFile("new"), "new");
 }
 
+// A device in a new file's place (NUL in any folder, \\.\NUL) is refused before any
+// temporary is made beside it, as Linux refuses one: its attributes do not show it.
+TEST(Win32Files, ADeviceInANewFilesPlaceIsRefused) {
+  FakeMachine machine;
+  for (const std::string& device : {std::string("//./NUL"), machine.Path("NUL")}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(PendingFile::Create(device.c_str(), 0600), nullptr);
+    EXPECT_EQ(LastFileError(), EINVAL);
+  }
+}
+
+// The trace log's rotation gives its owner-only copy the log's access list, which needs
+// WRITE_DAC on the copy's handle.
+TEST(Win32Files, ANewOwnerOnlyFileTakesAnotherFilesAccessList) {
+  FakeMachine machine;
+  machine.WriteFile("trace.log", "lines\n");
+  const std::unique_ptr<File> log =
+      OpenRegularFile(machine.Path("trace.log").c_str(), FileMode::Update);
+  const std::unique_ptr<File> copy =
+      OpenRegularFile(machine.Path("trace.old.partial").c_str(), FileMode::CreateOwnerOnly);
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(log->CopyContentsTo(*copy));
+  EXPECT_TRUE(log->CopyPermissionsTo(*copy)) << LastFileError();
+  ASSERT_TRUE(copy->Close());
+  EXPECT_EQ(machine.ReadFile("trace.old.partial"), "lines\n");
+}
+
 TEST(Win32LockFile, ASecondHolderWaitsItsTimeAndThenGetsTheFreedLock) {
   FakeMachine machine;
   const std::string path = machine.Path("trace.lock");
