@@ -1,15 +1,14 @@
-// Tests of environment variables and the expansion of %NAME% references.
+// Tests of environment variables and the expansion of %NAME% references; a refused set is
+// faked in environment_linux_test.cpp and win32/environment_test.cpp.
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
 
@@ -107,12 +106,6 @@ TEST(SetEnvironmentText, SetsRemovesAndRefuses) {
     EXPECT_FALSE(SetEnvironmentText(bad, "v"));
   }
   EXPECT_FALSE(SetEnvironmentText(nullptr, "v"));
-  SystemCallOverride noMemory(g_systemCalls.setenv, [](const char*, const char*, int) {
-    errno = ENOMEM;
-    return -1;
-  });
-  EXPECT_FALSE(SetEnvironmentText("GW_TEST_SET", "v"));
-  EXPECT_FALSE(GetEnvironmentText("GW_TEST_SET", buffer, sizeof buffer));
 }
 
 }  // namespace

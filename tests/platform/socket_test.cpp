@@ -1,17 +1,34 @@
-// Tests of the platform's TCP sockets and the last socket error.
+// Tests of the platform's TCP sockets and the last socket error, on every system (each
+// names its errors in its own numbers); a failed name lookup is faked in
+// socket_linux_test.cpp.
 #include "platform/socket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/unix/system_calls.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 namespace {
+
+using test_support::SocketErrorOf;
+using test_support::SocketFailure;
+
+// An address given in host order, in the network order (most significant byte first in
+// memory) that the layer's addresses have.
+Ipv4Address NetworkOrder(std::uint32_t hostOrder) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(hostOrder >> 24),
+                                  static_cast<unsigned char>(hostOrder >> 16),
+                                  static_cast<unsigned char>(hostOrder >> 8),
+                                  static_cast<unsigned char>(hostOrder)};
+  Ipv4Address address = 0;
+  std::memcpy(&address, bytes, sizeof address);
+  return address;
+}
 
 TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
   struct Case {
@@ -34,7 +51,7 @@ TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const Ipv4Address expected = c.hostOrder == kAddressNone ? kAddressNone : htonl(c.hostOrder);
+    const Ipv4Address expected = c.hostOrder == kAddressNone ? kAddressNone : NetworkOrder(c.hostOrder);
     EXPECT_EQ(ParseDottedAddress(c.text), expected);
   }
   EXPECT_EQ(ParseDottedAddress(nullptr), kAddressNone);
@@ -49,23 +66,10 @@ TEST(DottedAddress, FormatsNetworkOrder) {
   }
 }
 
-TEST(Resolve, UnresolvedNameIsFalseWithItsError) {
-  SystemCallOverride unknown(
-      g_systemCalls.getaddrinfo,
-      [](const char*, const char*, const struct addrinfo*, struct addrinfo** found) {
-        *found = nullptr;
-        return EAI_NONAME;
-      });
-  Ipv4Address address = 42;
-  EXPECT_FALSE(ResolveIpv4("core.example.test", address));
-  EXPECT_EQ(address, 42u);
-  EXPECT_EQ(LastSocketError(), EAI_NONAME);
-}
-
 TEST(Resolve, DottedNameResolvesToItself) {
   Ipv4Address address = 0;
   ASSERT_TRUE(ResolveIpv4("127.0.0.1", address));
-  EXPECT_EQ(address, htonl(0x7F000001u));
+  EXPECT_EQ(address, NetworkOrder(0x7F000001u));
 }
 
 // A connected pair over the loopback: `client` connected to `server`.
@@ -131,7 +135,7 @@ TEST_F(LoopbackPair, ResetCloseFailsThePeersReceive) {
   ASSERT_EQ(WaitReadable(client_, -1), 1);
   char buffer[4];
   EXPECT_EQ(ReceiveSome(client_, buffer, sizeof buffer), -1);
-  EXPECT_EQ(LastSocketError(), ECONNRESET);
+  EXPECT_EQ(LastSocketError(), SocketErrorOf(SocketFailure::Reset));
 }
 
 TEST_F(LoopbackPair, SendingToAGonePeerFailsWithoutASignal) {
@@ -143,7 +147,7 @@ TEST_F(LoopbackPair, SendingToAGonePeerFailsWithoutASignal) {
   long sent = 0;
   for (int i = 0; i < 3; ++i) sent = SendSome(client_, "x", 1);
   EXPECT_EQ(sent, -1);
-  EXPECT_EQ(LastSocketError(), EPIPE);
+  EXPECT_EQ(LastSocketError(), SocketErrorOf(SocketFailure::SendToGone));
 }
 
 TEST(Sockets, RefusedConnectionIsFalseWithItsError) {
@@ -154,13 +158,13 @@ TEST(Sockets, RefusedConnectionIsFalseWithItsError) {
   const SocketHandle client = OpenTcpSocket();
   ASSERT_NE(client, kNoSocket);
   EXPECT_FALSE(ConnectIpv4(client, ParseDottedAddress("127.0.0.1"), port));
-  EXPECT_EQ(LastSocketError(), ECONNREFUSED);
+  EXPECT_EQ(LastSocketError(), SocketErrorOf(SocketFailure::Refused));
   CloseSocketHandle(client);
 }
 
 TEST(Sockets, NoSocketIsAFailureNotAWait) {
   EXPECT_EQ(WaitReadable(kNoSocket, 60000), -1);
-  EXPECT_EQ(LastSocketError(), EBADF);
+  EXPECT_EQ(LastSocketError(), SocketErrorOf(SocketFailure::NoSocket));
 }
 
 }  // namespace
