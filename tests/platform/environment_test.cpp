@@ -11,6 +11,7 @@
 #include "platform/path.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 namespace {
@@ -39,7 +40,8 @@ TEST(ExpandEnvironmentText, ReferencesAsTheWindowsExpansion) {
       {"%GW_TEST_UNSET%", "%GW_TEST_UNSET%"},
       {"%GW_TEST_UNSET%GW_TEST_A%", "%GW_TEST_UNSET%GW_TEST_A%"},
       {"%GW_TEST_UNSET%%GW_TEST_A%", "%GW_TEST_UNSET%alpha"},
-      {"%gw_test_a%", "%gw_test_a%"},  // names keep their case
+      // Linux's names keep their case; Windows' ignore it.
+      {"%gw_test_a%", test_support::RunsOnWindows() ? "alpha" : "%gw_test_a%"},
       {"%%", "%%"},
       {"100%", "100%"},
       {"50% of %GW_TEST_A%", "50% of %GW_TEST_A%"},  // "% of " is the unknown name

@@ -77,6 +77,7 @@ TEST(Files, DeleteAndUpdate) {
   ASSERT_TRUE(file->Truncate());
   EXPECT_TRUE(machine.Exists("f"));
   EXPECT_EQ(machine.ReadFile("f"), "");
+  file.reset();  // under Wine a file goes only once nobody holds it open
   // Update never makes a file.
   EXPECT_EQ(File::Open(machine.Path("none").c_str(), FileMode::Update), nullptr);
   EXPECT_EQ(LastFileError(), ENOENT);

@@ -130,6 +130,10 @@ TEST_F(LoopbackPair, LocalPortIsThePortBoundTo) {
 }
 
 TEST_F(LoopbackPair, ResetCloseFailsThePeersReceive) {
+  if (test_support::RunsUnderWine()) {
+    GTEST_SKIP() << "Wine ends the peer's receive as an orderly end (0), where Windows and "
+                    "Linux report the reset";
+  }
   SetLingerReset(server_);
   CloseServer();
   ASSERT_EQ(WaitReadable(client_, -1), 1);

@@ -9,6 +9,9 @@
 namespace test_support {
 
 bool RunsOnWindows();
+// True under Wine, whose few differences from Windows a case may have to skip, saying
+// which.
+bool RunsUnderWine();
 
 // The socket failures both systems have, which LastSocketError() reports as an errno value
 // on Linux and as a Winsock code on Windows.

@@ -7,6 +7,8 @@ namespace test_support {
 
 bool RunsOnWindows() { return false; }
 
+bool RunsUnderWine() { return false; }
+
 int SocketErrorOf(SocketFailure failure) {
   switch (failure) {
     case SocketFailure::Reset:
