@@ -1,7 +1,6 @@
 // Rendering diagnostic lines and files: fields, parameters, the trace line of every line
-// left out, cutting, and re-rendering only when the file changed. How often the catalogs
-// are opened, and a FIFO or link in the file's place, are Linux's cases
-// (diagnostic_render_linux_test.cpp).
+// left out, cutting, re-rendering only when the file changed, and each catalog file opened
+// once. A FIFO or link in the file's place is Linux's case (diagnostic_render_linux_test.cpp).
 #include "diagnostics/diagnostic_render.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "http/core_services.h"
+#include "open_counter.h"
 #include "render_fixture.h"
 
 namespace gw::diagnostics {
@@ -112,6 +112,24 @@ TEST_F(RenderFile, AHugeSingleLineArrivesInPiecesBetweenItsNeighbours) {
   ASSERT_TRUE(RenderNow(text));
   EXPECT_EQ(text, "1           Plain text\r\n2           v is " + std::string(1980, 'x') +
                       "\r\n4           Plain text\r\n");
+}
+
+TEST_F(RenderFile, ManyUnknownIdentifiersAreEachLookedForOnce) {
+  // Two thousand identifiers that no catalog knows, each twice: every file that could
+  // hold one is tried once, never again for the same identifier or file.
+  std::string content = "0 T:1 r.plain -\n";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2000; ++i) content += "0 T:2 u" + std::to_string(i) + ".x -\n";
+  }
+  content += "0 T:3 r.plain -\n";
+  machine_.WriteFile(file_, content);
+  const OpenCounter catalogOpens(".strings.xml");
+  std::string text;
+  ASSERT_TRUE(RenderNow(text));
+  EXPECT_EQ(text, "1           Plain text\r\n3           Plain text\r\n");
+  // enu-u<i>.x and enu-u<i> for each, enu-r.plain and enu-r for the known one.
+  EXPECT_EQ(catalogOpens.Count(), 2 * 2000 + 2);
+  EXPECT_TRUE(trace_.HasLine("Unable to load id 'u1999.x', edition '', line 4001"));
 }
 
 }  // namespace
