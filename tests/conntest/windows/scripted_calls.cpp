@@ -1,29 +1,17 @@
 // The connection-test tests' scripted calls on Windows: Sleep, connect and DeleteFileW.
-#include "conntest/scripted_calls.h"
-
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include "conntest/scripted_calls_record.h"
 
 #include "platform/win32/system_calls.h"
 
 namespace gw::conntest {
 namespace {
 
-std::mutex g_pausesMutex;
-std::vector<long> g_pausesMs;
-std::thread::id g_pausingThread;  // whose pauses are recorded
-
 void WINAPI RecordPause(DWORD milliseconds) {
-  if (std::this_thread::get_id() != g_pausingThread) return ::Sleep(milliseconds);
-  std::lock_guard<std::mutex> lock(g_pausesMutex);
-  g_pausesMs.push_back(static_cast<long>(milliseconds));
+  if (!RecordPauseOfThisThread(static_cast<long>(milliseconds))) ::Sleep(milliseconds);
 }
 
-std::atomic<int> g_connectionsAllowed{0};
-
 int WSAAPI LimitedConnect(SOCKET socket, const sockaddr* address, int length) {
-  if (g_connectionsAllowed.fetch_sub(1) > 0) return ::connect(socket, address, length);
+  if (TakeAllowedConnection()) return ::connect(socket, address, length);
   WSASetLastError(WSAECONNREFUSED);
   return SOCKET_ERROR;
 }
@@ -41,20 +29,13 @@ struct RecordedPauses::Override {
 };
 
 RecordedPauses::RecordedPauses() {
-  {
-    std::lock_guard<std::mutex> lock(g_pausesMutex);
-    g_pausesMs.clear();
-  }
-  g_pausingThread = std::this_thread::get_id();
+  StartRecordingPauses();
   override_ = std::make_unique<Override>();
 }
 
 RecordedPauses::~RecordedPauses() = default;
 
-std::vector<long> RecordedPauses::Ms() const {
-  std::lock_guard<std::mutex> lock(g_pausesMutex);
-  return g_pausesMs;
-}
+std::vector<long> RecordedPauses::Ms() const { return PausesRecorded(); }
 
 struct ConnectionLimit::Override {
   platform::SystemCallOverride<int(WSAAPI*)(SOCKET, const sockaddr*, int)> connect{
@@ -62,7 +43,7 @@ struct ConnectionLimit::Override {
 };
 
 ConnectionLimit::ConnectionLimit(int allowed) {
-  g_connectionsAllowed = allowed;
+  AllowConnections(allowed);
   override_ = std::make_unique<Override>();
 }
 
