@@ -1,7 +1,6 @@
 // The text helpers behind header lookup, tag search and field copies: letter case is
-// folded for ASCII only, white space is the C locale's, copies are cut, never overrun. That
-// a line is split without looking past its piece is checked against each system's guard
-// page in text_linux_test.cpp and win32/text_test.cpp.
+// folded for ASCII only, white space is the C locale's, copies are cut, never overrun, and
+// a line is split without looking past its piece (a guard page shows it).
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guarded_page.h"
 #include "support/case_name.h"
 
 namespace gw::platform {
@@ -122,5 +122,21 @@ TEST(TextTakeLine, TakesLinesAndPiecesAsFgetsWould) {
   EXPECT_EQ(taken, (std::vector<std::string>{"ab\n", "cde", "fg\n", "\n", "h"}));
   EXPECT_FALSE(TakeLine(rest, 4, line));
 }
+TEST(TextTakeLine, LooksNoFurtherThanThePieceItTakes) {
+  // A long line followed by memory that may not be touched: a search for its end beyond
+  // the piece (which made splitting one long line quadratic) faults here.
+  const GuardedPage pages;
+  char* guard = pages.Guard();
+  ASSERT_NE(guard, nullptr);
+  constexpr std::size_t kPiece = 99;
+  std::memset(guard - kPiece, 'x', kPiece);
+  // The text claims to run on through the guarded page.
+  std::string_view rest(guard - kPiece, kPiece + pages.PageSize());
+  std::string line;
+  ASSERT_TRUE(TakeLine(rest, kPiece + 1, line));
+  EXPECT_EQ(line, std::string(kPiece, 'x'));
+  EXPECT_EQ(rest.data(), guard);
+}
+
 }  // namespace
 }  // namespace gw::platform
