@@ -19,8 +19,7 @@ bool RunsUnderWine() {
 int SocketErrorOf(SocketFailure failure) {
   switch (failure) {
     case SocketFailure::Reset:
-      return WSAECONNRESET;
-    case SocketFailure::SendToGone:
+    case SocketFailure::SendToGone:  // Windows keeps saying that the peer reset it
       return WSAECONNRESET;
     case SocketFailure::Refused:
       return WSAECONNREFUSED;
