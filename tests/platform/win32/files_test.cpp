@@ -87,6 +87,22 @@ TEST(Win32Files, WriteTimesInWholeHundredsOfNanoseconds) {
   EXPECT_FALSE(SetLastWriteTime(machine.Path("none").c_str(), 1));
 }
 
+// A file to copy from and one to copy to.
+class Win32CopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machine_.WriteFile("from", "data");
+    from_ = File::Open(machine_.Path("from").c_str(), FileMode::Read);
+    to_ = File::Open(machine_.Path("to").c_str(), FileMode::CreateOrTruncate);
+    ASSERT_NE(from_, nullptr);
+    ASSERT_NE(to_, nullptr);
+  }
+
+  FakeMachine machine_;
+  std::unique_ptr<File> from_;
+  std::unique_ptr<File> to_;
+};
+
 // The access list each SetSecurityInfo gave, as SDDL text, and whether it was protected.
 std::vector<std::string> g_setAccess;
 
@@ -112,13 +128,7 @@ DWORD WINAPI RecordSetSecurity(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION what
 
 // The source's access list as the system holds it (Wine keeps of one only what a Linux
 // mode says, so the list is given to the source's handle by a faked read).
-TEST(Win32Files, CopiedPermissionsAreTheSourcesAccessList) {
-  FakeMachine machine;
-  machine.WriteFile("from", "data");
-  std::unique_ptr<File> from = File::Open(machine.Path("from").c_str(), FileMode::Read);
-  std::unique_ptr<File> to = File::Open(machine.Path("to").c_str(), FileMode::CreateOrTruncate);
-  ASSERT_NE(from, nullptr);
-  ASSERT_NE(to, nullptr);
+TEST_F(Win32CopyTest, CopiedPermissionsAreTheSourcesAccessList) {
   SystemCallOverride read(
       g_systemCalls.GetSecurityInfo,
       [](HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL* dacl, PACL*,
@@ -133,24 +143,18 @@ TEST(Win32Files, CopiedPermissionsAreTheSourcesAccessList) {
       });
   SystemCallOverride set(g_systemCalls.SetSecurityInfo, &RecordSetSecurity);
   g_setAccess.clear();
-  ASSERT_TRUE(from->CopyPermissionsTo(*to));
+  ASSERT_TRUE(from_->CopyPermissionsTo(*to_));
   EXPECT_EQ(g_setAccess, (std::vector<std::string>{"D:P(A;;FA;;;BA)(A;;FA;;;SY)"}));
 }
 
-TEST(Win32Files, FailedWritesAndClosesAreFalseWithTheirError) {
-  FakeMachine machine;
-  machine.WriteFile("from", "data");
-  std::unique_ptr<File> from = File::Open(machine.Path("from").c_str(), FileMode::Read);
-  std::unique_ptr<File> to = File::Open(machine.Path("to").c_str(), FileMode::CreateOrTruncate);
-  ASSERT_NE(from, nullptr);
-  ASSERT_NE(to, nullptr);
+TEST_F(Win32CopyTest, FailedWritesAndClosesAreFalseWithTheirError) {
   {
     SystemCallOverride full(g_systemCalls.WriteFile,
                             [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
                               SetLastError(ERROR_DISK_FULL);
                               return FALSE;
                             });
-    EXPECT_FALSE(from->CopyContentsTo(*to));
+    EXPECT_FALSE(from_->CopyContentsTo(*to_));
     EXPECT_EQ(LastFileError(), ENOSPC);
   }
   SystemCallOverride lateFailure(g_systemCalls.CloseHandle, [](HANDLE handle) -> BOOL {
@@ -158,7 +162,7 @@ TEST(Win32Files, FailedWritesAndClosesAreFalseWithTheirError) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   });
-  EXPECT_FALSE(to->Close());
+  EXPECT_FALSE(to_->Close());
   EXPECT_EQ(LastFileError(), EACCES);
 }
 
