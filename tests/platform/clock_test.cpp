@@ -8,10 +8,12 @@ namespace gw::platform {
 namespace {
 
 TEST(Clock, SleepLastsAtLeastTheTime) {
-  // A lower bound only: a sleep may always last longer, never shorter.
-  const auto before = TickCountMs();
+  // A lower bound only: a sleep may always last longer, never shorter. Measured in
+  // microseconds: Windows' millisecond tick advances in steps of its timer (10 to 16 ms),
+  // so it may show a few milliseconds less than went by.
+  const auto before = TickCountUs();
   SleepMs(20);
-  EXPECT_GE(TickCountMs() - before, 20u);
+  EXPECT_GE(TickCountUs() - before, 20000u);
 }
 
 TEST(Clock, RealLocalTimeIsInRange) {
