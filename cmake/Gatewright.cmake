@@ -7,15 +7,17 @@ function(gatewright_library sub)
   target_link_libraries(gw_${sub} PUBLIC ${ARGN})
 endfunction()
 
-# gatewright_tests(<sub> [deps...] [EXCLUDE <test>...] [LINUX_ONLY <test>...]): one test
-# program per tests/<sub>/*_test.cpp but the excluded ones, and on Windows but the
-# LINUX_ONLY ones too; the other .cpp files of the folder are fixtures shared by those
-# programs.
+# gatewright_tests(<sub> [deps...] [EXCLUDE <test>...] [LINUX_ONLY <test>...]
+#                  [WINDOWS_ONLY <test>...]): one test program per tests/<sub>/*_test.cpp but
+# the excluded ones, on Windows but the LINUX_ONLY ones too, on Linux but the WINDOWS_ONLY
+# ones; the other .cpp files of the folder are fixtures shared by those programs.
 function(gatewright_tests sub)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;LINUX_ONLY")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;LINUX_ONLY;WINDOWS_ONLY")
   set(deps ${arg_UNPARSED_ARGUMENTS})
   if(WIN32)
     list(APPEND arg_EXCLUDE ${arg_LINUX_ONLY})
+  else()
+    list(APPEND arg_EXCLUDE ${arg_WINDOWS_ONLY})
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(excluded IN LISTS arg_EXCLUDE)

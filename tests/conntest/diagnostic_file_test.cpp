@@ -3,7 +3,6 @@
 #include "conntest/diagnostic_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -14,8 +13,9 @@
 #include "exchange_fixture.h"
 #include "http/core_services.h"
 #include "platform/files.h"
-#include "platform/unix/system_calls.h"
+#include "scripted_calls.h"
 #include "support/scripted_server.h"
+#include "support/this_system.h"
 
 namespace gw::conntest {
 
@@ -39,13 +39,9 @@ class DiagnosticFile : public ExchangeTest {
 
   // Counts the pauses of a wait instead of making them.
   int CountPausesOf(bool (*wait)(ConnectionTest&), bool& result) {
-    static int pauses;
-    pauses = 0;
-    platform::SystemCallOverride noSleep(
-        platform::g_systemCalls.nanosleep,
-        [](const struct timespec*, struct timespec*) { return ++pauses, 0; });
+    const RecordedPauses pauses;
     result = wait(test_);
-    return pauses;
+    return static_cast<int>(pauses.Ms().size());
   }
 
   ScriptedServer server_{{{.answer = {GoodAnswer("AB")}}}};
@@ -109,6 +105,10 @@ TEST_F(DiagnosticFile, IsBusyWhileTheWriterHoldsItsLock) {
 }
 
 TEST_F(DiagnosticFile, DeleteRemovesTheFileEvenWhileTheWriterHoldsIt) {
+  if (test_support::RunsUnderWine()) {
+    GTEST_SKIP() << "Wine keeps a file deleted while another handle holds it until that handle "
+                    "closes; Windows takes its name away at once";
+  }
   std::unique_ptr<platform::FileWriterLock> writer =
       platform::FileWriterLock::Acquire(path_.c_str());
   ASSERT_NE(writer, nullptr);
@@ -119,8 +119,11 @@ TEST_F(DiagnosticFile, DeleteRemovesTheFileEvenWhileTheWriterHoldsIt) {
   EXPECT_FALSE(machine_.Exists(relative_));
 }
 
+// The name is predictable and the temp folder shared: another user may plant anything.
 TEST_F(DiagnosticFile, AFifoOrALinkAtItsNameIsNeitherReadNorWaitedOn) {
-  // The name is predictable and the temp folder shared: another user may plant anything.
+  if (test_support::RunsOnWindows()) {
+    GTEST_SKIP() << "FIFOs are Linux's, and a link needs a privilege the tests do not have";
+  }
   machine_.WriteFile("secret", "0 T:1 a.b -\n");
   std::unique_ptr<platform::FileWriterLock> writer =
       platform::FileWriterLock::Acquire(machine_.Path("secret").c_str());
@@ -129,7 +132,7 @@ TEST_F(DiagnosticFile, AFifoOrALinkAtItsNameIsNeitherReadNorWaitedOn) {
   for (const std::string& kind : planted) {
     std::filesystem::remove(path_);
     if (kind == "fifo") {
-      ASSERT_EQ(::mkfifo(path_.c_str(), 0666), 0);
+      ASSERT_TRUE(MakeFifo(path_));
     } else {
       std::filesystem::create_symlink(machine_.Path("secret"), path_);
     }
@@ -147,8 +150,7 @@ TEST_F(DiagnosticFile, AFileThatCannotBeDeletedIsNoLongerBusyOnceDeleted) {
   ASSERT_NE(writer, nullptr);
   {
     // Another user's file in the sticky temp folder: ours to read, not to remove.
-    platform::SystemCallOverride refuse(platform::g_systemCalls.unlink,
-                                        [](const char*) { return errno = EPERM, -1; });
+    const RefusedDeletes refuse;
     EXPECT_TRUE(IsDiagFileBusy(test_));
     EXPECT_FALSE(DeleteDiagFile(test_));
   }

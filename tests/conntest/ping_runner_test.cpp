@@ -3,7 +3,6 @@
 // event of the HTTP client (a refused connection, an answer awaited), never for a time.
 #include "conntest/ping_runner.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -17,7 +16,7 @@
 #include "exchange_fixture.h"
 #include "http/core_services.h"
 #include "http/http_session.h"
-#include "platform/unix/system_calls.h"
+#include "scripted_calls.h"
 #include "support/scripted_message_boxes.h"
 #include "support/scripted_server.h"
 
@@ -59,16 +58,6 @@ class EventCounter {
   std::map<std::string, int> counts_;
 };
 
-// Lets the first connections through and refuses every later one, so that the number of
-// exchanges that take place is known whatever the timing of the threads.
-std::atomic<int> g_connectionsAllowed{0};
-
-int LimitedConnect(int socket, const struct sockaddr* address, socklen_t length) {
-  if (g_connectionsAllowed.fetch_sub(1) > 0) return ::connect(socket, address, length);
-  errno = ECONNREFUSED;
-  return -1;
-}
-
 constexpr const char* kConnectFailed = "internal.httpbase.http.connectfailed";
 
 class PingRunner : public ExchangeTest {
@@ -109,8 +98,7 @@ std::string HeaderLine(int threads, int sizeData, int retDataSize, const char* w
 TEST_F(PingRunner, OneThreadReportsEvery101ExchangesAndTheRest) {
   ScriptedServer server(GoodAnswers(250));
   UseRelay(server.Address());
-  g_connectionsAllowed = 250;
-  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  ConnectionLimit limit(250);
   PressOkAfter(kConnectFailed, 1);
 
   RunPingTest(4, 7, 1);
@@ -134,8 +122,7 @@ TEST_F(PingRunner, ThreadsTogetherReportEveryExchangeOfTheLongForm) {
   constexpr int kExchanges = 120;
   ScriptedServer server(GoodAnswers(kExchanges));
   UseRelay(server.Address());
-  g_connectionsAllowed = kExchanges;
-  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  ConnectionLimit limit(kExchanges);
   PressOkAfter(kConnectFailed, 3);
 
   RunPingTestAs("gw-user", "gw-secret", 4, 7, 3);
@@ -199,8 +186,7 @@ TEST_F(PingRunner, ObserverHearsEveryExchangeWithItsCauseBetweenStartAndStop) {
                          {.answer = {GoodAnswer("ABCDEF")}},
                          {.answer = {HttpAnswer("HTTP/1.1 500 Internal Server Error", "")}}});
   UseRelay(server.Address());
-  g_connectionsAllowed = 3;
-  platform::SystemCallOverride limit(platform::g_systemCalls.connect, &LimitedConnect);
+  ConnectionLimit limit(3);
   PressOkAfter(kConnectFailed, 2);
   RecordingObserver observer;
 
@@ -235,19 +221,8 @@ TEST_F(PingRunner, RelayNotListeningFailsEveryExchange) {
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "Ping failed");
 }
 
-// The pauses the runner asks of the system, in milliseconds; each returns at once.
-std::mutex g_pausesMutex;
-std::vector<long> g_pausesMs;
-
-int RecordPause(const struct timespec* duration, struct timespec*) {
-  std::lock_guard<std::mutex> lock(g_pausesMutex);
-  g_pausesMs.push_back(duration->tv_sec * 1000 + duration->tv_nsec / 1000000);
-  return 0;
-}
-
 TEST_F(PingRunner, StopLeavesAThreadInsideItsExchange) {
-  g_pausesMs.clear();
-  platform::SystemCallOverride pauses(platform::g_systemCalls.nanosleep, &RecordPause);
+  RecordedPauses pauses;
   {
     // The relay takes the whole request, sends an interim answer and never the final one.
     ScriptedServer server({{.answer = {"HTTP/1.1 100 Continue\r\n\r\n"}, .ending = Ending::Hold}});
@@ -257,8 +232,7 @@ TEST_F(PingRunner, StopLeavesAThreadInsideItsExchange) {
     // The runner gave up waiting after 40 pauses of 500 ms; the thread is still inside
     // its exchange.
     EXPECT_EQ(ActivePingThreads(), 1);
-    std::lock_guard<std::mutex> lock(g_pausesMutex);
-    EXPECT_EQ(g_pausesMs, std::vector<long>(40, 500));
+    EXPECT_EQ(pauses.Ms(), std::vector<long>(40, 500));
   }  // the relay goes away, which ends the exchange
   ASSERT_TRUE(WaitForPingThreads(kEventLimitMs));
 

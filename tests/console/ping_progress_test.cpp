@@ -1,5 +1,5 @@
 // Tests of the ping test's progress line and summary: the line's counts and rate over the
-// tick counter (set through the clock seam), its refresh while the test runs, and the
+// tick counter (set through each system's clock call), its refresh while the test runs, and the
 // summary when it stops.
 #include "console/ping_progress.h"
 
@@ -10,20 +10,13 @@
 #include <mutex>
 #include <string>
 
-#include "platform/unix/system_calls.h"
+#include "console/scripted_ticks.h"
 
 namespace gw::console {
 
 namespace {
 
 constexpr int kGuardMs = 10000;
-
-std::uint64_t g_tickMs = 0;
-int ScriptedClock(clockid_t, struct timespec* time) {
-  time->tv_sec = static_cast<time_t>(g_tickMs / 1000);
-  time->tv_nsec = static_cast<long>(g_tickMs % 1000) * 1000000L;
-  return 0;
-}
 
 // Collects what the line and the summary write, and lets a test wait for it.
 class Written {
@@ -63,19 +56,19 @@ TEST(PingProgress, LineCountsExchangesFailuresAndTheRateOverTheWholeRun) {
   Written summary;
   LiveLine liveLine([&line](std::string_view bytes) { line.Add(bytes); });
   PingProgress progress(liveLine, WriteTo(summary));
-  platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &ScriptedClock);
+  ScriptedTicks ticks;
 
   // Not started, so no refresher runs beside the test: the run counts from tick 0.
-  g_tickMs = 0;
+  ticks.SetMs(0);
   progress.Refresh();  // no time has passed: no rate to speak of
   for (int i = 0; i < 5; ++i) progress.ExchangeDone(conntest::TestFailure::None, 4000);
-  g_tickMs = 1000;
+  ticks.SetMs(1000);
   progress.Refresh();
   progress.ExchangeDone(conntest::TestFailure::Refused, 0);
   progress.ExchangeDone(conntest::TestFailure::None, 6000);
-  g_tickMs = 2000;
+  ticks.SetMs(2000);
   progress.Refresh();  // 7 in 2 s, though only 2 in the last one
-  g_tickMs = 4000;
+  ticks.SetMs(4000);
   progress.Refresh();
   progress.Stopped();
 

@@ -1,50 +1,20 @@
 // Rendering diagnostic lines and files: fields, parameters, the trace line of every line
-// left out, cutting, and re-rendering only when the file changed.
+// left out, cutting, re-rendering only when the file changed, and each catalog file opened
+// once. A FIFO or link in the file's place is Linux's case (diagnostic_render_linux_test.cpp).
 #include "diagnostics/diagnostic_render.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "conntest/connection_test_exchange.h"
-#include "diagnostics/message_catalog.h"
 #include "http/core_services.h"
-#include "platform/unix/system_calls.h"
-#include "support/captured_trace.h"
-#include "support/fake_machine.h"
-#include "support/scoped_environment.h"
-#include "support/scripted_server.h"
+#include "open_counter.h"
+#include "render_fixture.h"
 
 namespace gw::diagnostics {
 
 namespace {
-
-class Render : public ::testing::Test {
- protected:
-  Render() {
-    machine_.WriteFile("cat/enu-r.strings.xml",
-                       "<identifiers>"
-                       "<string id='r.plain'>Plain text</string>"
-                       "<string id='r.value'>v is %v%</string>"
-                       "<string id='r.self'>%r.self:embedded%</string>"
-                       "<string id='r.miss'>[%missing%]</string>"
-                       "<string id='r.long'>%v%%v%%v%</string>"
-                       "</identifiers>");
-    catalog_.SetCatalogFolder(machine_.Path("cat"));
-  }
-  // The rendered line, or "(null)".
-  std::string Line(const std::string& line, int number = 1) {
-    const std::string_view rendered = RenderLine(catalog_, line, number);
-    return rendered.empty() ? "(null)" : std::string(rendered);
-  }
-
-  test_support::FakeMachine machine_;
-  test_support::CapturedTrace trace_{machine_.Path("trace.log")};
-  MessageCatalog catalog_;
-};
 
 TEST_F(Render, RendersTheFieldsAndParametersOfALine) {
   struct Case {
@@ -117,25 +87,6 @@ TEST(DecodeNameValue, TrimsSplitsAndDecodes) {
 }
 
 // A test with a local port, and its diagnostic file, rendered from a catalog folder.
-class RenderFile : public Render {
- protected:
-  void SetUp() override {
-    test_.SetSizes(1, 2);
-    test_.SetDiagnostic(1);
-    ASSERT_TRUE(test_.SendTestRequest());
-    file_ = "tmp/cvgh" + std::to_string(test_.GetLocalPort()) + ".diag";
-  }
-  void TearDown() override { test_.ReadTestResponse(); }
-  bool RenderNow(std::string& text) {
-    return RenderDiagFileIn(test_, machine_.Path("cat/"), "enu", text);
-  }
-
-  test_support::ScriptedServer server_{{{.answer = {"HTTP/1.1 500 No\r\n\r\n"}}}};
-  test_support::ScopedEnvironment relay_{"GATEWRIGHT_RELAY", server_.Address().c_str()};
-  conntest::ConnectionTest test_;
-  std::string file_;
-};
-
 TEST_F(RenderFile, RendersTheWholeFileEachTimeItChanged) {
   std::string text = "old";
   EXPECT_FALSE(RenderNow(text));  // no file yet
@@ -172,31 +123,13 @@ TEST_F(RenderFile, ManyUnknownIdentifiersAreEachLookedForOnce) {
   }
   content += "0 T:3 r.plain -\n";
   machine_.WriteFile(file_, content);
-  static int catalogOpens;
-  catalogOpens = 0;
-  platform::SystemCallOverride countOpens(
-      platform::g_systemCalls.open, [](const char* path, int flags, mode_t mode) {
-        if (std::string_view(path).find(".strings.xml") != std::string_view::npos) ++catalogOpens;
-        return platform::OpenWithMode(path, flags, mode);
-      });
+  const OpenCounter catalogOpens(".strings.xml");
   std::string text;
   ASSERT_TRUE(RenderNow(text));
   EXPECT_EQ(text, "1           Plain text\r\n3           Plain text\r\n");
   // enu-u<i>.x and enu-u<i> for each, enu-r.plain and enu-r for the known one.
-  EXPECT_EQ(catalogOpens, 2 * 2000 + 2);
+  EXPECT_EQ(catalogOpens.Count(), 2 * 2000 + 2);
   EXPECT_TRUE(trace_.HasLine("Unable to load id 'u1999.x', edition '', line 4001"));
-}
-
-TEST_F(RenderFile, AFifoOrALinkInPlaceOfTheFileIsNotRendered) {
-  machine_.WriteFile("secret", "0 T:1 r.value - \"v=root only\"\n");
-  const std::string path = machine_.Path(file_);
-  std::string text;
-  std::filesystem::create_symlink(machine_.Path("secret"), path);
-  EXPECT_FALSE(RenderNow(text));
-  std::filesystem::remove(path);
-  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
-  EXPECT_FALSE(RenderNow(text));  // a blocking open would hang here
-  EXPECT_EQ(text, "");
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "enrol/key_maker.h"
 #include "enrolment_fixture.h"
 #include "platform/clock.h"
-#include "platform/unix/system_calls.h"
 #include "relay/issuing_ca.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/fixed_calendar.h"
 #include "support/scoped_environment.h"
 
 namespace gw::enrol {
@@ -27,13 +27,6 @@ namespace {
 constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
 
 // A fixed calendar time for the clock seam.
-std::int64_t g_fixedNow = 0;
-int FixedClock(clockid_t, struct timespec* time) {
-  time->tv_sec = static_cast<time_t>(g_fixedNow);
-  time->tv_nsec = 0;
-  return 0;
-}
-
 // One agent whose key maker has written broker.csr and broker.key; the CA is made once
 // for all tests (a CA key takes a while).
 class CertificateCheckTest : public ::testing::Test {
@@ -203,9 +196,10 @@ TEST_F(CertificateCheckTest, TraceLineUsesTheInventoryIdAndTheCalendarClock) {
   const std::string csr = machine_.Path(kCsr);
 
   TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
-  g_fixedNow = platform::SecondsSince1970() + kTwoYears;
   {
-    platform::SystemCallOverride clock(platform::g_systemCalls.clock_gettime, &FixedClock);
+    const std::int64_t twoYearsOn = platform::SecondsSince1970() + kTwoYears;
+    test_support::FixedCalendar later;
+    later.Set(twoYearsOn);
     TraceCertificateCheck(CheckAgentCertificate(crt.c_str(), key.c_str(), csr.c_str()));
   }
 

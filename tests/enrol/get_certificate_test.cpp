@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "enrolment_fixture.h"
-#include "platform/unix/system_calls.h"
+#include "refused_moves.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
 #include "support/fake_machine.h"
@@ -390,15 +389,7 @@ TEST_F(GetCertificateTest, RenewalThatCannotMoveBackDoesNotClaimTheCertificateKe
   WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer refusing({kSoapRefused});
   ASSERT_TRUE(refusing.Listening());
-  // Only the moves back (from a ".1" name) fail.
-  platform::SystemCallOverride noMoveBack(
-      platform::g_systemCalls.rename, [](const char* from, const char* to) {
-        if (std::string_view(from).ends_with(".1")) {
-          errno = EACCES;
-          return -1;
-        }
-        return ::rename(from, to);
-      });
+  const RefusedMoves noMoveBack(".1");  // only the moves back, from a ".1" name
 
   const CertificateOutcome outcome =
       Retrieve(refusing, {.coreServer = refusing.Address()}, EarlierFiles::RestoredOnFailure);

@@ -1,10 +1,9 @@
-// Tests of the "[CVFW]" and "[CA]" sections appended to the request and key files.
+// Tests of the "[CVFW]" and "[CA]" sections appended to the request and key files; a full
+// disk and a late close error are faked in inventory_sections_linux_test.cpp.
 #include "enrol/inventory_sections.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,9 +11,9 @@
 
 #include "enrol/key_maker.h"
 #include "platform/files.h"
-#include "platform/unix/system_calls.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/this_system.h"
 
 namespace gw::enrol {
 
@@ -112,6 +111,7 @@ TEST(CAListTest, HashedCertificatesOldestFirst) {
 }
 
 TEST(CAListTest, FileNameWithALineBreakIsSkippedAndTraced) {
+  if (test_support::RunsOnWindows()) GTEST_SKIP() << "Windows' file names hold no line breaks";
   test_support::FakeMachine machine;
   test_support::CapturedTrace trace(machine.Path("trace.log"));
   machine.WriteFile("certs/a.0", "certificate");
@@ -145,29 +145,6 @@ TEST(AppendSectionTextTest, FailsWhenTheFileCannotBeOpenedOrWritten) {
   EXPECT_EQ(AppendSectionText(machine.Path("missing/broker.csr").c_str(), "[CA]\r\n"), 1);
   EXPECT_FALSE(machine.Exists("missing/broker.csr"));
   EXPECT_EQ(AppendSectionText("", "[CA]\r\n"), 1);
-}
-
-TEST(AppendSectionTextTest, FailsWhenTheBytesCannotBeWritten) {
-  test_support::FakeMachine machine;
-  const std::string path = machine.Path("broker.csr");
-  // A full disk takes the open and refuses the bytes.
-  platform::SystemCallOverride diskFull(platform::g_systemCalls.write,
-                                        [](int, const void*, size_t) -> ssize_t {
-                                          errno = ENOSPC;
-                                          return -1;
-                                        });
-  EXPECT_EQ(AppendSectionText(path.c_str(), "[CA]\r\n"), 1);
-}
-
-TEST(AppendSectionTextTest, FailsWhenTheCloseReportsALateError) {
-  test_support::FakeMachine machine;
-  const std::string path = machine.Path("broker.csr");
-  platform::SystemCallOverride lateFailure(platform::g_systemCalls.close, [](int fd) {
-    ::close(fd);
-    errno = EIO;
-    return -1;
-  });
-  EXPECT_EQ(AppendSectionText(path.c_str(), "[CA]\r\n"), 1);
 }
 
 TEST(CMakeKeySectionsTest, EmptyObjectWritesEmptyValuesAndItsCAList) {

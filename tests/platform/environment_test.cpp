@@ -1,17 +1,17 @@
-// Tests of environment variables and the expansion of %NAME% references.
+// Tests of environment variables and the expansion of %NAME% references; a refused set is
+// faked in environment_linux_test.cpp and win32/environment_test.cpp.
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 #include "support/scoped_environment.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 namespace {
@@ -40,7 +40,8 @@ TEST(ExpandEnvironmentText, ReferencesAsTheWindowsExpansion) {
       {"%GW_TEST_UNSET%", "%GW_TEST_UNSET%"},
       {"%GW_TEST_UNSET%GW_TEST_A%", "%GW_TEST_UNSET%GW_TEST_A%"},
       {"%GW_TEST_UNSET%%GW_TEST_A%", "%GW_TEST_UNSET%alpha"},
-      {"%gw_test_a%", "%gw_test_a%"},  // names keep their case
+      // Linux's names keep their case; Windows' ignore it.
+      {"%gw_test_a%", test_support::RunsOnWindows() ? "alpha" : "%gw_test_a%"},
       {"%%", "%%"},
       {"100%", "100%"},
       {"50% of %GW_TEST_A%", "50% of %GW_TEST_A%"},  // "% of " is the unknown name
@@ -107,12 +108,6 @@ TEST(SetEnvironmentText, SetsRemovesAndRefuses) {
     EXPECT_FALSE(SetEnvironmentText(bad, "v"));
   }
   EXPECT_FALSE(SetEnvironmentText(nullptr, "v"));
-  SystemCallOverride noMemory(g_systemCalls.setenv, [](const char*, const char*, int) {
-    errno = ENOMEM;
-    return -1;
-  });
-  EXPECT_FALSE(SetEnvironmentText("GW_TEST_SET", "v"));
-  EXPECT_FALSE(GetEnvironmentText("GW_TEST_SET", buffer, sizeof buffer));
 }
 
 }  // namespace

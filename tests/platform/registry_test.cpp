@@ -1,16 +1,16 @@
-// Tests of the registry file: its format, encodings, keys and values.
+// Tests of the registry file: its format, encodings, keys and values (the Windows program
+// reads it too when given a machine root). A file that cannot be read is faked in
+// registry_linux_test.cpp and win32/registry_test.cpp.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/unix/system_calls.h"
 #include "support/fake_machine.h"
 
 namespace gw::platform {
@@ -260,17 +260,6 @@ TEST(RegistryFile, LargerThanTheLimitReadsAsEmpty) {
   EXPECT_FALSE(Read(LM, "K", "A").has_value());
   machine.WriteRegistry(lines + ";" + std::string(4 * 1024 * 1024 - lines.size() - 1, 'x'));
   EXPECT_TRUE(Read(LM, "K", "A").has_value());
-}
-
-TEST(RegistryFile, UnreadableFileReadsAsEmpty) {
-  test_support::FakeMachine machine;
-  machine.WriteRegistry(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"1\"\n");
-  SystemCallOverride failRead(g_systemCalls.read, [](int, void*, size_t) -> ssize_t {
-    errno = EIO;
-    return -1;
-  });
-  EXPECT_FALSE(Read(LM, "K", "A").has_value());
-  EXPECT_FALSE(RegistryKeyExists(LM, "K"));
 }
 
 TEST(RegistryRead, ByteLimitOfTheBuffer) {

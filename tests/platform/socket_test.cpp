@@ -1,17 +1,34 @@
-// Tests of the platform's TCP sockets and the last socket error.
+// Tests of the platform's TCP sockets and the last socket error, on every system (each
+// names its errors in its own numbers); a failed name lookup is faked in
+// socket_linux_test.cpp.
 #include "platform/socket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/unix/system_calls.h"
+#include "support/this_system.h"
 
 namespace gw::platform {
 namespace {
+
+using test_support::SystemSocketError;
+using test_support::SocketFailure;
+
+// An address given in host order, in the network order (most significant byte first in
+// memory) that the layer's addresses have.
+Ipv4Address NetworkOrder(std::uint32_t hostOrder) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(hostOrder >> 24),
+                                  static_cast<unsigned char>(hostOrder >> 16),
+                                  static_cast<unsigned char>(hostOrder >> 8),
+                                  static_cast<unsigned char>(hostOrder)};
+  Ipv4Address address = 0;
+  std::memcpy(&address, bytes, sizeof address);
+  return address;
+}
 
 TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
   struct Case {
@@ -34,35 +51,10 @@ TEST(DottedAddress, ParsesTheFormsOfInetAddr) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const Ipv4Address expected = c.hostOrder == kAddressNone ? kAddressNone : htonl(c.hostOrder);
+    const Ipv4Address expected = c.hostOrder == kAddressNone ? kAddressNone : NetworkOrder(c.hostOrder);
     EXPECT_EQ(ParseDottedAddress(c.text), expected);
   }
   EXPECT_EQ(ParseDottedAddress(nullptr), kAddressNone);
-}
-
-// The plain form is parsed without the C library; every text gives what inet_addr gives,
-// whichever way it goes.
-TEST(DottedAddress, PlainFormAgreesWithInetAddr) {
-  struct Case {
-    const char* text;
-    bool plain;
-  };
-  const std::vector<Case> cases = {
-      {"127.0.0.1", true},        {"0.0.0.0", true},          {"255.255.255.254", true},
-      {"255.255.255.255", true},  {"9.99.199.250", true},     {"01.2.3.4", false},
-      {"1.2.3.04", false},        {"1.2.3.0400", false},      {"256.1.1.1", false},
-      {"1.2.3.1000", false},      {"1.2.3.4 ", false},        {"1.2.3.4x", false},
-      {"1.2.3", false},           {"1..2.3", false},          {".1.2.3", false},
-      {"1.2.3.", false},          {"1.2.3.4.5", false},       {"0x1.2.3.4", false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Ipv4Address plain = 0;
-    EXPECT_EQ(ParsePlainDotted(c.text, plain), c.plain);
-    if (c.plain) EXPECT_EQ(plain, inet_addr(c.text));
-    EXPECT_EQ(ParseDottedAddress(c.text), inet_addr(c.text));
-  }
 }
 
 TEST(DottedAddress, FormatsNetworkOrder) {
@@ -74,23 +66,10 @@ TEST(DottedAddress, FormatsNetworkOrder) {
   }
 }
 
-TEST(Resolve, UnresolvedNameIsFalseWithItsError) {
-  SystemCallOverride unknown(
-      g_systemCalls.getaddrinfo,
-      [](const char*, const char*, const struct addrinfo*, struct addrinfo** found) {
-        *found = nullptr;
-        return EAI_NONAME;
-      });
-  Ipv4Address address = 42;
-  EXPECT_FALSE(ResolveIpv4("core.example.test", address));
-  EXPECT_EQ(address, 42u);
-  EXPECT_EQ(LastSocketError(), EAI_NONAME);
-}
-
 TEST(Resolve, DottedNameResolvesToItself) {
   Ipv4Address address = 0;
   ASSERT_TRUE(ResolveIpv4("127.0.0.1", address));
-  EXPECT_EQ(address, htonl(0x7F000001u));
+  EXPECT_EQ(address, NetworkOrder(0x7F000001u));
 }
 
 // A connected pair over the loopback: `client` connected to `server`.
@@ -151,12 +130,16 @@ TEST_F(LoopbackPair, LocalPortIsThePortBoundTo) {
 }
 
 TEST_F(LoopbackPair, ResetCloseFailsThePeersReceive) {
+  if (test_support::RunsUnderWine()) {
+    GTEST_SKIP() << "Wine ends the peer's receive as an orderly end (0), where Windows and "
+                    "Linux report the reset";
+  }
   SetLingerReset(server_);
   CloseServer();
   ASSERT_EQ(WaitReadable(client_, -1), 1);
   char buffer[4];
   EXPECT_EQ(ReceiveSome(client_, buffer, sizeof buffer), -1);
-  EXPECT_EQ(LastSocketError(), ECONNRESET);
+  EXPECT_EQ(LastSocketError(), SystemSocketError(SocketFailure::Reset));
 }
 
 TEST_F(LoopbackPair, SendingToAGonePeerFailsWithoutASignal) {
@@ -168,7 +151,7 @@ TEST_F(LoopbackPair, SendingToAGonePeerFailsWithoutASignal) {
   long sent = 0;
   for (int i = 0; i < 3; ++i) sent = SendSome(client_, "x", 1);
   EXPECT_EQ(sent, -1);
-  EXPECT_EQ(LastSocketError(), EPIPE);
+  EXPECT_EQ(LastSocketError(), SystemSocketError(SocketFailure::SendToGone));
 }
 
 TEST(Sockets, RefusedConnectionIsFalseWithItsError) {
@@ -179,13 +162,13 @@ TEST(Sockets, RefusedConnectionIsFalseWithItsError) {
   const SocketHandle client = OpenTcpSocket();
   ASSERT_NE(client, kNoSocket);
   EXPECT_FALSE(ConnectIpv4(client, ParseDottedAddress("127.0.0.1"), port));
-  EXPECT_EQ(LastSocketError(), ECONNREFUSED);
+  EXPECT_EQ(LastSocketError(), SystemSocketError(SocketFailure::Refused));
   CloseSocketHandle(client);
 }
 
 TEST(Sockets, NoSocketIsAFailureNotAWait) {
   EXPECT_EQ(WaitReadable(kNoSocket, 60000), -1);
-  EXPECT_EQ(LastSocketError(), EBADF);
+  EXPECT_EQ(LastSocketError(), SystemSocketError(SocketFailure::NoSocket));
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // The text helpers behind header lookup, tag search and field copies: letter case is
-// folded for ASCII only, white space is the C locale's, copies are cut, never overrun.
+// folded for ASCII only, white space is the C locale's, copies are cut, never overrun, and
+// a line is split without looking past its piece (a guard page shows it).
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "guarded_page.h"
 #include "support/case_name.h"
 
 namespace gw::platform {
@@ -124,25 +124,20 @@ TEST(TextTakeLine, TakesLinesAndPiecesAsFgetsWould) {
   EXPECT_EQ(taken, (std::vector<std::string>{"ab\n", "cde", "fg\n", "\n", "h"}));
   EXPECT_FALSE(TakeLine(rest, 4, line));
 }
-
 TEST(TextTakeLine, LooksNoFurtherThanThePieceItTakes) {
   // A long line followed by memory that may not be touched: a search for its end beyond
   // the piece (which made splitting one long line quadratic) faults here.
-  const long page = ::sysconf(_SC_PAGESIZE);
-  void* mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                        -1, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  char* guard = static_cast<char*>(mapped) + page;
-  ASSERT_EQ(::mprotect(guard, page, PROT_NONE), 0);
+  const GuardedPage pages;
+  char* guard = pages.Guard();
+  ASSERT_NE(guard, nullptr);
   constexpr std::size_t kPiece = 99;
   std::memset(guard - kPiece, 'x', kPiece);
   // The text claims to run on through the guarded page.
-  std::string_view rest(guard - kPiece, kPiece + page);
+  std::string_view rest(guard - kPiece, kPiece + pages.PageSize());
   std::string line;
   ASSERT_TRUE(TakeLine(rest, kPiece + 1, line));
   EXPECT_EQ(line, std::string(kPiece, 'x'));
   EXPECT_EQ(rest.data(), guard);
-  ::munmap(mapped, 2 * page);
 }
 
 }  // namespace

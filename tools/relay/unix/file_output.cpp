@@ -1,5 +1,5 @@
-// Writing the relay's files whole, through a temporary file and a rename.
-#include "file_output.h"
+// Writing the relay's files whole on Linux, through a temporary file and a rename.
+#include "relay/file_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
