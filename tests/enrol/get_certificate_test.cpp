@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,11 +12,11 @@
 #include <vector>
 
 #include "enrolment_fixture.h"
-#include "refused_moves.h"
 #include "support/captured_trace.h"
 #include "support/scoped_environment.h"
 #include "support/fake_machine.h"
 #include "support/scripted_server.h"
+#include "support/system_call_faults.h"
 
 namespace gw::enrol {
 
@@ -389,7 +390,10 @@ TEST_F(GetCertificateTest, RenewalThatCannotMoveBackDoesNotClaimTheCertificateKe
   WriteEarlierFiles("OLD KEY", "OLD CERTIFICATE");
   ScriptedServer refusing({kSoapRefused});
   ASSERT_TRUE(refusing.Listening());
-  const RefusedMoves noMoveBack(".1");  // only the moves back, from a ".1" name
+  // Only the moves back, from a ".1" name, are refused.
+  const test_support::SystemCallFaults noMoveBack(
+      test_support::FaultyCall::Rename,
+      {.nth = 1, .error = EACCES, .fromThenOn = true, .pathEnding = ".1"});
 
   const CertificateOutcome outcome =
       Retrieve(refusing, {.coreServer = refusing.Address()}, EarlierFiles::RestoredOnFailure);

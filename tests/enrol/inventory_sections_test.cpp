@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "support/captured_trace.h"
 #include "support/fake_machine.h"
+#include "support/system_call_faults.h"
 #include "support/this_system.h"
 
 namespace gw::enrol {
@@ -145,6 +147,14 @@ TEST(AppendSectionTextTest, FailsWhenTheFileCannotBeOpenedOrWritten) {
   EXPECT_EQ(AppendSectionText(machine.Path("missing/broker.csr").c_str(), "[CA]\r\n"), 1);
   EXPECT_FALSE(machine.Exists("missing/broker.csr"));
   EXPECT_EQ(AppendSectionText("", "[CA]\r\n"), 1);
+}
+
+TEST(AppendSectionTextTest, FailsWhenTheBytesCannotBeWritten) {
+  test_support::FakeMachine machine;
+  // A full disk takes the open and refuses the bytes.
+  const test_support::SystemCallFaults diskFull(test_support::FaultyCall::FileWrite,
+                                                {.nth = 1, .error = ENOSPC});
+  EXPECT_EQ(AppendSectionText(machine.Path("broker.csr").c_str(), "[CA]\r\n"), 1);
 }
 
 TEST(CMakeKeySectionsTest, EmptyObjectWritesEmptyValuesAndItsCAList) {

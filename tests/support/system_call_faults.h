@@ -70,7 +70,8 @@ struct Fault {
   // Only calls on this socket count (on Linux a file descriptor too); kNoSocket: every call.
   gw::platform::SocketHandle descriptor = gw::platform::kNoSocket;
   bool armingThreadOnly = false;  // only calls of the thread that armed it count
-  // FileCreate, FileWrite: only files whose path ends so count; null: every file.
+  // FileCreate, FileWrite, Rename: only files (for Rename the one moved) whose path ends
+  // so count; null: every file.
   const char* pathEnding = nullptr;
 };
 

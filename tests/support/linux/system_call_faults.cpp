@@ -80,7 +80,10 @@ ssize_t FaultyRecv(int fd, void* bytes, size_t count, int flags) {
 }
 
 int FaultyRename(const char* from, const char* to) {
-  if (Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) return g_realRename(from, to);
+  if (!CountsPath(FaultyCall::Rename, [=] { return from; }) ||
+      Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) {
+    return g_realRename(from, to);
+  }
   errno = PlannedError(FaultyCall::Rename);
   return -1;
 }

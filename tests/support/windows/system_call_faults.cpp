@@ -106,14 +106,18 @@ BOOL WINAPI FaultyWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD wri
 }
 
 BOOL WINAPI FaultyMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-  if (Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) return g_realMove(from, to, flags);
+  if (!CountsPath(FaultyCall::Rename, [=] { return gw::platform::Narrow(from); }) ||
+      Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) {
+    return g_realMove(from, to, flags);
+  }
   SetFileError(FaultyCall::Rename);
   return FALSE;
 }
 
 BOOL WINAPI FaultyReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                           LPVOID exclude, LPVOID reserved) {
-  if (Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) {
+  if (!CountsPath(FaultyCall::Rename, [=] { return gw::platform::Narrow(replacement); }) ||
+      Judge(FaultyCall::Rename, kNoHandle) == Verdict::Pass) {
     return g_realReplace(replaced, replacement, backup, flags, exclude, reserved);
   }
   SetFileError(FaultyCall::Rename);
