@@ -1,4 +1,5 @@
-// IPv4 TCP sockets: what the HTTP client and the test servers need of the OS.
+// TCP sockets: what the HTTP client, the test servers and the stand-in relay need of the
+// OS (IPv4, except that a server may listen on any address its host name gives).
 // Handles (native_handle.h; kNoSocket = none) are owned by the caller; failures return -1 or
 // false and leave the OS error for LastSocketError(). Sends never raise SIGPIPE: a peer
 // that went away is an ordinary send failure. Interrupted calls are resumed.
@@ -125,7 +126,8 @@ bool PeerPort(SocketHandle socket, unsigned short& port);
 inline constexpr long kWouldWait = -2;
 
 // One receive of what has arrived, never waiting: the count, 0 when the peer closed,
-// kWouldWait when nothing is there, -1 on failure.
+// kWouldWait when nothing is there, -1 on failure. Windows has no flag for that: the
+// socket is non-blocking for the call alone (as for SendNow).
 long ReceiveNow(SocketHandle socket, void* buffer, std::size_t size);
 
 // One send of what the socket's buffer takes now, never waiting: the count, kWouldWait

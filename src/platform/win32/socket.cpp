@@ -396,9 +396,13 @@ std::size_t CountHeldByPeers(const std::vector<SocketHandle>& sockets) {
   if (g_systemCalls.WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), 0) < 0) {
     return sockets.size();
   }
-  // WSAPoll has no POLLRDHUP: a peer's close shows as a hang-up.
+  // WSAPoll has no POLLRDHUP: a peer's close shows as a hang-up or (Wine) as the end of
+  // the stream waiting to be read, which a look at the received bytes finds.
   const auto held = [](const WSAPOLLFD& entry) {
-    return (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    if ((entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if ((entry.revents & POLLRDNORM) == 0) return true;
+    char byte;
+    return g_systemCalls.recv(entry.fd, &byte, 1, MSG_PEEK) > 0;
   };
   return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), held));
 }
