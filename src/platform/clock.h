@@ -24,6 +24,7 @@ struct LocalTime {
   int day;        // 1..31
   int dayOfWeek;  // 0 = Sunday
   int hour, minute, second;
+  int millisecond;  // 0..999
 };
 // The calendar time in the time zone of the process (TZ, else the system's). Should the
 // conversion fail, 1 January 1970 00:00:00, a Thursday.

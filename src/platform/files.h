@@ -106,7 +106,15 @@ class FileWriterLock {
   // Opens the file for appending (creating it 0644) and locks it
   // without waiting. Null when it cannot be opened or another holder has the lock.
   static std::unique_ptr<FileWriterLock> Acquire(const char* path);
+  // The same, waiting for the lock while another holder has it; a symbolic link at the
+  // path is never followed (null). Windows: a share mode cannot be waited for, so the
+  // open is tried again every 10 ms.
+  static std::unique_ptr<FileWriterLock> AcquireWaiting(const char* path);
   ~FileWriterLock();
+  // Cuts the file to zero bytes.
+  bool Truncate();
+  // Appends all of `bytes`; false on any error.
+  bool Write(std::string_view bytes);
   FileWriterLock(const FileWriterLock&) = delete;
   FileWriterLock& operator=(const FileWriterLock&) = delete;
 

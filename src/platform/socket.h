@@ -1,11 +1,16 @@
-// IPv4 TCP sockets: what the HTTP client and the test servers need of the OS.
+// TCP sockets: what the HTTP client, the test servers and the stand-in relay need of the
+// OS (IPv4, except that a server may listen on any address its host name gives).
 // Handles (native_handle.h; kNoSocket = none) are owned by the caller; failures return -1 or
 // false and leave the OS error for LastSocketError(). Sends never raise SIGPIPE: a peer
 // that went away is an ordinary send failure. Interrupted calls are resumed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/native_handle.h"
 
@@ -93,8 +98,82 @@ bool LocalPort(SocketHandle socket, unsigned short& port);
 // or kNoSocket.
 SocketHandle ListenOnLoopback(unsigned short& port);
 
-// Accepts one connection of a listening socket (call after WaitReadable says it is
-// ready), or kNoSocket.
+// Accepts one connection of a listening socket, waiting for one, or kNoSocket. A listener
+// shut down by ShutdownBoth (from another thread too) ends the wait with a failure that
+// AcceptFailureOf calls ListenerShut.
 SocketHandle AcceptConnection(SocketHandle listener);
+
+// Why AcceptConnection failed, from LastSocketError().
+enum class AcceptFailure { ListenerShut, OutOfHandles, Other };
+AcceptFailure AcceptFailureOf(int error);
+
+// --- Servers (the stand-in relay) ----------------------------------------------------
+
+// Listens on `host` (a name, an IPv4 or an IPv6 address) at `port` (decimal text; "0"
+// picks a free port) on the first of the host's addresses that takes it. kNoSocket on
+// failure, with `resolved` telling whether the host resolved and `failure` why it failed,
+// in the system's words.
+SocketHandle ListenOnAddress(const char* host, const char* port, bool& resolved,
+                             std::string& failure);
+
+// The numeric "host:port" ("[v6]:port") the socket is bound to; empty on failure.
+std::string BoundAddress(SocketHandle socket);
+
+// The peer's port (host order) of a connected socket; false on failure.
+bool PeerPort(SocketHandle socket, unsigned short& port);
+
+// What ReceiveNow and SendNow return when they could not move a byte without waiting.
+inline constexpr long kWouldWait = -2;
+
+// One receive of what has arrived, never waiting: the count, 0 when the peer closed,
+// kWouldWait when nothing is there, -1 on failure. Windows has no flag for that: the
+// socket is non-blocking for the call alone (as for SendNow).
+long ReceiveNow(SocketHandle socket, void* buffer, std::size_t size);
+
+// One send of what the socket's buffer takes now, never waiting: the count, kWouldWait
+// when it takes nothing, -1 on failure.
+long SendNow(SocketHandle socket, const void* data, std::size_t length);
+
+// Of the connected sockets, how many their peers still hold: neither reset nor closed
+// (a look without waiting). All of them when the look fails.
+std::size_t CountHeldByPeers(const std::vector<SocketHandle>& sockets);
+
+enum class SocketDirection { Receive, Send };
+enum class WaitOutcome { Ready, TimeOver, Stopped, Failed };
+class StopEvent;
+
+// Waits up to `milliseconds` (negative: without limit) until the socket can receive
+// (data, its end or an error) or send, or `stop` fires; a fired event wins. Linux: one
+// poll of both. Windows: the socket's waits in pieces of at most 50 ms, with a look at
+// the event between them.
+WaitOutcome WaitSocketOrStop(SocketHandle socket, SocketDirection direction,
+                             const StopEvent& stop, int milliseconds);
+
+// A one-shot "stop now" event that waits on sockets watch together with the socket, so
+// that one Raise wakes every thread of a server at once.
+class StopEvent {
+ public:
+  StopEvent();
+  ~StopEvent();
+  StopEvent(const StopEvent&) = delete;
+  StopEvent& operator=(const StopEvent&) = delete;
+
+  // False when the system could not make the event.
+  bool Valid() const;
+  // Fires the event; later calls do nothing.
+  void Raise();
+  // True once the event has fired; a look without a system call.
+  bool Raised() const { return raised_.load(); }
+  // Waits up to `milliseconds` (negative: without limit); true when the event fired.
+  bool WaitFor(int milliseconds) const;
+
+ private:
+  friend WaitOutcome WaitSocketOrStop(SocketHandle, SocketDirection, const StopEvent&, int);
+  // The system's half. Linux: a pipe whose write end Raise closes, so that its read end
+  // turns readable for every waiter. Windows: a condition that WaitFor waits on.
+  struct State;
+  std::atomic<bool> raised_{false};
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace gw::platform

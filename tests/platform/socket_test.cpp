@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/this_system.h"
@@ -152,6 +153,138 @@ TEST_F(LoopbackPair, SendingToAGonePeerFailsWithoutASignal) {
   for (int i = 0; i < 3; ++i) sent = SendSome(client_, "x", 1);
   EXPECT_EQ(sent, -1);
   EXPECT_EQ(LastSocketError(), SystemSocketError(SocketFailure::SendToGone));
+}
+
+TEST_F(LoopbackPair, PeerPortIsTheOtherSidesLocalPort) {
+  unsigned short clientPort = 0, peerOfServer = 0, peerOfClient = 0;
+  ASSERT_TRUE(LocalPort(client_, clientPort));
+  ASSERT_TRUE(PeerPort(server_, peerOfServer));
+  ASSERT_TRUE(PeerPort(client_, peerOfClient));
+  EXPECT_EQ(peerOfServer, clientPort);
+  EXPECT_EQ(peerOfClient, port_);
+  EXPECT_FALSE(PeerPort(listener_, peerOfClient));  // a listener has no peer
+}
+
+// Neither call waits; afterwards the socket's ordinary calls wait again as before.
+TEST_F(LoopbackPair, ReceiveNowAndSendNowNeverWait) {
+  char buffer[16];
+  EXPECT_EQ(ReceiveNow(server_, buffer, sizeof buffer), kWouldWait);
+  ASSERT_EQ(SendSome(client_, "ping", 4), 4);
+  ASSERT_EQ(WaitReadable(server_, -1), 1);
+  ASSERT_EQ(ReceiveNow(server_, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "ping");
+
+  // The client reads nothing, so the buffers fill up and a send takes nothing.
+  const std::string chunk(65536, 'x');
+  long sent = 0;
+  std::size_t total = 0;
+  for (int i = 0; i < 100000 && (sent = SendNow(server_, chunk.data(), chunk.size())) > 0; ++i) {
+    total += static_cast<std::size_t>(sent);
+  }
+  EXPECT_EQ(sent, kWouldWait);
+  EXPECT_GT(total, 0u);
+
+  // A receive of the client waits for the bytes and takes them all.
+  std::vector<char> all(total);
+  for (std::size_t got = 0; got < total;) {
+    const long n = ReceiveSome(client_, all.data() + got, total - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<std::size_t>(n);
+  }
+  ShutdownSending(client_);
+  ASSERT_EQ(WaitReadable(server_, -1), 1);
+  EXPECT_EQ(ReceiveNow(server_, buffer, sizeof buffer), 0);
+}
+
+TEST_F(LoopbackPair, WaitSocketOrStopEndsAtTheSocketTheEventOrTheTime) {
+  StopEvent stop;
+  ASSERT_TRUE(stop.Valid());
+  EXPECT_EQ(WaitSocketOrStop(server_, SocketDirection::Receive, stop, 0), WaitOutcome::TimeOver);
+  EXPECT_EQ(WaitSocketOrStop(server_, SocketDirection::Send, stop, -1), WaitOutcome::Ready);
+  ASSERT_EQ(SendSome(client_, "ping", 4), 4);
+  EXPECT_EQ(WaitSocketOrStop(server_, SocketDirection::Receive, stop, -1), WaitOutcome::Ready);
+
+  // Raised by another thread, the event ends a wait without limit on a silent socket.
+  WaitOutcome outcome = WaitOutcome::Failed;
+  std::thread waiter([&] {
+    outcome = WaitSocketOrStop(client_, SocketDirection::Receive, stop, -1);
+  });
+  stop.Raise();
+  waiter.join();
+  EXPECT_EQ(outcome, WaitOutcome::Stopped);
+  // A fired event wins over a ready socket.
+  EXPECT_EQ(WaitSocketOrStop(server_, SocketDirection::Receive, stop, -1), WaitOutcome::Stopped);
+}
+
+TEST_F(LoopbackPair, CountHeldByPeersLeavesOutClosedConnections) {
+  EXPECT_EQ(CountHeldByPeers({server_}), 1u);
+  ASSERT_EQ(SendSome(client_, "ping", 4), 4);
+  ASSERT_EQ(WaitReadable(server_, -1), 1);
+  EXPECT_EQ(CountHeldByPeers({server_}), 1u);  // unread bytes are no close
+  char buffer[4];
+  ASSERT_EQ(ReceiveSome(server_, buffer, sizeof buffer), 4);
+  CloseSocketHandle(client_);
+  client_ = kNoSocket;
+  ASSERT_EQ(WaitReadable(server_, -1), 1);
+  EXPECT_EQ(CountHeldByPeers({server_}), 0u);
+}
+
+TEST(StopEvent, WaitForEndsOnceRaisedAndTimesOutBefore) {
+  StopEvent stop;
+  EXPECT_FALSE(stop.Raised());
+  EXPECT_FALSE(stop.WaitFor(0));
+  EXPECT_FALSE(stop.WaitFor(20));
+  std::thread raiser([&] { stop.Raise(); });
+  EXPECT_TRUE(stop.WaitFor(-1));
+  raiser.join();
+  EXPECT_TRUE(stop.Raised());
+  stop.Raise();  // a second time does nothing
+  EXPECT_TRUE(stop.WaitFor(0));
+}
+
+TEST(Sockets, ListenOnAddressSaysWhereItListensOrWhyNot) {
+  bool resolved = false;
+  std::string failure;
+  const SocketHandle listener = ListenOnAddress("127.0.0.1", "0", resolved, failure);
+  ASSERT_NE(listener, kNoSocket) << failure;
+  const std::string bound = BoundAddress(listener);
+  unsigned short port = 0;
+  ASSERT_TRUE(LocalPort(listener, port));
+  EXPECT_NE(port, 0);
+  EXPECT_EQ(bound, "127.0.0.1:" + std::to_string(port));
+
+  const SocketHandle client = OpenTcpSocket();
+  EXPECT_TRUE(ConnectIpv4(client, ParseDottedAddress("127.0.0.1"), port));
+  CloseSocketHandle(client);
+
+  // The port is taken.
+  EXPECT_EQ(ListenOnAddress("127.0.0.1", std::to_string(port).c_str(), resolved, failure),
+            kNoSocket);
+  EXPECT_TRUE(resolved);
+  EXPECT_FALSE(failure.empty());
+  CloseSocketHandle(listener);
+
+  EXPECT_EQ(ListenOnAddress("no-such-host.invalid", "0", resolved, failure), kNoSocket);
+  EXPECT_FALSE(resolved);
+  EXPECT_FALSE(failure.empty());
+}
+
+// A server ends its accepting threads by shutting its listener down.
+TEST(Sockets, ShuttingAListenerDownEndsTheAcceptWaitingOnIt) {
+  unsigned short port = 0;
+  const SocketHandle listener = ListenOnLoopback(port);
+  ASSERT_NE(listener, kNoSocket);
+  SocketHandle accepted = 0;
+  AcceptFailure failure = AcceptFailure::Other;
+  std::thread acceptor([&] {
+    accepted = AcceptConnection(listener);
+    failure = AcceptFailureOf(LastSocketError());
+  });
+  ShutdownBoth(listener);
+  acceptor.join();
+  EXPECT_EQ(accepted, kNoSocket);
+  EXPECT_EQ(failure, AcceptFailure::ListenerShut);
+  CloseSocketHandle(listener);
 }
 
 TEST(Sockets, RefusedConnectionIsFalseWithItsError) {

@@ -10,23 +10,20 @@
 #include <stdexcept>
 
 namespace test_support {
-namespace {
 
-std::filesystem::path MakeUniqueFolder() {
+std::filesystem::path MakeUniqueFolder(std::string_view prefix) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("gatewright-machine-" + std::to_string(random()));
+    auto candidate = base / (std::string(prefix) + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) return candidate;
   }
-  throw std::runtime_error("no unique temporary folder for the fake machine");
+  throw std::runtime_error("no unique temporary folder for " + std::string(prefix));
 }
 
-}  // namespace
-
 FakeMachine::FakeMachine()
-    : root_(MakeUniqueFolder().generic_string() + "/"),
+    : root_(MakeUniqueFolder("gatewright-machine-").generic_string() + "/"),
       rootVariable_("GATEWRIGHT_SYSROOT", root_.c_str()) {
   MakeFolder("tmp");
   MakeFolder("var/tmp");

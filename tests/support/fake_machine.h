@@ -13,12 +13,17 @@
 // ProgramFiles.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "support/scoped_environment.h"
 
 namespace test_support {
+
+// A new empty folder in the system's temp folder, named `prefix` and a random number;
+// throws when none can be made.
+std::filesystem::path MakeUniqueFolder(std::string_view prefix);
 
 class FakeMachine {
  public:

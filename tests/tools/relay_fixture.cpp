@@ -2,13 +2,8 @@
 // checker.
 #include "relay_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "http/core_services.h"
 #include "enrol/openssl_handles.h"
+#include "http/core_services.h"
+#include "platform/socket.h"
+#include "support/fake_machine.h"
 
 namespace gw::relay {
 
@@ -76,25 +73,24 @@ const std::string* WireAnswer::Header(std::string_view name) const {
 }
 
 RawClient::RawClient(const std::string& address) {
-  std::size_t colon = address.rfind(':');
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<uint16_t>(std::atoi(address.c_str() + colon + 1)));
-  if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &peer.sin_addr) != 1) return;
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-    close(fd_);
-    fd_ = -1;
+  const std::size_t colon = address.rfind(':');
+  const platform::Ipv4Address host = platform::ParseDottedAddress(address.substr(0, colon).c_str());
+  const auto port = static_cast<unsigned short>(std::atoi(address.c_str() + colon + 1));
+  if (host == platform::kAddressNone) return;
+  socket_ = platform::OpenTcpSocket();
+  if (socket_ != platform::kNoSocket && !platform::ConnectIpv4(socket_, host, port)) {
+    platform::CloseSocketHandle(socket_);
+    socket_ = platform::kNoSocket;
   }
 }
 
 RawClient::~RawClient() {
-  if (fd_ >= 0) close(fd_);
+  if (socket_ != platform::kNoSocket) platform::CloseSocketHandle(socket_);
 }
 
 bool RawClient::Send(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const long n = platform::SendSome(socket_, bytes.data(), bytes.size());
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -102,11 +98,10 @@ bool RawClient::Send(std::string_view bytes) {
 }
 
 bool RawClient::Fill() {
-  if (closed_ || fd_ < 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, kGuardMs) <= 0) return false;
+  if (closed_ || socket_ == platform::kNoSocket) return false;
+  if (platform::WaitReadable(socket_, kGuardMs) <= 0) return false;
   char chunk[65536];
-  ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+  const long n = platform::ReceiveSome(socket_, chunk, sizeof chunk);
   if (n <= 0) {
     closed_ = true;
     return false;
@@ -170,24 +165,20 @@ bool RawClient::PeerClosed() {
 
 bool RawClient::ReadableNow() {
   if (!buffer_.empty() || closed_) return true;
-  pollfd p{fd_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
+  return platform::WaitReadable(socket_, 0) > 0;
 }
 
-void RawClient::ShutdownSending() { shutdown(fd_, SHUT_WR); }
+void RawClient::ShutdownSending() { platform::ShutdownSending(socket_); }
 
 void RawClient::Reset() {
-  const linger reset{1, 0};
-  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  close(fd_);
-  fd_ = -1;
+  platform::SetLingerReset(socket_);
+  platform::CloseSocketHandle(socket_);
+  socket_ = platform::kNoSocket;
 }
 
 unsigned RawClient::LocalPort() const {
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return ntohs(local.sin_port);
+  unsigned short port = 0;
+  return platform::LocalPort(socket_, port) ? port : 0;
 }
 
 LogRecorder::LogRecorder()
@@ -215,10 +206,7 @@ std::vector<std::string> LogRecorder::Lines() {
   return lines_;
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "gw-relay-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
+TempFolder::TempFolder() : path_(test_support::MakeUniqueFolder("gw-relay-test-").generic_string()) {}
 
 TempFolder::~TempFolder() {
   std::error_code ignored;

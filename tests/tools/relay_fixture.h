@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_handle.h"
 #include "relay/event_log.h"
 #include "relay/http_message.h"
 #include "relay/relay.h"
@@ -39,7 +40,7 @@ class RawClient {
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
-  bool Connected() const { return fd_ >= 0; }
+  bool Connected() const { return socket_ != platform::kNoSocket; }
   bool Send(std::string_view bytes);
   // The next answer: status line and headers, then as many body bytes as Content-Length
   // says (none without it). Nullopt when the connection ended before a whole head came.
@@ -60,7 +61,7 @@ class RawClient {
  private:
   bool Fill();
 
-  int fd_ = -1;
+  platform::SocketHandle socket_ = platform::kNoSocket;
   std::string buffer_;
   bool closed_ = false;
 };

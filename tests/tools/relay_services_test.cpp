@@ -1,11 +1,8 @@
 // The relay's services on the wire: the test operation, Basic authorisation, certificate
 // signing by SOAP and by upload for the configured days, and how requests it cannot take
 // are refused.
-#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +13,7 @@
 
 #include "enrol/openssl_handles.h"
 #include "http/core_services.h"
+#include "platform/files.h"
 #include "relay/basic_authorisation.h"
 #include "relay/http_server.h"
 #include "relay/misbehaviour.h"
@@ -486,21 +484,14 @@ TEST_F(RelayServices, ClientWaitingForLeaveToSendItsBodyGetsIt) {
   EXPECT_EQ(ResultText(answer->body, "CVTestResult"), "ABCDEFGHI");
 }
 
-// Waits until the relay has released the record (flock is the client's sign), then reads it.
+// Waits until the relay has released the record (the writer's lock is the client's sign),
+// then reads it.
 std::string CompletedRecord(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "(missing)";
-  flock(fd, LOCK_EX);
-  close(fd);
+  if (!platform::PathExists(path.c_str()) ||
+      !platform::FileWriterLock::AcquireWaiting(path.c_str())) {
+    return "(missing)";
+  }
   return ReadFileText(path);
-}
-
-bool RecordBusy(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
-  close(fd);
-  return busy;
 }
 
 // The record of a request to "/a?b=\"c\"&d" that the relay refused, with its time stamps
@@ -581,11 +572,11 @@ TEST_F(RelayServices, DiagnosticRecordStaysBusyWhileTheRequestIsBeingHandled) {
                                       "CVDiagnostic: 1\r\nX-Standin-Misbehave: slow:3600000\r\n")));
   ASSERT_TRUE(log_.WaitForLine("POST"));
   const std::string path = agent_.Path() + "/cvgh" + std::to_string(client.LocalPort()) + ".diag";
-  EXPECT_TRUE(RecordBusy(path));
+  EXPECT_TRUE(platform::IsFileBusy(path.c_str()));
   EXPECT_NE(ReadFileText(path).find("internal.httpbase.http.request - \"verb=POST\""),
             std::string::npos);
   relay_.reset();
-  EXPECT_FALSE(RecordBusy(path));
+  EXPECT_FALSE(platform::IsFileBusy(path.c_str()));
 }
 
 TEST_F(RelayServices, ConnectionCloseIsHonoured) {

@@ -7,21 +7,23 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace gw::relay {
 
 class ConnectionRoster {
  public:
-  // Add before serving a descriptor; Remove before closing it, so that a number reused by
-  // the next accepted connection is never looked at in its place.
-  void Add(int fd);
-  void Remove(int fd);
+  // Add before serving a socket; Remove before closing it, so that a handle reused by the
+  // next accepted connection is never looked at in its place.
+  void Add(platform::SocketHandle socket);
+  void Remove(platform::SocketHandle socket);
   // The connections whose client has neither reset nor closed its end (a look without
   // waiting).
   std::size_t Held() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<int> fds_;
+  std::vector<platform::SocketHandle> sockets_;
 };
 
 }  // namespace gw::relay

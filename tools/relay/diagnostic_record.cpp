@@ -1,17 +1,10 @@
 // The diagnostic file the relay writes for one request.
 #include "diagnostic_record.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
+#include "platform/clock.h"
+#include "platform/machine_root.h"
 #include "soap_text.h"
 
 namespace gw::relay {
@@ -30,24 +23,13 @@ std::string EscapeValue(std::string_view text) {
 
 }  // namespace
 
-std::string DefaultTempFolder() {
-  const char* root = std::getenv("GATEWRIGHT_SYSROOT");
-  std::string folder = root && *root ? root : "";
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  return folder + "/tmp";
-}
+std::string DefaultTempFolder() { return platform::SystemTempFolder(); }
 
 std::string DiagnosticTimeNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const long milliseconds = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const platform::LocalTime now = platform::CurrentLocalTime();
   char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                milliseconds);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.year, now.month,
+                now.day, now.hour, now.minute, now.second, now.millisecond);
   return text;
 }
 
@@ -57,25 +39,15 @@ void DiagnosticRecord::Pace(int intervalMs, std::function<bool(int)> pause) {
 }
 
 DiagnosticRecord::DiagnosticRecord(const std::string& folder, unsigned peerPort) {
-  struct stat st {};
-  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (folder.empty() || !platform::IsFolder(folder.c_str())) return;
   const std::string path = folder + "/cvgh" + std::to_string(peerPort) + ".diag";
-  // No O_TRUNC before the lock: a reader must never see the old record emptied unlocked.
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  if (ftruncate(fd_, 0) != 0) {
-    close(fd_);
-    fd_ = -1;
-  }
+  // Emptied only under the lock: a reader must never see the old record emptied unlocked.
+  file_ = platform::FileWriterLock::AcquireWaiting(path.c_str());
+  if (file_ && !file_->Truncate()) file_.reset();
 }
 
-DiagnosticRecord::~DiagnosticRecord() {
-  if (fd_ < 0) return;
-  flock(fd_, LOCK_UN);
-  close(fd_);
-}
+// Closing the file releases the lock.
+DiagnosticRecord::~DiagnosticRecord() = default;
 
 void DiagnosticRecord::Event(int level, std::string_view identifier,
                              std::initializer_list<Parameter> parameters) {
@@ -84,27 +56,19 @@ void DiagnosticRecord::Event(int level, std::string_view identifier,
 
 void DiagnosticRecord::Event(int level, std::string_view identifier,
                              const std::vector<Parameter>& parameters) {
-  if (fd_ < 0) return;
+  if (!file_) return;
   if (written_ && intervalMs_ > 0 && pause_ && !pause_(intervalMs_)) intervalMs_ = 0;
   written_ = true;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const platform::LocalTime now = platform::CurrentLocalTime();
   char stamp[16];
-  std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.hour, now.minute, now.second);
   std::string line = std::to_string(level) + " T:" + stamp + " " + std::string(identifier) + " -";
   for (const Parameter& p : parameters) {
     line += " \"" + std::string(p.first) + "=" + EscapeValue(p.second) + "\"";
   }
   line += "\n";
-  // Normally one write per line, so a reader sees whole lines.
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = write(fd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // One write per line, so a reader sees whole lines.
+  file_->Write(line);
 }
 
 }  // namespace gw::relay

@@ -1,23 +1,28 @@
 // The record the relay keeps of one request when the client asks for it with the header
 // "CVDiagnostic: 1": the file "cvgh<client's port>.diag" in the machine's temp folder, one
-// event per line ("<level> T:<hh:mm:ss> <identifier> - "name=value" ..."), held under an
-// exclusive flock for as long as the relay still works on the request, which is how the
-// client tells that the record is complete. Paced, the events are spread out in time
-// (the relay stays busy with the record), so that a watcher sees the file grow.
+// event per line ("<level> T:<hh:mm:ss> <identifier> - "name=value" ..."), held under the
+// writer's lock (platform::FileWriterLock) for as long as the relay still works on the
+// request, which is how the client tells that the record is complete. Paced, the events
+// are spread out in time (the relay stays busy with the record), so that a watcher sees
+// the file grow.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace gw::relay {
 
 inline constexpr const char* kDiagnosticHeader = "CVDiagnostic";
 
-// The machine's temp folder as the client sees it: $GATEWRIGHT_SYSROOT/tmp, or /tmp.
+// The machine's temp folder as the client sees it ($GATEWRIGHT_SYSROOT/tmp, else /tmp on
+// Linux and the Windows folder's temp on Windows).
 std::string DefaultTempFolder();
 
 // The local time now as a diagnostic date value: "YYYY-MM-DD hh:mm:ss.mmm".
@@ -31,7 +36,7 @@ class DiagnosticRecord {
   // Every event after the first waits intervalMs through `pause` first (which returns
   // false when the relay stops; the rest is then written at once).
   void Pace(int intervalMs, std::function<bool(int)> pause);
-  bool Active() const { return fd_ >= 0; }
+  bool Active() const { return file_ != nullptr; }
   // Releases the lock: the record is complete.
   ~DiagnosticRecord();
   DiagnosticRecord(const DiagnosticRecord&) = delete;
@@ -43,7 +48,7 @@ class DiagnosticRecord {
   void Event(int level, std::string_view identifier, const std::vector<Parameter>& parameters);
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<platform::FileWriterLock> file_;
   int intervalMs_ = 0;
   std::function<bool(int)> pause_;
   bool written_ = false;

@@ -1,13 +1,7 @@
 // One accepted TCP connection: buffered reads and complete writes.
 #include "http_connection.h"
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace gw::relay {
 
@@ -17,31 +11,31 @@ constexpr int kLingerMs = 1000;
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 }  // namespace
 
-HttpConnection::HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs,
-                               ConnectionRoster* roster)
-    : fd_(socketFd), stop_(stop), idleTimeoutMs_(idleTimeoutMs), roster_(roster) {
-  if (roster_ != nullptr) roster_->Add(fd_);
+HttpConnection::HttpConnection(platform::SocketHandle socket, const platform::StopEvent& stop,
+                               int idleTimeoutMs, ConnectionRoster* roster)
+    : socket_(socket), stop_(stop), idleTimeoutMs_(idleTimeoutMs), roster_(roster) {
+  if (roster_ != nullptr) roster_->Add(socket_);
 }
 
 HttpConnection::~HttpConnection() {
-  if (fd_ >= 0) CloseDescriptor();
+  if (socket_ != platform::kNoSocket) CloseDescriptor();
 }
 
 void HttpConnection::CloseDescriptor() {
-  if (roster_ != nullptr) roster_->Remove(fd_);
-  close(fd_);
-  fd_ = -1;
+  if (roster_ != nullptr) roster_->Remove(socket_);
+  platform::CloseSocketHandle(socket_);
+  socket_ = platform::kNoSocket;
 }
 
 void HttpConnection::Abort() {
-  if (fd_ < 0) return;
-  shutdown(fd_, SHUT_RDWR);
+  if (socket_ == platform::kNoSocket) return;
+  platform::ShutdownBoth(socket_);
   CloseDescriptor();
 }
 
 void HttpConnection::CloseGracefully() {
-  if (fd_ < 0) return;
-  shutdown(fd_, SHUT_WR);
+  if (socket_ == platform::kNoSocket) return;
+  platform::ShutdownSending(socket_);
   for (std::size_t dropped = 0; dropped < kLingerBytes;) {
     position_ = buffer_.size();
     if (Fill(kLingerMs) != IoResult::Ok) break;
@@ -51,40 +45,37 @@ void HttpConnection::CloseGracefully() {
 }
 
 IoResult HttpConnection::Fill(int timeoutMs) {
-  if (fd_ < 0) return IoResult::Failed;
+  if (socket_ == platform::kNoSocket) return IoResult::Failed;
   buffer_.erase(0, position_);
   position_ = 0;
   // Bytes already there are taken at once; only an empty socket is waited on (with the
-  // stop signal), which saves a poll per read while a request streams in.
-  IoResult result = Receive(MSG_DONTWAIT);
+  // stop signal), which saves a wait per read while a request streams in.
+  IoResult result = Receive(false);
   if (result != IoResult::Timeout) return result;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.Descriptor(), POLLIN, 0}};
-  for (;;) {
-    int n = poll(fds, 2, timeoutMs);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoResult::Failed;
-    }
-    if (n == 0) return IoResult::Timeout;
-    if (fds[1].revents != 0) return IoResult::Stopped;
-    break;
+  switch (platform::WaitSocketOrStop(socket_, platform::SocketDirection::Receive, stop_,
+                                     timeoutMs)) {
+    case platform::WaitOutcome::Ready:
+      return Receive(true);
+    case platform::WaitOutcome::TimeOver:
+      return IoResult::Timeout;
+    case platform::WaitOutcome::Stopped:
+      return IoResult::Stopped;
+    case platform::WaitOutcome::Failed:
+      break;
   }
-  return Receive(0);
+  return IoResult::Failed;
 }
 
-// One receive into the buffer; Timeout when nothing is waiting (non-blocking only).
-IoResult HttpConnection::Receive(int flags) {
+IoResult HttpConnection::Receive(bool wait) {
   char chunk[kReadChunk];
-  for (;;) {
-    ssize_t got = recv(fd_, chunk, sizeof chunk, flags);
-    if (got > 0) {
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-      return IoResult::Ok;
-    }
-    if (got == 0) return IoResult::Closed;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return IoResult::Timeout;
-    if (errno != EINTR) return IoResult::Failed;
+  const long got = wait ? platform::ReceiveSome(socket_, chunk, sizeof chunk)
+                        : platform::ReceiveNow(socket_, chunk, sizeof chunk);
+  if (got > 0) {
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+    return IoResult::Ok;
   }
+  if (got == 0) return IoResult::Closed;
+  return got == platform::kWouldWait ? IoResult::Timeout : IoResult::Failed;
 }
 
 IoResult HttpConnection::ReadLine(std::string& line, std::size_t maxBytes) {
@@ -123,18 +114,17 @@ IoResult HttpConnection::ReadExact(std::string& out, std::size_t count) {
 }
 
 bool HttpConnection::Write(std::string_view data) {
-  while (!data.empty() && fd_ >= 0) {
-    ssize_t sent = send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (!data.empty() && socket_ != platform::kNoSocket) {
+    const long sent = platform::SendNow(socket_, data.data(), data.size());
     if (sent > 0) {
       data.remove_prefix(static_cast<std::size_t>(sent));
       continue;
     }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {stop_.Descriptor(), POLLIN, 0}};
-    int n = poll(fds, 2, idleTimeoutMs_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || fds[1].revents != 0) return false;
+    if (sent == -1) return false;
+    if (platform::WaitSocketOrStop(socket_, platform::SocketDirection::Send, stop_,
+                                   idleTimeoutMs_) != platform::WaitOutcome::Ready) {
+      return false;
+    }
   }
   return data.empty();
 }
@@ -148,12 +138,9 @@ IoResult HttpConnection::HoldUntilPeerLeaves() {
 }
 
 unsigned HttpConnection::PeerPort() const {
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
-  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
-  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
-  return 0;
+  unsigned short port = 0;
+  if (socket_ == platform::kNoSocket || !platform::PeerPort(socket_, port)) return 0;
+  return port;
 }
 
 bool HttpConnection::Pause(int ms) const { return !stop_.WaitFor(ms); }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "connection_roster.h"
-#include "stop_signal.h"
+#include "platform/socket.h"
 
 namespace gw::relay {
 
@@ -17,7 +17,7 @@ enum class IoResult { Ok, Closed, Timeout, Stopped, TooLong, Failed };
 class HttpConnection {
  public:
   // With a roster, the connection is on it from here until its descriptor closes.
-  HttpConnection(int socketFd, const StopSignal& stop, int idleTimeoutMs,
+  HttpConnection(platform::SocketHandle socket, const platform::StopEvent& stop, int idleTimeoutMs,
                  ConnectionRoster* roster = nullptr);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
@@ -44,12 +44,13 @@ class HttpConnection {
 
  private:
   IoResult Fill(int timeoutMs);
-  IoResult Receive(int flags);
-  // Takes the connection off the roster and closes its descriptor.
+  // One receive into the buffer; with `wait` false, Timeout when nothing is there.
+  IoResult Receive(bool wait);
+  // Takes the connection off the roster and closes its socket.
   void CloseDescriptor();
 
-  int fd_;
-  const StopSignal& stop_;
+  platform::SocketHandle socket_;
+  const platform::StopEvent& stop_;
   int idleTimeoutMs_;
   ConnectionRoster* roster_;
   std::string buffer_;

@@ -18,7 +18,7 @@
 #include "http_connection.h"
 #include "http_message.h"
 #include "misbehaviour.h"
-#include "stop_signal.h"
+#include "platform/socket.h"
 
 namespace gw::relay {
 
@@ -27,7 +27,7 @@ class HttpServer {
   using Handler = std::function<AfterAnswer(HttpConnection&, const HttpRequest&)>;
   static constexpr std::size_t kMaxConnections = 64;
 
-  HttpServer(Handler handler, const StopSignal& stop, EventLog& log, int idleTimeoutMs);
+  HttpServer(Handler handler, const platform::StopEvent& stop, EventLog& log, int idleTimeoutMs);
   // Waits for every thread; they end once stop is raised.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -42,17 +42,17 @@ class HttpServer {
   void AcceptAndServe();
   // Starts one more accepting thread (while there are fewer than kMaxThreads).
   void AddThread();
-  void ServeConnection(int socketFd);
+  void ServeConnection(platform::SocketHandle socket);
 
   // kMaxConnections serving and one more that accepts, to refuse what is too many.
   static constexpr std::size_t kMaxThreads = kMaxConnections + 1;
 
   Handler handler_;
-  const StopSignal& stop_;
+  const platform::StopEvent& stop_;
   EventLog& log_;
   int idleTimeoutMs_;
   const HttpLimits limits_;
-  int listenFd_ = -1;
+  platform::SocketHandle listener_ = platform::kNoSocket;
   std::atomic<std::size_t> accepting_{0};  // threads waiting for a connection
   std::atomic<std::size_t> serving_{0};    // connections being served
   ConnectionRoster served_;                // the same, to look at when the limit is reached

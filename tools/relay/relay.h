@@ -13,8 +13,8 @@
 #include "http_server.h"
 #include "misbehaviour.h"
 #include "platform/machine_root.h"
+#include "platform/socket.h"
 #include "service_router.h"
-#include "stop_signal.h"
 #include "issuing_ca.h"
 #include "upload_service.h"
 
@@ -49,7 +49,7 @@ class Relay {
   Relay() = default;
 
   // Declared in the order of construction; destruction runs backwards, server first.
-  StopSignal stop_;
+  platform::StopEvent stop_;
   std::unique_ptr<IssuingCa> ca_;
   std::unique_ptr<UploadService> uploads_;
   std::unique_ptr<ServiceRouter> router_;

@@ -11,7 +11,7 @@ constexpr const char* kCertificateName = "broker.crt";
 }  // namespace
 
 UploadService::UploadService(IssuingCa& ca, GatewayIdentity gateway, std::string agentFolder,
-                             int deliveryDelayMs, const StopSignal& stop, EventLog& log)
+                             int deliveryDelayMs, const platform::StopEvent& stop, EventLog& log)
     : ca_(ca),
       gateway_(std::move(gateway)),
       agentFolder_(std::move(agentFolder)),

@@ -8,7 +8,7 @@
 #include "broker_certificate.h"
 #include "event_log.h"
 #include "http_message.h"
-#include "stop_signal.h"
+#include "platform/socket.h"
 #include "thread_group.h"
 
 namespace gw::relay {
@@ -17,7 +17,7 @@ class UploadService {
  public:
   // An empty agentFolder takes uploads but delivers nothing.
   UploadService(IssuingCa& ca, GatewayIdentity gateway, std::string agentFolder, int deliveryDelayMs,
-                const StopSignal& stop, EventLog& log);
+                const platform::StopEvent& stop, EventLog& log);
   // Deliveries still waiting are dropped once stop has been raised; the rest finish first.
   ~UploadService();
   UploadService(const UploadService&) = delete;
@@ -35,7 +35,7 @@ class UploadService {
   GatewayIdentity gateway_;
   std::string agentFolder_;
   int deliveryDelayMs_;
-  const StopSignal& stop_;
+  const platform::StopEvent& stop_;
   EventLog& log_;
   ThreadGroup deliveries_;  // last: its threads use everything above
 };

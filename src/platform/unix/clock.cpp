@@ -42,10 +42,11 @@ LocalTime CurrentLocalTime() {
   const time_t seconds = now.tv_sec;
   struct tm parts {};
   if (g_systemCalls.localtime_r(&seconds, &parts) == nullptr) {
-    return LocalTime{1970, 1, 1, 4, 0, 0, 0};  // the epoch, a Thursday
+    return LocalTime{1970, 1, 1, 4, 0, 0, 0, 0};  // the epoch, a Thursday
   }
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
-                   parts.tm_hour, parts.tm_min, parts.tm_sec};
+                   parts.tm_hour, parts.tm_min, parts.tm_sec,
+                   static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 }  // namespace gw::platform

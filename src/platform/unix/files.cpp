@@ -285,7 +285,23 @@ std::unique_ptr<FileWriterLock> FileWriterLock::Acquire(const char* path) {
   return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
 }
 
+std::unique_ptr<FileWriterLock> FileWriterLock::AcquireWaiting(const char* path) {
+  if (path == nullptr) return nullptr;
+  FileDescriptor file = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0644);
+  if (!file.IsOpen()) return nullptr;
+  while (g_systemCalls.flock(file.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return nullptr;
+  }
+  return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
+}
+
 FileWriterLock::~FileWriterLock() { g_systemCalls.close(fd_); }
+
+bool FileWriterLock::Truncate() { return g_systemCalls.ftruncate(fd_, 0) == 0 || Failed(errno); }
+
+bool FileWriterLock::Write(std::string_view bytes) {
+  return WriteAll(fd_, bytes.data(), bytes.size()) || Failed(errno);
+}
 
 bool SetLastWriteTime(const char* path, std::int64_t time) {
   if (path == nullptr) return false;

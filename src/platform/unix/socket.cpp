@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "platform/unix/system_calls.h"
@@ -194,6 +196,154 @@ SocketHandle AcceptConnection(SocketHandle listener) {
     const int fd = g_systemCalls.accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return fd;
     if (errno != EINTR) return Failed(kNoSocket);
+  }
+}
+
+AcceptFailure AcceptFailureOf(int error) {
+  // accept on a listener shut down by shutdown gives EINVAL.
+  if (error == EINVAL) return AcceptFailure::ListenerShut;
+  if (error == EMFILE || error == ENFILE) return AcceptFailure::OutOfHandles;
+  return AcceptFailure::Other;
+}
+
+SocketHandle ListenOnAddress(const char* host, const char* port, bool& resolved,
+                             std::string& failure) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int rc = g_systemCalls.getaddrinfo(host, port, &hints, &found);
+  std::unique_ptr<addrinfo, AddressListFree> list(found);
+  resolved = rc == 0;
+  if (!resolved) {
+    failure = gai_strerror(rc);
+    return kNoSocket;
+  }
+  failure = "no usable address";
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = g_systemCalls.socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      failure = std::strerror(errno);
+      continue;
+    }
+    const int on = 1;
+    g_systemCalls.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (g_systemCalls.bind(fd, a->ai_addr, a->ai_addrlen) == 0 &&
+        g_systemCalls.listen(fd, SOMAXCONN) == 0) {
+      return fd;
+    }
+    failure = std::strerror(errno);
+    g_systemCalls.close(fd);
+  }
+  return kNoSocket;
+}
+
+std::string BoundAddress(SocketHandle socket) {
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  char host[NI_MAXHOST];
+  char port[NI_MAXSERV];
+  if (g_systemCalls.getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      g_systemCalls.getnameinfo(reinterpret_cast<sockaddr*>(&local), length, host, sizeof host,
+                                port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return {};
+  }
+  const bool v6 = local.ss_family == AF_INET6;
+  std::string address(v6 ? "[" : "");
+  return address.append(host).append(v6 ? "]:" : ":").append(port);
+}
+
+bool PeerPort(SocketHandle socket, unsigned short& port) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (g_systemCalls.getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    return Failed(false);
+  }
+  if (peer.ss_family == AF_INET) {
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+  } else if (peer.ss_family == AF_INET6) {
+    port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+long ReceiveNow(SocketHandle socket, void* buffer, std::size_t size) {
+  const long received = Receive(socket, buffer, size, MSG_DONTWAIT);
+  return received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kWouldWait : received;
+}
+
+long SendNow(SocketHandle socket, const void* data, std::size_t length) {
+  for (;;) {
+    const ssize_t sent = g_systemCalls.send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<long>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return kWouldWait;
+    if (errno != EINTR) return Failed(-1L);
+  }
+}
+
+std::size_t CountHeldByPeers(const std::vector<SocketHandle>& sockets) {
+  std::vector<pollfd> entries;
+  entries.reserve(sockets.size());
+  for (const SocketHandle socket : sockets) entries.push_back({socket, POLLRDHUP, 0});
+  if (g_systemCalls.poll(entries.data(), entries.size(), 0) < 0) return sockets.size();
+  const auto held = [](const pollfd& entry) {
+    return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+  };
+  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), held));
+}
+
+struct StopEvent::State {
+  int readFd = -1;
+  std::atomic<int> writeFd{-1};
+};
+
+StopEvent::StopEvent() : state_(std::make_unique<State>()) {
+  int fds[2];
+  if (g_systemCalls.pipe2(fds, O_CLOEXEC) == 0) {
+    state_->readFd = fds[0];
+    state_->writeFd = fds[1];
+  }
+}
+
+StopEvent::~StopEvent() {
+  if (state_->readFd >= 0) g_systemCalls.close(state_->readFd);
+  Raise();
+}
+
+bool StopEvent::Valid() const { return state_->readFd >= 0; }
+
+// Closing the write end makes the read end readable (end of file) for every poller, for good.
+void StopEvent::Raise() {
+  raised_.store(true);
+  const int fd = state_->writeFd.exchange(-1);
+  if (fd >= 0) g_systemCalls.close(fd);
+}
+
+bool StopEvent::WaitFor(int milliseconds) const {
+  if (state_->readFd < 0) return true;
+  pollfd entry{state_->readFd, POLLIN, 0};
+  for (;;) {
+    const int ready = g_systemCalls.poll(&entry, 1, milliseconds);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return true;
+  }
+}
+
+WaitOutcome WaitSocketOrStop(SocketHandle socket, SocketDirection direction,
+                             const StopEvent& stop, int milliseconds) {
+  const short events = direction == SocketDirection::Receive ? POLLIN : POLLOUT;
+  pollfd entries[2] = {{socket, events, 0}, {stop.state_->readFd, POLLIN, 0}};
+  for (;;) {
+    const int ready = g_systemCalls.poll(entries, 2, milliseconds);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return Failed(WaitOutcome::Failed);
+    }
+    if (ready == 0) return WaitOutcome::TimeOver;
+    return entries[1].revents != 0 ? WaitOutcome::Stopped : WaitOutcome::Ready;
   }
 }
 

@@ -120,6 +120,10 @@ struct SystemCalls {
   int (*getsockopt)(int fd, int level, int option, void* value,
                     socklen_t* length) = &::getsockopt;
   int (*getsockname)(int fd, struct sockaddr* address, socklen_t* length) = &::getsockname;
+  int (*getpeername)(int fd, struct sockaddr* address, socklen_t* length) = &::getpeername;
+  int (*getnameinfo)(const struct sockaddr* address, socklen_t length, char* host,
+                     socklen_t hostSize, char* service, socklen_t serviceSize,
+                     int flags) = &::getnameinfo;
   int (*shutdown)(int fd, int how) = &::shutdown;
   int (*bind)(int fd, const struct sockaddr* address, socklen_t length) = &::bind;
   int (*listen)(int fd, int backlog) = &::listen;

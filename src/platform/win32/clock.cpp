@@ -35,8 +35,8 @@ void SleepMs(unsigned milliseconds) { g_systemCalls.Sleep(milliseconds); }
 LocalTime CurrentLocalTime() {
   SYSTEMTIME now{};
   g_systemCalls.GetLocalTime(&now);
-  return LocalTime{now.wYear, now.wMonth,  now.wDay,   now.wDayOfWeek,
-                   now.wHour, now.wMinute, now.wSecond};
+  return LocalTime{now.wYear, now.wMonth,  now.wDay,    now.wDayOfWeek,
+                   now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
 }  // namespace gw::platform

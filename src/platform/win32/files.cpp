@@ -11,6 +11,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -319,17 +320,50 @@ bool IsFileBusy(const char* path) {
   return !probe.IsOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+namespace {
+
+// Others may read the file (the renderer does) but neither write it nor open it to check
+// that nobody does.
+OwnedHandle OpenForWriterLock(const char* path) {
+  return OpenPath(path, FILE_APPEND_DATA | FILE_WRITE_DATA, OPEN_ALWAYS, 0,
+                  FileAccessRule::Inherited, FILE_SHARE_READ | FILE_SHARE_DELETE);
+}
+
+}  // namespace
+
 std::unique_ptr<FileWriterLock> FileWriterLock::Acquire(const char* path) {
   if (path == nullptr) return nullptr;
-  // Others may read it (the renderer does) but neither write it nor open it to check
-  // that nobody does.
-  OwnedHandle file = OpenPath(path, FILE_APPEND_DATA, OPEN_ALWAYS, 0, FileAccessRule::Inherited,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE);
+  OwnedHandle file = OpenForWriterLock(path);
   if (!file.IsOpen()) return nullptr;
   return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
 }
 
+std::unique_ptr<FileWriterLock> FileWriterLock::AcquireWaiting(const char* path) {
+  if (path == nullptr) return nullptr;
+  for (;;) {
+    const DWORD standing = Attributes(path);
+    if (standing != INVALID_FILE_ATTRIBUTES &&
+        (standing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      return nullptr;
+    }
+    OwnedHandle file = OpenForWriterLock(path);
+    if (file.IsOpen()) return std::unique_ptr<FileWriterLock>(new FileWriterLock(file.Release()));
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return nullptr;
+    SleepMs(10);
+  }
+}
+
 FileWriterLock::~FileWriterLock() { g_systemCalls.CloseHandle(fd_); }
+
+bool FileWriterLock::Truncate() {
+  return (SeekTo(fd_, 0, FILE_BEGIN) && g_systemCalls.SetEndOfFile(fd_)) ||
+         RecordLastWindowsFailure();
+}
+
+bool FileWriterLock::Write(std::string_view bytes) {
+  return (SeekTo(fd_, 0, FILE_END) && WriteAll(fd_, bytes.data(), bytes.size())) ||
+         RecordLastWindowsFailure();
+}
 
 bool SetLastWriteTime(const char* path, std::int64_t time) {
   if (path == nullptr) return false;

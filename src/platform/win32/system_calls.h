@@ -163,6 +163,11 @@ struct SystemCalls {
   int(WSAAPI* setsockopt)(SOCKET s, int level, int option, const char* value,
                           int length) = &::setsockopt;
   int(WSAAPI* getsockname)(SOCKET s, sockaddr* address, int* length) = &::getsockname;
+  int(WSAAPI* getpeername)(SOCKET s, sockaddr* address, int* length) = &::getpeername;
+  INT(WSAAPI* getnameinfo)
+  (const SOCKADDR* address, socklen_t length, PCHAR host, DWORD hostSize, PCHAR service,
+   DWORD serviceSize, INT flags) = &::getnameinfo;
+  int(WSAAPI* ioctlsocket)(SOCKET s, long command, u_long* argument) = &::ioctlsocket;
   int(WSAAPI* shutdown)(SOCKET s, int how) = &::shutdown;
   int(WSAAPI* closesocket)(SOCKET s) = &::closesocket;
   int(WSAAPI* bind)(SOCKET s, const sockaddr* address, int length) = &::bind;
