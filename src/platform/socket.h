@@ -112,9 +112,9 @@ AcceptFailure AcceptFailureOf(int error);
 // Listens on `host` (a name, an IPv4 or an IPv6 address) at `port` (decimal text; "0"
 // picks a free port) on the first of the host's addresses that takes it. kNoSocket on
 // failure, with `resolved` telling whether the host resolved and `failure` why it failed,
-// in the system's words. Linux: the port may be taken again at once after a listener
-// closed (SO_REUSEADDR). Windows: not so, for there that option would let another socket
-// take a port in use; a failure reads "Winsock error N".
+// in the system's words. A port is free again at once after its listener closed: on Linux
+// through SO_REUSEADDR; Windows frees it so without that option, which there would let
+// another socket take a port in use. Windows: a failure reads "Winsock error N".
 SocketHandle ListenOnAddress(const char* host, const char* port, bool& resolved,
                              std::string& failure);
 

@@ -100,6 +100,8 @@ void WriteDialog(std::FILE* out, const DialogTemplate& dialog) {
   std::fputs("END\n\n", out);
 }
 
+// With the C library's files: the platform layer is built for the program's system, not for
+// the build machine this runs on.
 int Write(const ResourceTable& table, const char* path) {
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) {
